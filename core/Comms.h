@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+
+class QUdpSocket;
+
+// The error of the device link. Handlers that the program names catch exactly this.
+class ECommError : public std::runtime_error {
+public:
+    explicit ECommError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+// One bootloader frame as held in memory (not a wire format).
+struct TFrameRecord {
+    quint16 length = 0;
+    quint8 data[1024] = {};
+};
+
+// Cuts a byte stream into sentence lines: a line starts at '$', '!' or '\', ends with LF and
+// is at most 128 characters long; longer lines are dropped whole.
+class TLineAssembler {
+public:
+    template <typename Sink> void Feed(const char *bytes, qsizetype n, Sink &&sink);
+    void Reset() { State = 0; }
+
+    quint8 State = 0; // 0 idle, 2 collecting
+    quint16 Length = 0;
+    char Line[129] = {};
+};
+
+// The serial ports of the machine, sorted by the number after their first three characters.
+// On Linux and macOS the paths listed in QVL_SERIAL_PORTS (colon-separated) are offered too,
+// since pseudo-terminals and other virtual ports are not enumerated.
+QStringList GetSerialPorts();
+// The sort rule on its own: the names without their first three characters compared as integers.
+bool SerialPortLess(const QString &a, const QString &b);
+
+class TRXThread;
+
+// The one communication channel of the program: serial, UDP or TCP.
+class TComm : public QObject {
+    Q_OBJECT
+public:
+    explicit TComm(QObject *parent = nullptr);
+    ~TComm() override; // closes an open channel and waits for its receive thread
+
+    // kind 1 serial (address = port name, option = speed index), 2 UDP (address = host[:port],
+    // option 1 = accept datagrams from that host only), 3 TCP (address = host[:port]).
+    // Returns Kind afterwards; a serial port that cannot be opened returns 0.
+    // UDP and TCP failures throw ECommError with the network error's text.
+    quint8 Open(int kind, const QString &address, int option);
+    void Close();
+    // Frames and sends one line; nothing happens without an open channel.
+    // A TCP connection that has been lost throws ECommError.
+    void SendText(const QByteArray &text);
+
+    void EnterFrameMode();
+    void LeaveFrameMode();
+    void SendFrame(const TFrameRecord &record);
+    // 3 a frame arrived (copied to record), 5 none within 2000 ms, 0 at once when not serial/TCP.
+    quint8 WaitFrame(TFrameRecord &record);
+
+    quint8 Kind() const { return FKind; }
+    int PortNumber = 10110;
+    bool OnlyFromHost = false;
+
+    // The queue of received lines (each with its CR LF), guarded by Lock().
+    QRecursiveMutex &Lock() { return FLock; }
+    std::deque<QByteArray> &Queue() { return FQueue; }
+
+    // The UDP peer host text; public for the receiver.
+    QString PeerHost;
+
+    // Called for each received UDP datagram (user-interface thread).
+    void UDPRead(const QByteArray &data, const QHostAddress &sender);
+
+    // The port the UDP receiver is bound to (0 when not bound).
+    quint16 LocalUdpPort() const;
+
+private:
+    void PushLine(const char *line, qsizetype n, bool locked);
+
+    quint8 FKind = 0;
+    QRecursiveMutex FLock;
+    std::deque<QByteArray> FQueue;
+    QUdpSocket *FUdp = nullptr;       // the UDP receiver, user-interface thread
+    TLineAssembler FUdpAssembler;
+    std::unique_ptr<TRXThread> FThread; // serial or TCP receive thread
+    friend class TRXThread;
+};
+
+template <typename Sink> void TLineAssembler::Feed(const char *bytes, qsizetype n, Sink &&sink)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (State == 0) {
+            if (c == '$' || c == '!' || c == '\\') {
+                Line[0] = c;
+                Length = 1;
+                State = 2;
+            }
+            continue;
+        }
+        if (Length >= 128) { // the line is too long: drop it whole
+            State = 0;
+            continue;
+        }
+        Line[Length++] = c;
+        if (c == '\n') {
+            Line[Length] = 0;
+            sink(Line, qsizetype(Length));
+            State = 0;
+        }
+    }
+}
