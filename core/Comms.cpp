@@ -1,19 +1,343 @@
-// Placeholder until the channel implementation lands.
-#include <QThread>
-class TRXThread : public QThread {};
 #include "core/Comms.h"
 
-TComm::TComm(QObject *parent) : QObject(parent) {}
-TComm::~TComm() = default;
-quint8 TComm::Open(int, const QString &, int) { return 0; }
-void TComm::Close() { FKind = 0; }
-void TComm::SendText(const QByteArray &) {}
-void TComm::EnterFrameMode() {}
-void TComm::LeaveFrameMode() {}
-void TComm::SendFrame(const TFrameRecord &) {}
-quint8 TComm::WaitFrame(TFrameRecord &) { return 0; }
-void TComm::UDPRead(const QByteArray &, const QHostAddress &) {}
-quint16 TComm::LocalUdpPort() const { return 0; }
-void TComm::PushLine(const char *, qsizetype, bool) {}
-QStringList GetSerialPorts() { return {}; }
-bool SerialPortLess(const QString &a, const QString &b) { return a < b; }
+#include "core/Nmea.h"
+#include "core/RxThreads.h"
+
+#include <QElapsedTimer>
+#include <QHostInfo>
+#include <QMutexLocker>
+#include <QNetworkDatagram>
+#include <QSerialPortInfo>
+#include <QThread>
+#include <QUdpSocket>
+
+namespace {
+constexpr int DefaultNetPort = 10110;
+constexpr int FrameWaitMs = 2000;
+constexpr qint64 MaxDatagram = 8192;
+} // namespace
+
+// ---- frames ----
+
+void TFrameAssembler::Feed(quint8 byte)
+{
+    const auto append = [this](quint8 b) {
+        if (Length < sizeof Frame.data)
+            Frame.data[Length++] = b;
+    };
+    switch (State.load(std::memory_order_acquire)) {
+    case 0:
+        if (byte == 0xFE) {
+            Length = 0;
+            State.store(2, std::memory_order_release);
+        }
+        break;
+    case 2:
+        if (byte == 0xFD) {
+            if (Length > 0) {
+                Frame.length = Length;
+                State.store(3, std::memory_order_release);
+            } else {
+                State.store(0, std::memory_order_release);
+            }
+        } else if (byte == 0xFE) {
+            Length = 0;
+        } else if (byte == 0xFF) {
+            State.store(4, std::memory_order_release);
+        } else {
+            append(byte);
+        }
+        break;
+    case 4:
+        append(byte);
+        State.store(2, std::memory_order_release);
+        break;
+    default: // 3: the frame waits for its taker
+        break;
+    }
+}
+
+bool TFrameAssembler::TakeFrame(TFrameRecord &out)
+{
+    if (State.load(std::memory_order_acquire) != 3)
+        return false;
+    out = Frame;
+    State.store(0, std::memory_order_release);
+    return true;
+}
+
+bool TFrameAssembler::TakeFrameOrReset(TFrameRecord &out)
+{
+    quint8 state = State.load(std::memory_order_acquire);
+    for (;;) {
+        if (state == 3) {
+            out = Frame;
+            State.store(0, std::memory_order_release);
+            return true;
+        }
+        // Only a frame that completes meanwhile makes this fail; it is then taken above.
+        if (State.compare_exchange_weak(state, 0, std::memory_order_acq_rel))
+            return false;
+    }
+}
+
+QByteArray EncodeFrame(const TFrameRecord &record)
+{
+    const int length = qMin<int>(record.length, sizeof record.data);
+    QByteArray out;
+    out.reserve(2 * length + 2);
+    out += char(0xFE);
+    for (int i = 0; i < length; ++i) {
+        const quint8 b = record.data[i];
+        if (b >= 0xFD)
+            out += char(0xFF);
+        out += char(b);
+    }
+    out += char(0xFD);
+    return out;
+}
+
+// ---- serial ports ----
+
+qint32 SerialSpeed(int index)
+{
+    static constexpr qint32 speeds[] = {4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+    if (index < 0 || index >= int(std::size(speeds)))
+        return 115200;
+    return speeds[index];
+}
+
+bool SerialPortLess(const QString &a, const QString &b)
+{
+    bool okA = false;
+    bool okB = false;
+    const int numberA = a.mid(3).toInt(&okA, 10);
+    const int numberB = b.mid(3).toInt(&okB, 10);
+    return okA && okB && numberA < numberB;
+}
+
+QStringList GetSerialPorts()
+{
+    QStringList names;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports) {
+#ifdef Q_OS_WIN
+        names << info.portName();
+#else
+        names << info.systemLocation(); // the bare name (ttyUSB0) cannot be opened as it stands
+#endif
+    }
+    names << qEnvironmentVariable("QVL_SERIAL_PORTS").split(u':', Qt::SkipEmptyParts);
+    names.removeDuplicates();
+    // Insertion sort: stable, and well defined although "not a number" counts as equal to
+    // everything (no strict weak order, which the standard sorts require). The lists are short.
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        for (qsizetype j = i; j > 0 && SerialPortLess(names[j], names[j - 1]); --j)
+            names.swapItemsAt(j, j - 1);
+    }
+    return names;
+}
+
+// ---- the channel ----
+
+TComm::TComm(QObject *parent) : QObject(parent), FUdp(new QUdpSocket(this))
+{
+    FUdp->setObjectName(QStringLiteral("UDPServer"));
+    connect(FUdp, &QUdpSocket::readyRead, this, &TComm::ReadDatagrams);
+}
+
+TComm::~TComm()
+{
+    Close();
+}
+
+void TComm::ParseNetworkAddress(const QString &address, QString &host)
+{
+    PortNumber = DefaultNetPort;
+    host = address;
+    const qsizetype colon = address.indexOf(u':');
+    if (colon < 0)
+        return;
+    const QString portText = address.mid(colon + 1, 255);
+    bool ok = false;
+    const int port = portText.toInt(&ok, 10);
+    if (!ok || port < 0 || port > 65535)
+        throw ECommError(QStringLiteral("'%1' is not a valid port number").arg(portText));
+    PortNumber = port;
+    host = address.left(colon);
+}
+
+quint8 TComm::Open(int kind, const QString &address, int option)
+{
+    if (FKind != 0)
+        Close();
+    switch (kind) {
+    case 1: {
+        if (address.isEmpty())
+            return 0;
+        auto thread = std::make_unique<TSerialThread>(*this, address, SerialSpeed(option));
+        if (!thread->StartAndWait().isEmpty()) {
+            thread->wait();
+            return 0; // the caller says "Unable to open communication channel"
+        }
+        FThread = std::move(thread);
+        FKind = 1;
+        return FKind;
+    }
+    case 2: {
+        QString host;
+        ParseNetworkAddress(address, host);
+        FUdpAssembler.Reset();
+        FUdpPeer.clear();
+        // Exclusive: another program on the port would otherwise share the datagrams with us.
+        if (!FUdp->bind(QHostAddress::AnyIPv4, quint16(PortNumber), QAbstractSocket::DontShareAddress)) {
+            const QString error = FUdp->errorString();
+            FUdp->close();
+            throw ECommError(error);
+        }
+        PeerHost = host;
+        OnlyFromHost = option == 1;
+        FKind = 2;
+        return FKind;
+    }
+    case 3: {
+        QString host;
+        ParseNetworkAddress(address, host);
+        auto thread = std::make_unique<TTCPThread>(*this, host, quint16(PortNumber));
+        const QString error = thread->StartAndWait();
+        if (!error.isEmpty()) {
+            thread->wait();
+            throw ECommError(error);
+        }
+        FThread = std::move(thread);
+        FKind = 3;
+        return FKind;
+    }
+    default:
+        return 0;
+    }
+}
+
+void TComm::Close()
+{
+    if (FThread) {
+        // Wait for the thread: it uses this object's queue and lock until it ends.
+        FThread->requestInterruption();
+        FThread->wait();
+        FThread.reset();
+    }
+    if (FKind == 2)
+        FUdp->close();
+    FKind = 0;
+}
+
+bool TComm::Receiving() const
+{
+    return FThread && FThread->isRunning();
+}
+
+void TComm::Post(const QByteArray &bytes)
+{
+    switch (FKind) {
+    case 1:
+        FThread->Post(bytes);
+        break;
+    case 2:
+        if (FUdpPeer.isNull() && !FUdpPeer.setAddress(PeerHost)) {
+            const QList<QHostAddress> addresses = QHostInfo::fromName(PeerHost).addresses();
+            for (const QHostAddress &a : addresses) {
+                if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                    FUdpPeer = a;
+                    break;
+                }
+            }
+        }
+        if (!FUdpPeer.isNull()) // UDP send failures are not reported
+            FUdp->writeDatagram(bytes, FUdpPeer, quint16(PortNumber));
+        break;
+    case 3: {
+        const QString lost = FThread->LostError();
+        if (!lost.isEmpty())
+            throw ECommError(lost);
+        FThread->Post(bytes);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TComm::SendText(const QByteArray &text)
+{
+    const QByteArray line = FrameOutgoing(text);
+    if (!line.isEmpty())
+        Post(line);
+}
+
+void TComm::EnterFrameMode()
+{
+    if ((FKind == 1 || FKind == 3) && FThread)
+        FThread->SetFrameMode(true);
+}
+
+void TComm::LeaveFrameMode()
+{
+    if ((FKind == 1 || FKind == 3) && FThread)
+        FThread->SetFrameMode(false);
+}
+
+void TComm::SendFrame(const TFrameRecord &record)
+{
+    if (FKind == 1 || FKind == 3)
+        Post(EncodeFrame(record));
+}
+
+quint8 TComm::WaitFrame(TFrameRecord &record)
+{
+    if ((FKind != 1 && FKind != 3) || !FThread)
+        return 0;
+    TFrameAssembler &frames = FThread->Frames;
+    QElapsedTimer timer;
+    timer.start();
+    while (!timer.hasExpired(FrameWaitMs)) {
+        if (frames.TakeFrame(record))
+            return 3;
+        QThread::msleep(1);
+    }
+    return frames.TakeFrameOrReset(record) ? 3 : 5;
+}
+
+void TComm::ReadDatagrams()
+{
+    while (FUdp->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = FUdp->receiveDatagram(MaxDatagram);
+        if (!datagram.isValid())
+            break;
+        UDPRead(datagram.data(), datagram.senderAddress());
+    }
+}
+
+void TComm::UDPRead(const QByteArray &data, const QHostAddress &sender)
+{
+    // Exact text comparison: a host given by name never matches the sender's address.
+    if (OnlyFromHost && sender.toString() != PeerHost)
+        return;
+    // Only the user-interface thread touches the queue here, so no lock is taken.
+    FUdpAssembler.Feed(data.constData(), data.size(),
+                       [this](const char *line, qsizetype n) { PushLine(line, n, false); });
+}
+
+quint16 TComm::LocalUdpPort() const
+{
+    return FUdp->state() == QAbstractSocket::BoundState ? FUdp->localPort() : 0;
+}
+
+void TComm::PushLine(const char *line, qsizetype n, bool locked)
+{
+    if (locked) {
+        QMutexLocker locker(&FLock);
+        FQueue.emplace_back(line, n);
+    } else {
+        FQueue.emplace_back(line, n);
+    }
+}

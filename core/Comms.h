@@ -39,11 +39,38 @@ public:
     char Line[129] = {};
 };
 
+// Assembles the byte-stuffed bootloader frames: 0xFE starts a frame, 0xFD ends it and 0xFF makes
+// the next byte plain data. One thread feeds it, another takes the finished frame. The hand-over
+// is the state byte alone: the feeder fills Frame, then sets 3, and leaves Frame alone until the
+// taker has copied it and set the state back to 0.
+class TFrameAssembler {
+public:
+    void Feed(quint8 byte);
+    // True when a frame was waiting: it is copied to out and the assembler is idle again.
+    bool TakeFrame(TFrameRecord &out);
+    // Takes a frame that is waiting, or else sets the state to 0; true when a frame was taken.
+    bool TakeFrameOrReset(TFrameRecord &out);
+    void Reset() { State.store(0, std::memory_order_release); }
+
+    std::atomic<quint8> State{0}; // 0 idle, 2 collecting, 3 frame complete, 4 after an escape byte
+    quint16 Length = 0;           // feeder only
+    TFrameRecord Frame;           // the last complete frame
+};
+
+// The bytes on the wire for one frame: 0xFE, the data with every byte of 0xFD or more preceded
+// by 0xFF, then 0xFD. A length beyond the record's 1024 bytes is cut to 1024.
+QByteArray EncodeFrame(const TFrameRecord &record);
+
+// Bits per second for a host speed index 0..8; any other index gives 115200.
+qint32 SerialSpeed(int index);
+
 // The serial ports of the machine, sorted by the number after their first three characters.
-// On Linux and macOS the paths listed in QVL_SERIAL_PORTS (colon-separated) are offered too,
-// since pseudo-terminals and other virtual ports are not enumerated.
+// The paths listed in QVL_SERIAL_PORTS (colon-separated) are offered too, since
+// pseudo-terminals and other virtual ports are not enumerated. On Linux and macOS the names are
+// the device paths (/dev/ttyUSB0), which is what opening a port needs there.
 QStringList GetSerialPorts();
 // The sort rule on its own: the names without their first three characters compared as integers.
+// When either rest is not an integer the two names count as equal.
 bool SerialPortLess(const QString &a, const QString &b);
 
 class TRXThread;
@@ -60,6 +87,7 @@ public:
     // Returns Kind afterwards; a serial port that cannot be opened returns 0.
     // UDP and TCP failures throw ECommError with the network error's text.
     quint8 Open(int kind, const QString &address, int option);
+    // Closes whatever is open and waits until the receive thread has ended.
     void Close();
     // Frames and sends one line; nothing happens without an open channel.
     // A TCP connection that has been lost throws ECommError.
@@ -67,6 +95,7 @@ public:
 
     void EnterFrameMode();
     void LeaveFrameMode();
+    // Serial and TCP only; a lost TCP connection throws ECommError.
     void SendFrame(const TFrameRecord &record);
     // 3 a frame arrived (copied to record), 5 none within 2000 ms, 0 at once when not serial/TCP.
     quint8 WaitFrame(TFrameRecord &record);
@@ -88,14 +117,22 @@ public:
     // The port the UDP receiver is bound to (0 when not bound).
     quint16 LocalUdpPort() const;
 
+    // True while a serial or TCP receive thread is still reading: false once the port vanished
+    // or the connection was lost (Kind stays until Close).
+    bool Receiving() const;
+
 private:
     void PushLine(const char *line, qsizetype n, bool locked);
+    void ParseNetworkAddress(const QString &address, QString &host);
+    void ReadDatagrams();
+    void Post(const QByteArray &bytes);
 
     quint8 FKind = 0;
     QRecursiveMutex FLock;
     std::deque<QByteArray> FQueue;
     QUdpSocket *FUdp = nullptr;       // the UDP receiver, user-interface thread
     TLineAssembler FUdpAssembler;
+    QHostAddress FUdpPeer;            // PeerHost resolved for sending
     std::unique_ptr<TRXThread> FThread; // serial or TCP receive thread
     friend class TRXThread;
 };

@@ -1,1 +1,11 @@
-int main() { return 0; }
+#include "core/Application.h"
+#include "core/MainForm.h"
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    TMainForm mainForm;
+    mainForm.CreateOtherWindows();
+    mainForm.show();
+    return app.exec();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/Application.h"
+
+#include <QTest>
+
+// Like QTEST_MAIN, but with the program's own application object, which reports errors that
+// escape an event handler instead of terminating.
+#define QVL_TEST_MAIN(TestObject)                                                                  \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        TApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
