@@ -18,7 +18,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -27,6 +26,7 @@ class QTimer;
 class TComm;
 class TKestrimo3;
 class TLamp;
+class TMonitorView;
 class TUiServices;
 class TRouteGrid;
 class TModbusGrid;
@@ -176,7 +176,7 @@ public:
     QIcon DisconnectedGlyph;
 
     // ---- the frame's controls ----
-    QPlainTextEdit *RXData = nullptr;
+    TMonitorView *RXData = nullptr;
     QPushButton *btnClear = nullptr;
     QCheckBox *chbNoScroll = nullptr;
     QCheckBox *chbTAGShow = nullptr;

@@ -1,5 +1,6 @@
 // Building the main window's frame: monitor, view options, connection, send box, tabs, menu.
 #include "core/Lamp.h"
+#include "core/MonitorView.h"
 #include "core/MainForm.h"
 #include "config/ConfigCodes.h"
 #include "tables/BaseGrid.h"
@@ -59,14 +60,9 @@ void TMainForm::CreateFrame()
     // Monitor and view options.
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
-    RXData = named<QPlainTextEdit>("RXData");
-    RXData->setReadOnly(true);
+    RXData = named<TMonitorView>("RXData");
     RXData->setFont(monitorFont());
-    RXData->setLineWrapMode(QPlainTextEdit::NoWrap);
-    RXData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RXData->setFocusPolicy(Qt::NoFocus);
-    RXData->viewport()->setCursor(Qt::ArrowCursor);
-    RXData->setUndoRedoEnabled(false);
+    RXData->setFocusPolicy(Qt::ClickFocus); // not a tab stop, but takes Ctrl+C after a click
     RXData->setFixedSize(745, 214);
     top->addWidget(RXData);
 

@@ -2,6 +2,7 @@
 #include "core/MainForm.h"
 
 #include "core/Comms.h"
+#include "core/MonitorView.h"
 #include "core/Nmea.h"
 #include "core/UiServices.h"
 
@@ -14,10 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTime>
 
 namespace {
@@ -25,17 +22,13 @@ namespace {
 constexpr int MonitorMaxLines = 101;
 constexpr int HistoryMax = 20;
 
-// Holds the monitor's redrawing for the length of one change.
-struct HoldRedraw {
-    QPlainTextEdit *view;
-    explicit HoldRedraw(QPlainTextEdit *v) : view(v) { view->setUpdatesEnabled(false); }
-    ~HoldRedraw() { view->setUpdatesEnabled(true); }
-};
-
-// The first five characters of an address decide whether two monitor lines share a row.
-bool sameAddressPrefix(const QByteArray &a, const QByteArray &b)
+// Table mode keeps one line per address; addresses agree in their first five characters.
+QByteArray addressKey(QByteArrayView line)
 {
-    return a.left(5) == b.left(5);
+    QByteArray address;
+    if (GetField(line, 0, address) < 0)
+        return {};
+    return address.left(5);
 }
 
 } // namespace
@@ -50,56 +43,32 @@ void TMainForm::ShowInMonitor(const QByteArray &line)
     }
     if (rest.size() <= 2)
         return;
-    const QByteArray text = rest.first(rest.size() - 2).toByteArray();
+    const QByteArrayView text = rest.first(rest.size() - 2);
     if (LogActive)
-        WriteLogLine(text, ldReceived);
-    const QString shown = QString::fromLatin1(text);
+        WriteLogLine(text.toByteArray(), ldReceived);
+    const QString shown = QString::fromLatin1(text.data(), text.size());
 
-    HoldRedraw hold(RXData);
-    QTextDocument *doc = RXData->document();
     if (!chbNoScroll->isChecked()) {
         // Scrolling mode: newest at the bottom, at most 101 lines.
-        if (doc->isEmpty()) {
-            RXData->setPlainText(shown);
-        } else {
-            if (doc->blockCount() >= MonitorMaxLines) {
-                QTextCursor c(doc->firstBlock());
-                c.select(QTextCursor::BlockUnderCursor);
-                c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-                c.removeSelectedText();
-            }
-            QTextCursor end(doc);
-            end.movePosition(QTextCursor::End);
-            end.insertBlock();
-            end.insertText(shown);
-        }
-        RXData->verticalScrollBar()->setValue(RXData->verticalScrollBar()->maximum());
+        if (RXData->LineCount() >= MonitorMaxLines)
+            RXData->RemoveFirstLine();
+        RXData->AppendLine(shown);
+        RXData->ScrollToEnd();
         return;
     }
 
-    // Table mode: one line per address prefix.
-    QByteArray address;
-    GetField(line, 0, address);
-    if (doc->isEmpty()) {
-        RXData->setPlainText(shown);
-        return;
-    }
-    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
-        const QByteArray existing = block.text().toLatin1() + "\r\n";
-        QByteArray existingAddress;
-        if (GetField(existing, 0, existingAddress) < 0)
-            continue; // a line whose address cannot be read never matches
-        if (!address.isEmpty() && sameAddressPrefix(existingAddress, address)) {
-            QTextCursor c(block);
-            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-            c.insertText(shown);
-            return;
+    // Table mode: a new sentence replaces the line of its address, or is appended. A line whose
+    // address cannot be read never matches and is appended.
+    const QByteArray key = addressKey(line);
+    if (!key.isEmpty()) {
+        for (int i = 0; i < RXData->LineCount(); ++i) {
+            if (RXData->Key(i) == key) {
+                RXData->ReplaceLine(i, shown);
+                return;
+            }
         }
     }
-    QTextCursor end(doc);
-    end.movePosition(QTextCursor::End);
-    end.insertBlock();
-    end.insertText(shown);
+    RXData->AppendLine(shown, key);
 }
 
 QString TMainForm::ChannelTag() const

@@ -7,7 +7,7 @@
 #include "core/Lamp.h"
 
 #include <QComboBox>
-#include <QPlainTextEdit>
+#include "core/MonitorView.h"
 #include <QPushButton>
 #include <QTimer>
 #include <QThread>

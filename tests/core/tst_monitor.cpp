@@ -8,7 +8,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include "core/MonitorView.h"
 #include <QPushButton>
 
 #include "core/Comms.h"
