@@ -15,10 +15,16 @@ TMonitorView::TMonitorView(QWidget *parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setCursor(Qt::ArrowCursor);
     viewport()->setAutoFillBackground(true);
-    QPalette p = viewport()->palette();
-    p.setColor(QPalette::Window, p.color(QPalette::Base));
-    viewport()->setPalette(p);
+    SetGrey(false);
     setFrameShape(QFrame::StyledPanel);
+}
+
+void TMonitorView::SetGrey(bool grey)
+{
+    FGrey = grey;
+    QPalette p = viewport()->palette();
+    p.setColor(QPalette::Window, palette().color(grey ? QPalette::Button : QPalette::Base));
+    viewport()->setPalette(p);
 }
 
 int TMonitorView::LineHeight() const { return qMax(1, fontMetrics().lineSpacing()); }

@@ -26,6 +26,9 @@ public:
     QString toPlainText() const;
     QString SelectedText() const;
     void SelectAll();
+    // The background: the normal window colour, or the button face (grey) when greyed.
+    void SetGrey(bool grey);
+    bool IsGrey() const { return FGrey; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -49,4 +52,5 @@ private:
     std::deque<Entry> FLines;
     int FAnchor = -1; // selection: whole lines from FAnchor to FCursor
     int FCursor = -1;
+    bool FGrey = false;
 };

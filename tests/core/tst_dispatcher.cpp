@@ -10,6 +10,7 @@
 #include "core/MonitorView.h"
 #include <QPushButton>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QThread>
 
 class TestDispatcher : public QObject {
@@ -28,6 +29,7 @@ private slots:
     void speedSearch();
     void anySentenceEndsSpeedSearch();
     void drainsWholeQueueAndReleasesLock();
+    void floodDuringModalMessage();
 
 private:
     TIsolatedSettings settings;
@@ -263,6 +265,57 @@ void TestDispatcher::drainsWholeQueueAndReleasesLock()
     probe->wait();
     delete probe;
     QVERIFY(freeFromOtherThread);
+}
+
+namespace {
+
+// A message box that stays open for a while: its event loop runs the timers, as a real modal
+// message does, so the drain is entered again while the first one waits.
+class TSlowModalUi : public TRecordingUi {
+public:
+    void ShowMessage(const QString &text) override
+    {
+        TRecordingUi::ShowMessage(text);
+        QEventLoop loop;
+        QTimer::singleShot(400, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+};
+
+} // namespace
+
+// A flood of data while a modal message is open: every line reaches the log once, in order.
+void TestDispatcher::floodDuringModalMessage()
+{
+    QTemporaryDir dir;
+    TSlowModalUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    const QString log = dir.filePath(QStringLiteral("flood.txt"));
+    ui.FileNames.enqueue(log);
+    form.miStartLogClick(false);
+
+    form.TimeOutTimer->stop();
+    form.CommandState = 9; // a restarted device's version answer shows a message
+    QByteArray burst = "$PZRTVER,2.6.1,Kestrimo-3,123,A010\r\n";
+    for (int i = 0; i < 3000; ++i)
+        burst += "$GPTXT,01,01,02," + QByteArray::number(i) + "\r\n";
+    device.Send(burst.left(burst.size() / 2));
+    QTest::qWait(100);
+    device.Send(burst.mid(burst.size() / 2));
+    // The version answer's handler sends the configuration query, which is logged too.
+    QTRY_COMPARE_WITH_TIMEOUT(form.LogLineCount, 3002, 10000);
+    form.miStopLogClick();
+    QCOMPARE(ui.Texts().count(QStringLiteral("The firmware update was successful")), 1);
+
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines[0], QByteArray("$PZRTVER,2.6.1,Kestrimo-3,123,A010\r"));
+    lines.removeAll(QByteArray("$PZRTCFQ\r"));
+    for (int i = 0; i < 3000; ++i)
+        QCOMPARE(lines[i + 1], "$GPTXT,01,01,02," + QByteArray::number(i) + "\r");
 }
 
 QVL_TEST_MAIN(TestDispatcher)
