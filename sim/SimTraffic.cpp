@@ -31,6 +31,9 @@ double wrap360(double a)
 
 QByteArray num(double v, int decimals) { return QByteArray::number(v, 'f', decimals); }
 
+// Directions are written with three integer digits, as instruments do: 045.0.
+QByteArray dir(double v) { return num(v, 1).rightJustified(5, '0'); }
+
 // ddmm.mmmm or dddmm.mmmm and the hemisphere letter.
 QByteArray angle(double deg, int degDigits, char pos, char neg)
 {
@@ -140,7 +143,7 @@ QByteArray SimTraffic::build(int item, const SimConfig &cfg, const QDateTime &no
     const QByteArray lon = angle(Lon, 3, 'E', 'W');
     auto rmc = [&](const QByteArray &talker) {
         return talker + "RMC," + time + ",A," + lat + ',' + lon + ',' + num(Sog, 1) + ','
-            + num(Cog, 1) + ',' + date + ',' + num(Variation, 1) + ",E,A";
+            + dir(Cog) + ',' + date + ',' + num(Variation, 1) + ",E,A";
     };
     auto gga = [&](const QByteArray &talker) {
         return talker + "GGA," + time + ',' + lat + ',' + lon + ",1,09,0.9,"
@@ -151,17 +154,17 @@ QByteArray SimTraffic::build(int item, const SimConfig &cfg, const QDateTime &no
     case Gga1: input = 1; return gga("GP");
     case Mwv2:
         input = 2;
-        return "WIMWV," + num(WindAngle, 1) + ",R," + num(WindSpeed, 1) + ",N,A";
+        return "WIMWV," + dir(WindAngle) + ",R," + num(WindSpeed, 1) + ",N,A";
     case Hdg2:
         input = 2;
-        return "HCHDG," + num(wrap360(Heading - Variation), 1) + ",,," + num(Variation, 1) + ",E";
+        return "HCHDG," + dir(wrap360(Heading - Variation)) + ",,," + num(Variation, 1) + ",E";
     case Dbt3:
         input = 3;
         return "SDDBT," + num(Depth * 3.28084, 1) + ",f," + num(Depth, 1) + ",M,"
             + num(Depth * 0.546807, 1) + ",F";
     case Dpt3: input = 3; return "SDDPT," + num(Depth, 1) + ",0.5,";
     case Ais4: input = 4; return aisPositionReport(NextVessel);
-    case N2kHdt: n2kSource = N2kCompass; return "HEHDT," + num(Heading, 1) + ",T";
+    case N2kHdt: n2kSource = N2kCompass; return "HEHDT," + dir(Heading) + ",T";
     case N2kDepth:
         n2kSource = N2kDepthSounder;
         if (TestBit(cfg.N2KOptions, 8))
@@ -172,7 +175,7 @@ QByteArray SimTraffic::build(int item, const SimConfig &cfg, const QDateTime &no
     case N2kGga: n2kSource = N2kGnss; return gga("GP");
     case N2kVtg:
         n2kSource = N2kGnss;
-        return "GPVTG," + num(Cog, 1) + ",T," + num(wrap360(Cog - Variation), 1) + ",M,"
+        return "GPVTG," + dir(Cog) + ",T," + dir(wrap360(Cog - Variation)) + ",M,"
             + num(Sog, 1) + ",N," + num(Sog * 1.852, 1) + ",K,A";
     case N2kZda:
         n2kSource = N2kGnss;

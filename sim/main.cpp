@@ -1,1 +1,215 @@
-int main() { return 0; }
+// kestrimo-sim: a Kestrimo-3 multiplexer in software, for trying the program without a device
+// and for the integration tests. It prints what it listens on ("TCP 10110", "UDP 10110",
+// "PTY /dev/pts/7") so that scripts can pick the ports up.
+
+#include "core/Nmea.h"
+#include "sim/KestrimoSim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString &line)
+{
+    std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+int fail(const QString &message)
+{
+    std::fputs(qPrintable(QStringLiteral("kestrimo-sim: %1\n").arg(message)), stderr);
+    return 2;
+}
+
+bool parsePort(const QString &text, quint16 &port)
+{
+    bool ok = false;
+    const uint v = text.toUInt(&ok);
+    if (!ok || v > 65535)
+        return false;
+    port = quint16(v);
+    return true;
+}
+
+// "TYPE:KIND", such as "RDY:omit" or "PR:short".
+bool parseFault(const QString &text, SimFaults &faults)
+{
+    const QStringList parts = text.split(u':');
+    if (parts.size() != 2)
+        return false;
+    static const QStringList types = {"CF", "DR", "ID", "SP", "OP", "PR", "IN", "UI",
+                                      "NA", "ND", "NF", "NO", "FL", "MB", "MOB", "RDY"};
+    const QString type = parts[0].toUpper();
+    const QString kind = parts[1].toLower();
+    if (!types.contains(type))
+        return false;
+    ReportFault fault;
+    if (kind == u"omit")
+        fault = ReportFault::Omit;
+    else if (kind == u"nonnumeric")
+        fault = ReportFault::NonNumeric;
+    else if (kind == u"short")
+        fault = ReportFault::Short;
+    else if (kind == u"notr")
+        fault = ReportFault::NotR;
+    else
+        return false;
+    faults.Reports.insert(type, fault);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestrimo-sim"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "A simulated Kestrimo-3 NMEA multiplexer. Without a transport option it serves TCP on "
+        "127.0.0.1:10110. Port 0 picks a free port; the bound ports are printed on stdout."));
+    p.addHelpOption();
+    const QCommandLineOption tcp("tcp", "Serve TCP on PORT (several clients may connect).",
+                                 "PORT");
+    const QCommandLineOption udp("udp", "Listen for UDP on PORT; answer the last sender.", "PORT");
+    const QCommandLineOption udpPeer("udp-peer",
+                                     "Send UDP answers and data to HOST:PORT instead of the "
+                                     "last sender.",
+                                     "HOST:PORT");
+    const QCommandLineOption pty("pty", "Serve a pseudo-terminal; its slave path is printed.");
+    const QCommandLineOption bind("bind", "Local address to listen on (default 127.0.0.1).",
+                                  "ADDRESS", "127.0.0.1");
+    const QCommandLineOption rate("rate",
+                                  "Data sentences per second, 0 for none, or \"max\" for as "
+                                  "fast as a 921600 baud link (default 10).",
+                                  "N|max", "10");
+    const QCommandLineOption fw("fw", "Firmware version text (default 2.6.1).", "VERSION");
+    const QCommandLineOption name("name", "Device name (default Kestrimo-3).", "NAME");
+    const QCommandLineOption serial("serial", "Serial number.", "TEXT");
+    const QCommandLineOption caps("caps",
+                                  "Capability field as sent (default A010); \"none\" leaves "
+                                  "the field out.",
+                                  "HEX");
+    const QCommandLineOption tags("tags", "Start with TAG blocks on (option bit 12).");
+    const QCommandLineOption silent("silent", "Never answer.");
+    const QCommandLineOption answerNth("answer-nth",
+                                       "Behave as at a wrong speed until the N-th version "
+                                       "query; answer from then on.",
+                                       "N");
+    const QCommandLineOption malformed("malformed",
+                                       "Mix garbage, overlong, cut and doubly started lines into "
+                                       "the data.");
+    const QCommandLineOption fault("fault",
+                                   "Break a configuration report: TYPE:KIND with TYPE one of "
+                                   "CF DR ID SP OP PR IN UI NA ND NF NO FL MB MOB RDY and KIND "
+                                   "one of omit, nonnumeric, short, notr. Repeatable.",
+                                   "TYPE:KIND");
+    const QCommandLineOption overflow("overflow-every",
+                                      "Send an overflow report every MS milliseconds.", "MS");
+    const QCommandLineOption delay("answer-delay", "Answer MS milliseconds late.", "MS");
+    p.addOptions({tcp, udp, udpPeer, pty, bind, rate, fw, name, serial, caps, tags, silent,
+                  answerNth, malformed, fault, overflow, delay});
+    p.process(app);
+
+    KestrimoSim sim;
+    const QHostAddress address(p.value(bind));
+    if (address.isNull())
+        return fail(QStringLiteral("--bind needs a numeric address, not \"%1\"").arg(p.value(bind)));
+    sim.setBindAddress(address);
+
+    SimIdentity &id = sim.identity();
+    if (p.isSet(fw))
+        id.FirmwareVersion = p.value(fw);
+    if (p.isSet(name))
+        id.DeviceName = p.value(name);
+    if (p.isSet(serial))
+        id.SerialNumber = p.value(serial);
+    if (p.isSet(caps)) {
+        const QString text = p.value(caps);
+        if (text.compare(u"none", Qt::CaseInsensitive) == 0) {
+            id.SendCapabilities = false;
+        } else {
+            // Sent as given, so that broken words can be tried; a proper one also decides
+            // whether NMEA 2000 data is streamed.
+            bool ok = false;
+            const uint word = text.toUInt(&ok, 16);
+            if (ok && text.size() == 4)
+                id.Capabilities = quint16(word);
+            else
+                id.CapabilityText = text;
+            if (ok && text.size() == 4 && text != text.toUpper())
+                id.CapabilityText = text;
+        }
+    }
+
+    SimFaults &faults = sim.faults();
+    faults.Silent = p.isSet(silent);
+    faults.MalformedStream = p.isSet(malformed);
+    if (p.isSet(answerNth)) {
+        bool ok = false;
+        faults.AnswerNth = p.value(answerNth).toInt(&ok);
+        if (!ok || faults.AnswerNth < 1)
+            return fail(QStringLiteral("--answer-nth needs a number of 1 or more"));
+    }
+    if (p.isSet(delay)) {
+        bool ok = false;
+        faults.AnswerDelayMs = p.value(delay).toInt(&ok);
+        if (!ok || faults.AnswerDelayMs < 0)
+            return fail(QStringLiteral("--answer-delay needs milliseconds"));
+    }
+    for (const QString &f : p.values(fault))
+        if (!parseFault(f, faults))
+            return fail(QStringLiteral("bad --fault \"%1\"").arg(f));
+    if (p.isSet(tags))
+        SetBit(sim.config().Options, 12, true);
+
+    const bool anyTransport = p.isSet(tcp) || p.isSet(udp) || p.isSet(pty);
+    if (p.isSet(tcp) || !anyTransport) {
+        quint16 port = 10110;
+        if (p.isSet(tcp) && !parsePort(p.value(tcp), port))
+            return fail(QStringLiteral("bad TCP port \"%1\"").arg(p.value(tcp)));
+        const quint16 bound = sim.startTcp(port);
+        if (!bound)
+            return fail(QStringLiteral("TCP: %1").arg(sim.errorString()));
+        say(QStringLiteral("TCP %1").arg(bound));
+    }
+    if (p.isSet(udp) || p.isSet(udpPeer)) {
+        quint16 port = 10110;
+        if (p.isSet(udp) && !parsePort(p.value(udp), port))
+            return fail(QStringLiteral("bad UDP port \"%1\"").arg(p.value(udp)));
+        const quint16 bound = sim.startUdp(port, p.value(udpPeer));
+        if (!bound)
+            return fail(QStringLiteral("UDP: %1").arg(sim.errorString()));
+        say(QStringLiteral("UDP %1").arg(bound));
+    }
+    if (p.isSet(pty)) {
+        const QString path = sim.startPty();
+        if (path.isEmpty())
+            return fail(sim.errorString());
+        say(QStringLiteral("PTY %1").arg(path));
+    }
+
+    const QString rateText = p.value(rate);
+    if (rateText.compare(u"max", Qt::CaseInsensitive) == 0) {
+        sim.setRate(KestrimoSim::MaxRate);
+    } else {
+        bool ok = false;
+        const double r = rateText.toDouble(&ok);
+        if (!ok || r < 0)
+            return fail(QStringLiteral("--rate needs a number or \"max\""));
+        sim.setRate(r);
+    }
+    if (p.isSet(overflow)) {
+        bool ok = false;
+        const int ms = p.value(overflow).toInt(&ok);
+        if (!ok || ms <= 0)
+            return fail(QStringLiteral("--overflow-every needs milliseconds"));
+        sim.setOverflowInterval(ms);
+    }
+    return app.exec();
+}

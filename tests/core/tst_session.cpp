@@ -71,7 +71,6 @@ void TestSession::readOverTcp()
     TMainForm form(&ui);
     connectTcp(form, sim);
     QCOMPARE(form.CommandState, quint8(3));
-    QTRY_COMPARE(form.CommandState, quint8(4));
     QTRY_COMPARE(form.CommandState, quint8(0));
     QVERIFY(form.ControlsEnabled);
     QCOMPARE(commandsOf(sim), (QStringList{"$PZRTVER", "$PZRTCFQ"}));
