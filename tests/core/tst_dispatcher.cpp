@@ -10,7 +10,9 @@
 #include "core/MonitorView.h"
 #include <QPushButton>
 #include <QTimer>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QThread>
 
 class TestDispatcher : public QObject {
@@ -30,6 +32,8 @@ private slots:
     void anySentenceEndsSpeedSearch();
     void drainsWholeQueueAndReleasesLock();
     void floodDuringModalMessage();
+    void errorInHandlerReachesUser();
+    void refusedAndBadConnections();
 
 private:
     TIsolatedSettings settings;
@@ -316,6 +320,73 @@ void TestDispatcher::floodDuringModalMessage()
     lines.removeAll(QByteArray("$PZRTCFQ\r"));
     for (int i = 0; i < 3000; ++i)
         QCOMPARE(lines[i + 1], "$GPTXT,01,01,02," + QByteArray::number(i) + "\r");
+}
+
+// The version answer arrives just before the device drops the connection: the configuration
+// query cannot go out, the error reaches the user, and the drain leaves the lock free.
+void TestDispatcher::errorInHandlerReachesUser()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    device.Send("$PZRTVER,2.6.1,Kestrimo-3,123,A010\r\n");
+    device.Drop();
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.Messages.isEmpty(), 5000);
+    QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
+    QVERIFY(!ui.Messages.first().Text.isEmpty());
+    QVERIFY(!form.UpdatingControls || !form.ChannelOpen());
+
+    bool free = false;
+    QThread *probe = QThread::create([&] {
+        free = form.Comm->Lock().tryLock(1000);
+        if (free)
+            form.Comm->Lock().unlock();
+    });
+    probe->start();
+    probe->wait();
+    delete probe;
+    QVERIFY(free);
+    form.btnConnectClick(); // disconnecting a lost connection works
+    QVERIFY(!form.ChannelOpen());
+}
+
+void TestDispatcher::refusedAndBadConnections()
+{
+    QTcpServer closed; // a port nobody listens on
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.cbPort->setCurrentIndex(2);
+    form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+    form.edtMuxPort->setText(QString::number(port));
+    form.btnConnectClick();
+    QVERIFY(!form.ChannelOpen());
+    QCOMPARE(ui.Messages.size(), 1);
+    QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
+    QVERIFY2(ui.Messages.first().Text.contains(QStringLiteral("refused"), Qt::CaseInsensitive),
+             qPrintable(ui.Messages.first().Text));
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+
+    ui.Clear();
+    form.edtMuxPort->setText(QStringLiteral("abc"));
+    form.btnConnectClick();
+    QVERIFY(!form.ChannelOpen());
+    QCOMPARE(ui.Messages.size(), 1);
+
+    // A UDP port already in use: the general error report shows the text.
+    QUdpSocket taken;
+    QVERIFY(taken.bind(QHostAddress::AnyIPv4, 0));
+    ui.Clear();
+    form.cbPort->setCurrentIndex(1);
+    form.edtMuxPort->setText(QString::number(taken.localPort()));
+    Guarded([&] { form.btnConnectClick(); });
+    QVERIFY(!form.ChannelOpen());
+    QCOMPARE(ui.Messages.size(), 1);
+    QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
 }
 
 QVL_TEST_MAIN(TestDispatcher)
