@@ -7,6 +7,7 @@
 #include <QHostInfo>
 #include <QMutexLocker>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QSerialPortInfo>
 #include <QThread>
 #include <QUdpSocket>
@@ -143,6 +144,7 @@ QStringList GetSerialPorts()
 TComm::TComm(QObject *parent) : QObject(parent), FUdp(new QUdpSocket(this))
 {
     FUdp->setObjectName(QStringLiteral("UDPServer"));
+    FUdp->setProxy(QNetworkProxy::NoProxy); // the device is on the local network, never behind a proxy
     connect(FUdp, &QUdpSocket::readyRead, this, &TComm::ReadDatagrams);
 }
 
@@ -335,8 +337,15 @@ quint16 TComm::LocalUdpPort() const
 void TComm::PushLine(const char *line, qsizetype n, bool locked)
 {
     if (locked) {
-        QMutexLocker locker(&FLock);
+        // The user-interface thread holds the lock for a whole drain, modal messages included.
+        // Wait for it, but give up when Close asks this thread to end: Close may be called from
+        // inside a drain and waits for the thread, so blocking here for good would deadlock.
+        while (!FLock.tryLock(20)) {
+            if (QThread::currentThread()->isInterruptionRequested())
+                return;
+        }
         FQueue.emplace_back(line, n);
+        FLock.unlock();
     } else {
         FQueue.emplace_back(line, n);
     }

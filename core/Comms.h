@@ -12,6 +12,17 @@
 #include <memory>
 #include <stdexcept>
 
+#if defined(__SANITIZE_THREAD__)
+#define QVL_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QVL_TSAN 1
+#endif
+#endif
+#ifdef QVL_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 class QUdpSocket;
 
 // The error of the device link. Handlers that the program names catch exactly this.
@@ -73,6 +84,41 @@ QStringList GetSerialPorts();
 // When either rest is not an integer the two names count as equal.
 bool SerialPortLess(const QString &a, const QString &b);
 
+// The lock of the received-line queue: a QRecursiveMutex that also tells the thread sanitizer
+// about itself. QRecursiveMutex locks inside the Qt library, which the sanitizer cannot see, so a
+// sanitized build would otherwise report every queue access as a race.
+class TCommLock : public QRecursiveMutex {
+public:
+    void lock()
+    {
+        QRecursiveMutex::lock();
+        Acquired();
+    }
+    bool tryLock(int timeout = 0)
+    {
+        const bool locked = QRecursiveMutex::tryLock(timeout);
+        if (locked)
+            Acquired();
+        return locked;
+    }
+    bool try_lock() { return tryLock(); }
+    void unlock()
+    {
+#ifdef QVL_TSAN
+        __tsan_release(this);
+#endif
+        QRecursiveMutex::unlock();
+    }
+
+private:
+    void Acquired()
+    {
+#ifdef QVL_TSAN
+        __tsan_acquire(this);
+#endif
+    }
+};
+
 class TRXThread;
 
 // The one communication channel of the program: serial, UDP or TCP.
@@ -105,7 +151,7 @@ public:
     bool OnlyFromHost = false;
 
     // The queue of received lines (each with its CR LF), guarded by Lock().
-    QRecursiveMutex &Lock() { return FLock; }
+    TCommLock &Lock() { return FLock; }
     std::deque<QByteArray> &Queue() { return FQueue; }
 
     // The UDP peer host text; public for the receiver.
@@ -128,7 +174,7 @@ private:
     void Post(const QByteArray &bytes);
 
     quint8 FKind = 0;
-    QRecursiveMutex FLock;
+    TCommLock FLock;
     std::deque<QByteArray> FQueue;
     QUdpSocket *FUdp = nullptr;       // the UDP receiver, user-interface thread
     TLineAssembler FUdpAssembler;

@@ -1,5 +1,7 @@
 #include "core/RxThreads.h"
 
+#include <QElapsedTimer>
+#include <QNetworkProxy>
 #include <QSerialPort>
 #include <QTcpSocket>
 
@@ -84,6 +86,14 @@ bool TRXThread::Flush(QIODevice &device, int timeoutMs)
     return true;
 }
 
+void TRXThread::PauseIfEarly(const QElapsedTimer &waited)
+{
+    // A wait that came back early with nothing to read must not become a busy loop.
+    const qint64 elapsed = waited.elapsed();
+    if (elapsed < PollMs)
+        msleep(unsigned(PollMs - elapsed));
+}
+
 TSerialThread::TSerialThread(TComm &comm, const QString &portName, qint32 speed)
     : TRXThread(comm), FPortName(portName), FSpeed(speed)
 {
@@ -110,9 +120,11 @@ void TSerialThread::run()
     ReportOpen({});
 
     bool lost = false;
+    QElapsedTimer waited;
     while (!isInterruptionRequested()) {
         Flush(port, WriteTimeoutMs); // serial write failures are not reported
-        const bool ready = port.waitForReadyRead(PollMs);
+        waited.start();
+        port.waitForReadyRead(PollMs);
         const QByteArray bytes = port.readAll();
         if (!bytes.isEmpty()) {
             Feed(bytes);
@@ -127,9 +139,8 @@ void TSerialThread::run()
             lost = true;
             break;
         }
-        if (!ready && error != QSerialPort::TimeoutError && error != QSerialPort::NoError)
-            msleep(PollMs); // any other early return must not turn into a busy loop
         port.clearError();
+        PauseIfEarly(waited);
     }
     if (!lost)
         Flush(port, WriteTimeoutMs); // what was sent just before Close still goes out
@@ -144,6 +155,7 @@ TTCPThread::TTCPThread(TComm &comm, const QString &host, quint16 port)
 void TTCPThread::run()
 {
     QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy); // the device is on the local network
     socket.connectToHost(FHost, FPort);
     if (!socket.waitForConnected(ConnectTimeoutMs)) {
         const QString error = socket.errorString();
@@ -153,8 +165,10 @@ void TTCPThread::run()
     }
     ReportOpen({});
 
+    QElapsedTimer waited;
     while (!isInterruptionRequested()) {
         const bool written = Flush(socket, WriteTimeoutMs);
+        waited.start();
         socket.waitForReadyRead(PollMs);
         const QByteArray bytes = socket.readAll();
         if (!bytes.isEmpty())
@@ -165,6 +179,8 @@ void TTCPThread::run()
             socket.abort();
             return;
         }
+        if (bytes.isEmpty())
+            PauseIfEarly(waited);
     }
     Flush(socket, WriteTimeoutMs);
     socket.disconnectFromHost();

@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 
+class QElapsedTimer;
 class QIODevice;
 
 // The receive thread of a serial or TCP channel. It creates, owns and destroys its port inside
@@ -40,6 +41,7 @@ protected:
     void Feed(const QByteArray &bytes);
     // Writes the outbox; false when the write failed.
     bool Flush(QIODevice &device, int timeoutMs);
+    void PauseIfEarly(const QElapsedTimer &waited);
 
     TComm &FComm;
 
