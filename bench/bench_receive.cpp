@@ -7,6 +7,7 @@
 #include "core/Comms.h"
 #include "core/MainForm.h"
 #include "core/UiServices.h"
+#include "BenchClock.h"
 #include "RecordingUi.h"
 
 #include <QCheckBox>
@@ -21,13 +22,6 @@
 
 namespace {
 
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 QByteArray traffic()
 {
     QFile f(QStringLiteral(QVL_SHARED_FIXTURES "/nmea/gpsd__bundg_zeus_9.log"));
@@ -35,7 +29,6 @@ QByteArray traffic()
         qFatal("fixture missing");
     return f.readAll();
 }
-
 } // namespace
 
 int main(int argc, char *argv[])

@@ -5,6 +5,7 @@
 //   bench_soak [seconds] [path of kestrimo-sim]
 #include "core/Application.h"
 #include "core/MainForm.h"
+#include "BenchClock.h"
 #include "RecordingUi.h"
 
 #include <QComboBox>
@@ -28,13 +29,6 @@ long residentKiB()
         return -1;
     const QList<QByteArray> fields = f.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
-}
-
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // TCP peer that records what the program sends, or the simulator for a whole read.
 #include "LoopbackDevice.h"
 #include "QvlTest.h"
+#include "Ports.h"
 #include "RecordingUi.h"
 #include "TestEnv.h"
 
@@ -441,10 +442,7 @@ void TestConfigWindow::readFillsEveryControl()
 
 void TestConfigWindow::udpAllOpensWithoutRead()
 {
-    QUdpSocket probe; // finds a free port
-    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.localPort();
-    probe.close();
+    const quint16 port = FreeUdpPort();
 
     TRecordingUi ui;
     TMainForm form(&ui);

@@ -1,5 +1,6 @@
 #include "core/Comms.h"
 
+#include "support/Ports.h"
 #include "support/SocatPair.h"
 
 #include <QElapsedTimer>
@@ -88,20 +89,6 @@ void WriteAll(QIODevice &device, const QByteArray &bytes)
     device.write(bytes);
     while (device.bytesToWrite() > 0 && device.waitForBytesWritten(1000)) {
     }
-}
-
-quint16 FreeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    return probe.localPort();
-}
-
-quint16 FreeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 const QByteArray Line128 = '$' + QByteArray(125, 'A') + "\r\n";  // 128 characters

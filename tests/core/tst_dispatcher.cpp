@@ -1,5 +1,6 @@
 // The receive dispatcher and the command states, over a real loopback channel.
 #include "FormFixture.h"
+#include "Ports.h"
 #include "QvlTest.h"
 #include "TestEnv.h"
 
@@ -259,16 +260,7 @@ void TestDispatcher::drainsWholeQueueAndReleasesLock()
     QCOMPARE(lines.last(), QStringLiteral("$GPTXT,299"));
     QCOMPARE(lines.first(), QStringLiteral("$GPTXT,199"));
 
-    bool freeFromOtherThread = false;
-    QThread *probe = QThread::create([&] {
-        freeFromOtherThread = form.Comm->Lock().tryLock(1000);
-        if (freeFromOtherThread)
-            form.Comm->Lock().unlock();
-    });
-    probe->start();
-    probe->wait();
-    delete probe;
-    QVERIFY(freeFromOtherThread);
+    QVERIFY(FreeForOtherThreads(form.Comm->Lock()));
 }
 
 namespace {
@@ -337,16 +329,7 @@ void TestDispatcher::errorInHandlerReachesUser()
     QVERIFY(!ui.Messages.first().Text.isEmpty());
     QVERIFY(!form.UpdatingControls || !form.ChannelOpen());
 
-    bool free = false;
-    QThread *probe = QThread::create([&] {
-        free = form.Comm->Lock().tryLock(1000);
-        if (free)
-            form.Comm->Lock().unlock();
-    });
-    probe->start();
-    probe->wait();
-    delete probe;
-    QVERIFY(free);
+    QVERIFY(FreeForOtherThreads(form.Comm->Lock()));
     form.btnConnectClick(); // disconnecting a lost connection works
     QVERIFY(!form.ChannelOpen());
 }

@@ -1,5 +1,6 @@
 // The main window's frame: start-up, saved settings, port-choice layout and the two faces.
 #include "QvlTest.h"
+#include "Ports.h"
 #include "RecordingUi.h"
 #include "TestEnv.h"
 
@@ -228,10 +229,7 @@ void TestMainFrame::portChoiceLayout()
 
 void TestMainFrame::portChangeClosesChannelAndSaves()
 {
-    QUdpSocket probe; // finds a free port
-    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.localPort();
-    probe.close();
+    const quint16 port = FreeUdpPort();
 
     TRecordingUi ui;
     TMainForm form(&ui);
