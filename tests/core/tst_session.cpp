@@ -58,6 +58,8 @@ private slots:
     void disconnectDuringSpeedSearch();
     void viewFilterByTagSource();
     void overflowLamps();
+    void readThatNeverEnds();
+    void brokenReportsFromDevice();
 
 private:
     TIsolatedSettings settings;
@@ -213,6 +215,51 @@ void TestSession::overflowLamps()
     QTRY_VERIFY(form.ldOverflow2->IsOn());
     QVERIFY(!form.ldOverflow1->IsOn());
     QTRY_VERIFY(!form.ldOverflow2->IsOn()); // off again within the lamp period
+}
+
+// The device never sends its end of answers: the window stays disabled but a new read can be
+// started, and it succeeds once the device behaves.
+void TestSession::readThatNeverEnds()
+{
+    KestrimoSim sim;
+    sim.faults().Reports.insert(QStringLiteral("RDY"), ReportFault::Omit);
+    QVERIFY(sim.startTcp() != 0);
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    connectTcp(form, sim);
+    QTRY_VERIFY(sim.received().contains(QStringLiteral("$PZRTCFQ")));
+    QTest::qWait(2500); // longer than the time-out, which does not watch this stage
+    QCOMPARE(form.CommandState, quint8(4));
+    QVERIFY(!form.ControlsEnabled);
+    QVERIFY(form.btnReadConfig->isEnabled());
+    QVERIFY(ui.Messages.isEmpty());
+
+    sim.faults().Reports.clear();
+    form.btnReadConfig->click();
+    QTRY_COMPARE(form.CommandState, quint8(0));
+    QVERIFY(form.ControlsEnabled);
+}
+
+// Reports with a field that is no number, one with a missing field, one not marked "R": one
+// message per failing report, the read goes on and ends with the window open.
+void TestSession::brokenReportsFromDevice()
+{
+    KestrimoSim sim;
+    sim.faults().Reports.insert(QStringLiteral("PR"), ReportFault::NonNumeric);
+    sim.faults().Reports.insert(QStringLiteral("SP"), ReportFault::Short);
+    sim.faults().Reports.insert(QStringLiteral("OP"), ReportFault::NotR);
+    sim.config().Options = 0x4000; // would show the Modbus tab if the report were taken
+    QVERIFY(sim.startTcp() != 0);
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    connectTcp(form, sim);
+    QTRY_VERIFY(form.ControlsEnabled);
+    const QStringList texts = ui.Texts();
+    QCOMPARE(texts.size(), 2);
+    for (const QString &t : texts)
+        QVERIFY2(t.startsWith(QStringLiteral("Error in received parameter:\r$PZRT")), qPrintable(t));
+    QVERIFY(texts[0].contains(QStringLiteral("PZRTSP")) || texts[1].contains(QStringLiteral("PZRTSP")));
+    QCOMPARE(form.Config.Options, 0u);
 }
 
 QVL_TEST_MAIN(TestSession)
