@@ -32,7 +32,19 @@ QString runFileDialog(QWidget *parent, QFileDialog::AcceptMode mode, const QStri
     dlg.setNameFilters(filters);
     if (filterIndex >= 1 && filterIndex <= filters.size())
         dlg.selectNameFilter(filters[filterIndex - 1]);
-    dlg.setDefaultSuffix(defaultExt);
+    // As the platform's own dialogs do, a typed name without extension gets the extension of the
+    // chosen filter ("Log file (*.txt)" gives .txt), and the default extension only when the
+    // filter has none of its own ("Any file (*.*)").
+    auto suffixFor = [defaultExt](const QString &nameFilter) {
+        const qsizetype star = nameFilter.indexOf(QLatin1String("(*."));
+        const QString ext = star < 0 ? QString()
+                                     : nameFilter.mid(star + 3).section(QLatin1Char(')'), 0, 0)
+                                           .section(QLatin1Char(' '), 0, 0);
+        return ext.isEmpty() || ext.contains(QLatin1Char('*')) ? defaultExt : ext;
+    };
+    dlg.setDefaultSuffix(suffixFor(dlg.selectedNameFilter()));
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
+                     [&dlg, suffixFor](const QString &f) { dlg.setDefaultSuffix(suffixFor(f)); });
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().first();
