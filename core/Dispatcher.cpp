@@ -164,8 +164,10 @@ void TMainForm::btnConnectClick()
         if (ViewFilter > 0) {
             try {
                 SendOptionWord();
-            } catch (const std::exception &) {
-                // A lost connection cannot take the option word back; disconnect regardless.
+            } catch (const ECommError &e) {
+                // A lost connection cannot take the option word back: say so, and disconnect
+                // all the same, or the user could never leave a dead connection.
+                Ui->Error(e.text());
             }
             ViewFilter = 0;
         }

@@ -272,8 +272,9 @@ void TMainForm::FormClose()
     if (ViewFilter > 0) {
         try {
             SendOptionWord(); // undoes the view filter's option change on the device
-        } catch (const std::exception &) {
-            // The channel may already be gone; closing goes on regardless.
+        } catch (const ECommError &e) {
+            // The connection may already be lost: say so, and close all the same.
+            Ui->Error(e.text());
         }
     }
     Device->Close();

@@ -25,6 +25,7 @@ private slots:
     void statisticsNeverShown();
     void viewFilterCommands();
     void disconnectRestoresOptionWord();
+    void disconnectFromLostConnection();
     void closeRestoresOptionWordBeforeClosing();
     void readyWithoutCapabilitiesKeepsWindowDisabled();
     void overflowLamps_data();
@@ -138,6 +139,27 @@ void TestDispatcher::disconnectRestoresOptionWord()
     QVERIFY(!form.ChannelOpen());
     QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
     QVERIFY(!form.cbViewFilter->isEnabled());
+}
+
+// The device went away while the view filter had TAG blocks on: the option word cannot go back,
+// the user is told, and the channel closes all the same.
+void TestDispatcher::disconnectFromLostConnection()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    form.cbViewFilter->setCurrentIndex(2);
+    form.cbViewFilterChange();
+    QTRY_COMPARE(device.Lines.size(), 2);
+    device.Drop();
+    QTRY_VERIFY(!form.Comm->Receiving());
+    form.btnConnectClick();
+    QVERIFY(!form.ChannelOpen());
+    QCOMPARE(form.ViewFilter, 0);
+    QCOMPARE(ui.Messages.size(), 1);
+    QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
 }
 
 void TestDispatcher::closeRestoresOptionWordBeforeClosing()
