@@ -2,8 +2,10 @@
 
 #include <QHostAddress>
 #include <QTcpServer>
-#include <QThread>
 #include <QUdpSocket>
+
+#include <atomic>
+#include <thread>
 
 // A UDP port that nobody uses at the moment of asking.
 inline quint16 FreeUdpPort()
@@ -24,14 +26,12 @@ inline quint16 FreeTcpPort()
 // Whether another thread could take the lock now (the receive thread's view of it).
 template <typename Lock> bool FreeForOtherThreads(Lock &lock)
 {
-    bool free = false;
-    QThread *probe = QThread::create([&] {
+    std::atomic<bool> free = false;
+    std::thread probe([&] {
         free = lock.tryLock(1000);
         if (free)
             lock.unlock();
     });
-    probe->start();
-    probe->wait();
-    delete probe;
+    probe.join();
     return free;
 }

@@ -2,6 +2,7 @@
 
 #include "core/Application.h"
 
+#include <QNetworkProxy>
 #include <QTest>
 
 // Like QTEST_MAIN, but with the program's own application object, which reports errors that
@@ -11,6 +12,8 @@
     {                                                                                              \
         TApplication app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        /* loopback only: never ask the system for proxies */                                      \
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);                                \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
