@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
@@ -127,6 +128,8 @@ class TestSim : public QObject {
     Q_OBJECT
 
 private slots:
+    // Loopback only: never ask the system for proxies.
+    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
     void init();
     void cleanup();
 
