@@ -5,6 +5,7 @@
 
 #include "config/ConfigCodes.h"
 #include "core/Application.h"
+#include "core/Named.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,13 +24,6 @@
 #include <functional>
 
 namespace {
-
-template <typename W, typename... Args> W *named(const char *name, Args &&...args)
-{
-    auto *w = new W(std::forward<Args>(args)...);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 QComboBox *list(const char *name, const QStringList &items, int width)
 {

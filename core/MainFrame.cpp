@@ -1,6 +1,7 @@
 // Building the main window's frame: monitor, view options, connection, send box, tabs, menu.
 #include "core/Lamp.h"
 #include "core/MonitorView.h"
+#include "core/Named.h"
 #include "core/MainForm.h"
 #include "config/ConfigCodes.h"
 #include "tables/BaseGrid.h"
@@ -22,13 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename W, typename... Args> W *named(const char *name, Args &&...args)
-{
-    auto *w = new W(std::forward<Args>(args)...);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 QFont monitorFont()
 {
