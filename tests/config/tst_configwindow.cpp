@@ -2,6 +2,7 @@
 // capabilities and options, and the editors that send every change. The device is a bare loopback
 // TCP peer that records what the program sends, or the simulator for a whole read.
 #include "LoopbackDevice.h"
+#include "FormFixture.h"
 #include "QvlTest.h"
 #include "Ports.h"
 #include "RecordingUi.h"
@@ -54,10 +55,7 @@ public:
     // Connects through the frame as a user would; the read starts with "PZRTVER".
     bool Connect()
     {
-        form.cbPort->setCurrentIndex(2);
-        form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-        form.edtMuxPort->setText(QString::number(device.Port()));
-        form.btnConnectClick();
+        ConnectNetwork(form, 2, device.Port());
         return form.ChannelOpen() && QTest::qWaitFor([this] { return device.Lines.contains("$PZRTVER\r\n"); }, 5000);
     }
 
@@ -446,10 +444,7 @@ void TestConfigWindow::udpAllOpensWithoutRead()
 
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.cbPort->setCurrentIndex(0);
-    form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    form.edtMuxPort->setText(QString::number(port));
-    form.btnConnectClick();
+    ConnectNetwork(form, 0, port);
     QVERIFY(form.ChannelOpen());
     QCOMPARE(form.CommandState, quint8(3));
     form.DispatchSentence("$PZRTVER,2.6.1,Other-Device,X1,A010\r\n");
@@ -858,10 +853,7 @@ void TestConfigWindow::simulatorReadAndEdit()
 
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.cbPort->setCurrentIndex(2);
-    form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    form.edtMuxPort->setText(QString::number(port));
-    form.btnConnectClick();
+    ConnectNetwork(form, 2, port);
     QVERIFY(form.ChannelOpen());
     QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.ControlsEnabled, 10000);
     QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Texts().join(QLatin1Char('|'))));

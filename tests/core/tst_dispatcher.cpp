@@ -365,10 +365,7 @@ void TestDispatcher::refusedAndBadConnections()
 
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.cbPort->setCurrentIndex(2);
-    form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    form.edtMuxPort->setText(QString::number(port));
-    form.btnConnectClick();
+    ConnectNetwork(form, 2, port);
     QVERIFY(!form.ChannelOpen());
     QCOMPARE(ui.Messages.size(), 1);
     QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));

@@ -1,4 +1,5 @@
 // The main window's frame: start-up, saved settings, port-choice layout and the two faces.
+#include "FormFixture.h"
 #include "QvlTest.h"
 #include "Ports.h"
 #include "RecordingUi.h"
@@ -233,10 +234,7 @@ void TestMainFrame::portChangeClosesChannelAndSaves()
 
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.cbPort->setCurrentIndex(1);
-    form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    form.edtMuxPort->setText(QString::number(port));
-    form.btnConnectClick();
+    ConnectNetwork(form, 1, port);
     if (!form.ChannelOpen())
         QSKIP("the channel cannot be opened yet");
     QCOMPARE(form.btnConnect->text(), QStringLiteral("Disconnect"));

@@ -1,4 +1,5 @@
 // Whole sessions against the simulated multiplexer, over loopback TCP and a pseudo-terminal.
+#include "FormFixture.h"
 #include "QvlTest.h"
 #include "RecordingUi.h"
 #include "TestEnv.h"
@@ -21,10 +22,7 @@ namespace {
 
 void connectTcp(TMainForm &form, KestrimoSim &sim)
 {
-    form.cbPort->setCurrentIndex(2);
-    form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    form.edtMuxPort->setText(QString::number(sim.tcpPort()));
-    form.btnConnectClick();
+    ConnectNetwork(form, 2, sim.tcpPort());
 }
 
 // A form whose port list offers the simulator's pseudo-terminal, with that port selected.

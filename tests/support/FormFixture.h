@@ -9,14 +9,20 @@
 #include <QLineEdit>
 #include <QTest>
 
+// Presses Connect with a network port choice (0 "UDP All", 1 "UDP", 2 "TCP") to 127.0.0.1.
+inline void ConnectNetwork(TMainForm &form, int choice, quint16 port)
+{
+    form.cbPort->setCurrentIndex(choice);
+    form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+    form.edtMuxPort->setText(QString::number(port));
+    form.btnConnectClick();
+}
+
 // Connects a main window over loopback TCP to a bare device and waits until the connection is
 // up and the version query has arrived. Returns false when the channel did not open.
 inline bool ConnectToLoopback(TMainForm &form, TLoopbackDevice &device)
 {
-    form.cbPort->setCurrentIndex(2);
-    form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    form.edtMuxPort->setText(QString::number(device.Port()));
-    form.btnConnectClick();
+    ConnectNetwork(form, 2, device.Port());
     if (!form.ChannelOpen())
         return false;
     return QTest::qWaitFor([&] { return !device.Lines.isEmpty(); }, 5000);
