@@ -3,10 +3,10 @@
 // and without an open log. Reports sentences per second of CPU time against the link's limit.
 //
 //   bench_receive [seconds-per-case]
-#include "core/Application.h"
+#include "ui/Application.h"
 #include "core/Comms.h"
-#include "core/MainForm.h"
-#include "core/UiServices.h"
+#include "ui/MainForm.h"
+#include "ui/UiServices.h"
 #include "BenchClock.h"
 #include "RecordingUi.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 QByteArray traffic()
 {
-    QFile f(QStringLiteral(QVL_SHARED_FIXTURES "/nmea/gpsd__bundg_zeus_9.log"));
+    QFile f(QStringLiteral(QVL_TEST_FIXTURES "/nmea/gpsd__bundg_zeus_9.log"));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("fixture missing");
     return f.readAll();

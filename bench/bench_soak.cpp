@@ -3,8 +3,8 @@
 // a serial port, and every few seconds the lines received and the resident memory are printed.
 //
 //   bench_soak [seconds] [path of kestrimo-sim]
-#include "core/Application.h"
-#include "core/MainForm.h"
+#include "ui/Application.h"
+#include "ui/MainForm.h"
 #include "BenchClock.h"
 #include "RecordingUi.h"
 

@@ -221,7 +221,7 @@ void TestNmea::firmwareSupported()
 // the sentence behind it.
 void TestNmea::recordedTagBlocks()
 {
-    QFile f(QStringLiteral(QVL_SHARED_FIXTURES "/nmea/libais__tagblock.nmea"));
+    QFile f(QStringLiteral(QVL_TEST_FIXTURES "/nmea/libais__tagblock.nmea"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     int lines = 0;
     while (!f.atEnd()) {

@@ -3,7 +3,7 @@
 #include "LoopbackDevice.h"
 #include "RecordingUi.h"
 
-#include "core/MainForm.h"
+#include "ui/MainForm.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Application.h"
+#include "ui/Application.h"
 
 #include <QNetworkProxy>
 #include <QTest>

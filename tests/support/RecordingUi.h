@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UiServices.h"
+#include "ui/UiServices.h"
 
 #include <QList>
 #include <QQueue>

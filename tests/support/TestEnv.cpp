@@ -1,6 +1,6 @@
 #include "TestEnv.h"
 
-#include "core/UiServices.h"
+#include "core/Pause.h"
 
 #include <QSettings>
 

@@ -1,0 +1,395 @@
+// The receive dispatcher and the command states, over a real loopback channel.
+#include "FormFixture.h"
+#include "Ports.h"
+#include "QvlTest.h"
+#include "TestEnv.h"
+
+#include "core/Comms.h"
+#include "ui/Lamp.h"
+
+#include <QComboBox>
+#include "ui/MonitorView.h"
+#include <QPushButton>
+#include <QTimer>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QThread>
+
+class TestDispatcher : public QObject {
+    Q_OBJECT
+private slots:
+    void connectSendsVersionQueryAndTimesOut();
+    void viewFilter_data();
+    void viewFilter();
+    void statisticsNeverShown();
+    void viewFilterCommands();
+    void disconnectRestoresOptionWord();
+    void disconnectFromLostConnection();
+    void closeRestoresOptionWordBeforeClosing();
+    void readyWithoutCapabilitiesKeepsWindowDisabled();
+    void overflowLamps_data();
+    void overflowLamps();
+    void speedSearch();
+    void anySentenceEndsSpeedSearch();
+    void drainsWholeQueueAndReleasesLock();
+    void floodDuringModalMessage();
+    void errorInHandlerReachesUser();
+    void refusedAndBadConnections();
+
+private:
+    TIsolatedSettings settings;
+};
+
+void TestDispatcher::connectSendsVersionQueryAndTimesOut()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    QCOMPARE(device.Lines.first(), QByteArray("$PZRTVER\r\n"));
+    QCOMPARE(form.CommandState, quint8(3));
+    QVERIFY(form.TimeOutTimer->isActive());
+    QVERIFY(!form.ControlsEnabled);
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Disconnect"));
+    QVERIFY(form.btnReadConfig->isEnabled());
+
+    form.TimeOutTimerTimer(); // the device stays silent
+    QCOMPARE(ui.Texts(), QStringList{QStringLiteral("Multiplexer does not respond")});
+    QCOMPARE(form.CommandState, quint8(0));
+    QVERIFY(!form.TimeOutTimer->isActive());
+    QVERIFY(form.btnReadConfig->isEnabled()); // a new attempt is possible
+    QVERIFY(form.ChannelOpen());
+}
+
+void TestDispatcher::viewFilter_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("shown");
+    const QByteArray in1 = "\\s:KM3-1*00\\$GPRMC,1\r\n";
+    const QByteArray in2 = "\\s:KM3-2*00\\$GPGGA,2\r\n";
+    const QByteArray n2k = "\\s:KM3=017*00\\$GPHDG,3\r\n";
+    const QByteArray other = "\\s:XYZ-2*00\\$GPVTG,4\r\n";
+    const QByteArray plain = "$PZRTOP,R,00001000\r\n";
+    QTest::newRow("input 2: own source") << 2 << in2 << true;
+    QTest::newRow("input 2: input 1") << 2 << in1 << false;
+    QTest::newRow("input 2: no TAG") << 2 << plain << true;
+    QTest::newRow("input 2: other source") << 2 << other << true;
+    QTest::newRow("input 2: NMEA 2000") << 2 << n2k << false;
+    QTest::newRow("NMEA 2000: N2K source") << 5 << n2k << true;
+    QTest::newRow("NMEA 2000: input 1") << 5 << in1 << false;
+    QTest::newRow("all inputs") << 0 << in1 << true;
+}
+
+void TestDispatcher::viewFilter()
+{
+    QFETCH(int, filter);
+    QFETCH(QByteArray, line);
+    QFETCH(bool, shown);
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.Config.TagSource = QStringLiteral("KM3");
+    form.ViewFilter = filter;
+    form.DispatchSentence(line);
+    QCOMPARE(!form.RXData->toPlainText().isEmpty(), shown);
+}
+
+void TestDispatcher::statisticsNeverShown()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.DispatchSentence("$PZRTSTAT,1,2,3,4\r\n");
+    form.DispatchSentence("\\s:KM3-1*00\\$PZRTSTAT,1,2,3,4\r\n");
+    QVERIFY(form.RXData->toPlainText().isEmpty());
+    QVERIFY(!form.UpdatingControls);
+}
+
+void TestDispatcher::viewFilterCommands()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    device.Lines.clear();
+    form.Config.Options = 0x00004001;
+    form.cbViewFilter->setCurrentIndex(3);
+    form.cbViewFilterChange();
+    form.cbViewFilter->setCurrentIndex(0);
+    form.cbViewFilterChange();
+    QTRY_COMPARE(device.Lines.size(), 2);
+    QCOMPARE(device.Lines[0], QByteArray("$PZRTOP,C,12,1\r\n"));
+    QCOMPARE(device.Lines[1], QByteArray("$PZRTOP,C,00004001\r\n"));
+    QCOMPARE(form.Config.Options, 0x00004001u); // the filter never changes the model
+}
+
+void TestDispatcher::disconnectRestoresOptionWord()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    form.cbViewFilter->setCurrentIndex(5);
+    form.cbViewFilterChange();
+    QTRY_COMPARE(device.Lines.size(), 2);
+    form.btnConnectClick(); // disconnect
+    QTRY_COMPARE(device.Lines.size(), 3);
+    QCOMPARE(device.Lines[2], QByteArray("$PZRTOP,C,00000000\r\n"));
+    QCOMPARE(form.ViewFilter, 0);
+    QVERIFY(!form.ChannelOpen());
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+    QVERIFY(!form.cbViewFilter->isEnabled());
+}
+
+// The device went away while the view filter had TAG blocks on: the option word cannot go back,
+// the user is told, and the channel closes all the same.
+void TestDispatcher::disconnectFromLostConnection()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    form.cbViewFilter->setCurrentIndex(2);
+    form.cbViewFilterChange();
+    QTRY_COMPARE(device.Lines.size(), 2);
+    device.Drop();
+    QTRY_VERIFY(!form.Comm->Receiving());
+    form.btnConnectClick();
+    QVERIFY(!form.ChannelOpen());
+    QCOMPARE(form.ViewFilter, 0);
+    QCOMPARE(ui.Messages.size(), 1);
+    QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+}
+
+void TestDispatcher::closeRestoresOptionWordBeforeClosing()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    form.Config.Options = 0x1F000;
+    form.cbViewFilter->setCurrentIndex(1);
+    form.cbViewFilterChange();
+    form.close();
+    QTRY_COMPARE(device.Lines.size(), 3);
+    QCOMPARE(device.Lines[2], QByteArray("$PZRTOP,C,0001F000\r\n"));
+    QVERIFY(!form.ChannelOpen());
+}
+
+void TestDispatcher::readyWithoutCapabilitiesKeepsWindowDisabled()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.CommandState = 4;
+    form.HostInterface = -1;
+    form.DispatchSentence("$PZRTRDY*00\r\n");
+    QCOMPARE(form.CommandState, quint8(0));
+    QVERIFY(!form.ControlsEnabled);
+}
+
+void TestDispatcher::overflowLamps_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("out1");
+    QTest::addColumn<bool>("out2");
+    QTest::newRow("3") << QByteArray("$PZRTOV,3*00\r\n") << true << true;
+    QTest::newRow("2") << QByteArray("$PZRTOV,2\r\n") << false << true;
+    QTest::newRow("1") << QByteArray("$PZRTOV,1\r\n") << true << false;
+    QTest::newRow("empty") << QByteArray("$PZRTOV,\r\n") << false << false;
+    QTest::newRow("missing") << QByteArray("$PZRTOV\r\n") << false << false;
+    QTest::newRow("no number") << QByteArray("$PZRTOV,zz\r\n") << false << false;
+}
+
+void TestDispatcher::overflowLamps()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, out1);
+    QFETCH(bool, out2);
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    for (quint8 state : {quint8(0), quint8(4)}) { // reports count in every state
+        form.CommandState = state;
+        form.DispatchSentence(line);
+        QCOMPARE(form.ldOverflow1->IsOn(), out1);
+        QCOMPARE(form.ldOverflow2->IsOn(), out2);
+        QCOMPARE(form.OVTimer->isActive(), out1 || out2);
+        form.OVTimerTimer();
+        QVERIFY(!form.ldOverflow1->IsOn() && !form.ldOverflow2->IsOn());
+    }
+    QVERIFY(ui.Messages.isEmpty());
+}
+
+void TestDispatcher::speedSearch()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    device.Lines.clear();
+    form.TimeOutTimer->stop();
+    form.CommandState = 0;
+    form.cbBaudHost->setCurrentIndex(9);
+    form.StartAutoBaud();
+    QCOMPARE(form.CommandState, quint8(1));
+    QVERIFY(form.ABTimer->isActive());
+    form.ABTimer->stop(); // the test drives the ticks
+    QList<int> shown;
+    for (int tick = 0; tick < 9; ++tick) {
+        form.ABTimerTimer();
+        shown << form.cbBaudHost->currentIndex();
+    }
+    QCOMPARE(shown, (QList<int>{8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    QTRY_COMPARE(device.Lines.size(), 9);
+    QVERIFY(device.Lines.first() == "$PZRTVER\r\n" && device.Lines.last() == "$PZRTVER\r\n");
+    form.ABTimerTimer(); // the tenth tick gives up
+    QCOMPARE(form.AutoBaudIndex, -1);
+    QCOMPARE(form.CommandState, quint8(0));
+    QVERIFY(!form.ABTimer->isActive());
+}
+
+void TestDispatcher::anySentenceEndsSpeedSearch()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.cbBaudHost->setCurrentIndex(9);
+    form.StartAutoBaud();
+    form.ABTimerTimer();
+    form.ABTimerTimer();
+    form.ABTimerTimer(); // the third query went out at index 6 (230400)
+    form.DispatchSentence("$GPRMC,1,2,3\r\n");
+    QCOMPARE(form.CommandState, quint8(0));
+    QVERIFY(!form.ABTimer->isActive());
+    QCOMPARE(form.cbBaudHost->currentIndex(), 6);
+}
+
+// Lines queued by the receive thread are all dispatched in one tick, in order, and the lock is
+// free afterwards even when a handler throws.
+void TestDispatcher::drainsWholeQueueAndReleasesLock()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.NmeaReadTimer->stop();
+    {
+        QMutexLocker lock(&form.Comm->Lock());
+        for (int i = 0; i < 300; ++i)
+            form.Comm->Queue().push_back(QByteArray("$GPTXT,") + QByteArray::number(i) + "\r\n");
+    }
+    form.NmeaReadTimerTimer();
+    QVERIFY(form.Comm->Queue().empty());
+    const QStringList lines = form.RXData->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 101);
+    QCOMPARE(lines.last(), QStringLiteral("$GPTXT,299"));
+    QCOMPARE(lines.first(), QStringLiteral("$GPTXT,199"));
+
+    QVERIFY(FreeForOtherThreads(form.Comm->Lock()));
+}
+
+namespace {
+
+// A message box that stays open for a while: its event loop runs the timers, as a real modal
+// message does, so the drain is entered again while the first one waits.
+class TSlowModalUi : public TRecordingUi {
+public:
+    void ShowMessage(const QString &text) override
+    {
+        TRecordingUi::ShowMessage(text);
+        QEventLoop loop;
+        QTimer::singleShot(400, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+};
+
+} // namespace
+
+// A flood of data while a modal message is open: every line reaches the log once, in order.
+void TestDispatcher::floodDuringModalMessage()
+{
+    QTemporaryDir dir;
+    TSlowModalUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    const QString log = dir.filePath(QStringLiteral("flood.txt"));
+    ui.FileNames.enqueue(log);
+    form.miStartLogClick(false);
+
+    form.TimeOutTimer->stop();
+    form.CommandState = 9; // a restarted device's version answer shows a message
+    QByteArray burst = "$PZRTVER,2.6.1,Kestrimo-3,123,A010\r\n";
+    for (int i = 0; i < 3000; ++i)
+        burst += "$GPTXT,01,01,02," + QByteArray::number(i) + "\r\n";
+    device.Send(burst.left(burst.size() / 2));
+    QTest::qWait(100);
+    device.Send(burst.mid(burst.size() / 2));
+    // The version answer's handler sends the configuration query, which is logged too.
+    QTRY_COMPARE_WITH_TIMEOUT(form.LogLineCount, 3002, 10000);
+    form.miStopLogClick();
+    QCOMPARE(ui.Texts().count(QStringLiteral("The firmware update was successful")), 1);
+
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines[0], QByteArray("$PZRTVER,2.6.1,Kestrimo-3,123,A010\r"));
+    lines.removeAll(QByteArray("$PZRTCFQ\r"));
+    for (int i = 0; i < 3000; ++i)
+        QCOMPARE(lines[i + 1], "$GPTXT,01,01,02," + QByteArray::number(i) + "\r");
+}
+
+// The version answer arrives just before the device drops the connection: the configuration
+// query cannot go out, the error reaches the user, and the drain leaves the lock free.
+void TestDispatcher::errorInHandlerReachesUser()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    device.Send("$PZRTVER,2.6.1,Kestrimo-3,123,A010\r\n");
+    device.Drop();
+    QTRY_VERIFY_WITH_TIMEOUT(!ui.Messages.isEmpty(), 5000);
+    QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
+    QVERIFY(!ui.Messages.first().Text.isEmpty());
+    QVERIFY(!form.UpdatingControls || !form.ChannelOpen());
+
+    QVERIFY(FreeForOtherThreads(form.Comm->Lock()));
+    form.btnConnectClick(); // disconnecting a lost connection works
+    QVERIFY(!form.ChannelOpen());
+}
+
+void TestDispatcher::refusedAndBadConnections()
+{
+    QTcpServer closed; // a port nobody listens on
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    ConnectNetwork(form, 2, port);
+    QVERIFY(!form.ChannelOpen());
+    QCOMPARE(ui.Messages.size(), 1);
+    QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
+    QVERIFY2(ui.Messages.first().Text.contains(QStringLiteral("refused"), Qt::CaseInsensitive),
+             qPrintable(ui.Messages.first().Text));
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+
+    ui.Clear();
+    form.edtMuxPort->setText(QStringLiteral("abc"));
+    form.btnConnectClick();
+    QVERIFY(!form.ChannelOpen());
+    QCOMPARE(ui.Messages.size(), 1);
+
+    // A UDP port already in use: the general error report shows the text.
+    QUdpSocket taken;
+    QVERIFY(taken.bind(QHostAddress::AnyIPv4, 0));
+    ui.Clear();
+    form.cbPort->setCurrentIndex(1);
+    form.edtMuxPort->setText(QString::number(taken.localPort()));
+    Guarded([&] { form.btnConnectClick(); });
+    QVERIFY(!form.ChannelOpen());
+    QCOMPARE(ui.Messages.size(), 1);
+    QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
+}
+
+QVL_TEST_MAIN(TestDispatcher)
+#include "tst_dispatcher.moc"

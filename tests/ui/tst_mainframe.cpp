@@ -1,0 +1,297 @@
+// The main window's frame: start-up, saved settings, port-choice layout and the two faces.
+#include "FormFixture.h"
+#include "QvlTest.h"
+#include "Ports.h"
+#include "RecordingUi.h"
+#include "TestEnv.h"
+
+#include "core/Comms.h"
+#include "ui/MainForm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUdpSocket>
+
+class TestMainFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { settings.Reset(); }
+    void firstRunDefaults();
+    void frameControlsAndMenu();
+    void guardedSettingsRead_data();
+    void guardedSettingsRead();
+    void savedPortIndexOutOfRange();
+    void portChoiceLayout_data();
+    void portChoiceLayout();
+    void portChangeClosesChannelAndSaves();
+    void closeSavesSettingsOrErasesThem();
+    void closedChannelFace();
+
+private:
+    QSettings key()
+    {
+        return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Trevandel"),
+                         QStringLiteral("QVLConfig-3"));
+    }
+    TIsolatedSettings settings;
+};
+
+void TestMainFrame::firstRunDefaults()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    QCOMPARE(form.cbPort->currentIndex(), -1);
+    QCOMPARE(form.cbBaudHost->currentIndex(), -1);
+    QCOMPARE(form.edtMuxIP->text(), QString());
+    QCOMPARE(form.edtMuxPort->text(), QStringLiteral("10110"));
+    QVERIFY(!form.btnConnect->isEnabled());
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+    QVERIFY(form.windowTitle().startsWith(QStringLiteral("Kestrimo-3 Configuration Tool V")));
+    QVERIFY(!form.windowTitle().endsWith(QLatin1Char('V')));
+    QCOMPARE(form.cbPort->itemText(0), QStringLiteral("UDP All"));
+    QCOMPARE(form.cbPort->itemText(1), QStringLiteral("UDP"));
+    QCOMPARE(form.cbPort->itemText(2), QStringLiteral("TCP"));
+    QVERIFY(ui.Messages.isEmpty());
+}
+
+void TestMainFrame::frameControlsAndMenu()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.CreateOtherWindows();
+    for (const char *name : {"RXData", "btnClear", "chbNoScroll", "chbTAGShow", "cbViewFilter",
+                             "ldOverflow1", "ldOverflow2", "gbHost", "cbPort", "edtMuxIP",
+                             "edtMuxPort", "lbPort", "lbSpeed", "cbBaudHost", "btnConnect",
+                             "btnReadConfig", "gbSendNmea", "cbSentence", "btnSend",
+                             "btnClrHistory", "ControlPanel", "StatusBar", "Logo", "RouteGrid",
+                             "ModbusGrid", "MobGrid", "btnRouteDel", "btnModbusDel", "btnMobDel"})
+        QVERIFY2(form.findChild<QWidget *>(QLatin1String(name)), name);
+
+    struct Item {
+        const char *name;
+        const char *text;
+    };
+    for (const Item &item : {Item{"miStartLog", "Log &NMEA..."},
+                             Item{"miTimedLog", "Log &Diagnostic Info..."},
+                             Item{"miStopLog", "S&top Log"},
+                             Item{"miUpdateFirmware", "&Update Kestrimo Firmware..."},
+                             Item{"miExit", "E&xit"},
+                             Item{"miShowNavDB", "Show &Navigation Database"},
+                             Item{"miStats", "&Show Statistics"},
+                             Item{"miResetFactorySettings", "&Reset Factory Settings..."},
+                             Item{"miAutomaticUpdate", "Automatic &Update"}}) {
+        auto *a = form.findChild<QAction *>(QLatin1String(item.name));
+        QVERIFY2(a, item.name);
+        QCOMPARE(a->text(), QLatin1String(item.text));
+    }
+    QVERIFY(!form.miStopLog->isEnabled());
+    QVERIFY(!form.miShowNavDB->isVisible());
+
+    const QStringList panels = {"Device: ", "Version: ", "Serial: ", "Config file:", "Log: ---"};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(form.StatusPanel(i)->text().trimmed(), panels[i].trimmed());
+
+    struct Timer {
+        const char *name;
+        int period;
+        bool running;
+    };
+    for (const Timer &t : {Timer{"NmeaReadTimer", 50, true}, Timer{"TimeOutTimer", 2000, false},
+                           Timer{"ABTimer", 200, false}, Timer{"OVTimer", 500, false}}) {
+        auto *timer = form.findChild<QTimer *>(QLatin1String(t.name));
+        QVERIFY2(timer, t.name);
+        QCOMPARE(timer->interval(), t.period);
+        QCOMPARE(timer->isActive(), t.running);
+    }
+
+    // Every window of start-up exists once, with its caption.
+    for (auto [cls, caption] :
+         {std::pair{"TXPortListDlg", "Kestrimo-3E Search results"}, std::pair{"TAboutBox", "About"},
+          std::pair{"TStats", "Statistics"}, std::pair{"TNetworkDlg", "Kestrimo-3E Network Settings"},
+          std::pair{"TAssignIPDlg", "Assign IP Address"}, std::pair{"TProgress", "Progress"},
+          std::pair{"TNavDBForm", "Navigation Database"},
+          std::pair{"TN2KDeviceList", "NMEA 2000 Devices"}}) {
+        const auto found = form.findChildren<QWidget *>(QLatin1String(cls));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first()->windowTitle(), QLatin1String(caption));
+        QVERIFY(!found.first()->isVisible());
+    }
+
+    QStringList tabs;
+    for (int i = 0; i < form.PageControl->count(); ++i)
+        tabs << form.PageControl->tabText(i);
+    QCOMPARE(tabs, (QStringList{"NMEA Inputs/Outputs", "Options", "Conversions", "Routing",
+                                "Modbus", "AIS MOB Alarm", "NMEA 2000"}));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (int i : {4, 5, 6})
+        QVERIFY(!form.PageControl->isTabVisible(i));
+    QCOMPARE(form.PageControl->currentIndex(), 0);
+}
+
+void TestMainFrame::guardedSettingsRead_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("netPort");
+
+    QTest::newRow("all four") << QStringList{"BaudRate", "Port", "IP", "NetPort"}
+                              << QStringList{"9", "2", "192.0.2.7", "2000"} << 9 << 2
+                              << "192.0.2.7" << "2000";
+    QTest::newRow("BaudRate missing") << QStringList{"Port", "IP", "NetPort"}
+                                      << QStringList{"2", "192.0.2.7", "2000"} << -1 << -1 << ""
+                                      << "10110";
+    QTest::newRow("Port of wrong type") << QStringList{"BaudRate", "Port", "IP", "NetPort"}
+                                        << QStringList{"3", "abc", "192.0.2.7", "2000"} << 3 << -1
+                                        << "" << "10110";
+    QTest::newRow("empty NetPort") << QStringList{"BaudRate", "Port", "IP", "NetPort"}
+                                   << QStringList{"-1", "1", "h", ""} << -1 << 1 << "h" << "10110";
+}
+
+void TestMainFrame::guardedSettingsRead()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, values);
+    {
+        QSettings s = key();
+        for (int i = 0; i < keys.size(); ++i)
+            s.setValue(keys[i], values[i]);
+    }
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    QTEST(form.cbBaudHost->currentIndex(), "baud");
+    QTEST(form.cbPort->currentIndex(), "port");
+    QTEST(form.edtMuxIP->text(), "ip");
+    QTEST(form.edtMuxPort->text(), "netPort");
+    QVERIFY(ui.Messages.isEmpty());
+}
+
+void TestMainFrame::savedPortIndexOutOfRange()
+{
+    {
+        QSettings s = key();
+        s.setValue("BaudRate", 2);
+        s.setValue("Port", 500); // more serial ports than this machine has now
+        s.setValue("IP", "x");
+        s.setValue("NetPort", "1");
+    }
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    QCOMPARE(form.cbPort->currentIndex(), -1);
+    QCOMPARE(form.edtMuxIP->text(), QStringLiteral("x"));
+}
+
+void TestMainFrame::portChoiceLayout_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<bool>("connectEnabled");
+    QTest::newRow("network without host") << false << "" << false;
+    QTest::newRow("network with host") << false << "127.0.0.1" << true;
+    QTest::newRow("serial") << true << "" << true;
+}
+
+void TestMainFrame::portChoiceLayout()
+{
+    QFETCH(bool, serial);
+    QFETCH(QString, ip);
+    QFETCH(bool, connectEnabled);
+    qputenv("QVL_SERIAL_PORTS", "/dev/ttyQVLTEST0");
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    qunsetenv("QVL_SERIAL_PORTS");
+    form.show();
+    const int index = serial ? form.cbPort->findText(QStringLiteral("/dev/ttyQVLTEST0")) : 2;
+    if (serial && index < 0)
+        QSKIP("the serial port list is not filled in yet");
+    form.cbPort->setCurrentIndex(index);
+    form.edtMuxIP->setText(ip);
+    form.UpdateWindow();
+    QCOMPARE(form.btnConnect->isEnabled(), connectEnabled);
+    QCOMPARE(form.lbSpeed->text(), serial ? QStringLiteral("Speed:") : QStringLiteral("Host:"));
+    QCOMPARE(form.lbSpeed->isVisible(), !serial);
+    QCOMPARE(form.edtMuxIP->isVisible(), !serial);
+    QCOMPARE(form.edtMuxPort->isVisible(), !serial);
+    QCOMPARE(form.lbPort->isVisible(), !serial);
+    QVERIFY(!form.cbBaudHost->isVisible());
+    QCOMPARE(form.miKestrimo3E->menuAction()->isVisible(), !serial);
+}
+
+void TestMainFrame::portChangeClosesChannelAndSaves()
+{
+    const quint16 port = FreeUdpPort();
+
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    ConnectNetwork(form, 1, port);
+    if (!form.ChannelOpen())
+        QSKIP("the channel cannot be opened yet");
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(form.CommandState, quint8(3));
+
+    form.cbPort->setCurrentIndex(2);
+    form.cbPortChange();
+    QVERIFY(!form.ChannelOpen());
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+    QVERIFY(form.cbBaudHost->isEnabled());
+    QSettings s = key();
+    QCOMPARE(s.value("Port").toInt(), 2);
+    QCOMPARE(s.value("BaudRate").toInt(), -1);
+    QCOMPARE(s.value("IP").toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(s.value("NetPort").toString(), QString::number(port));
+}
+
+void TestMainFrame::closeSavesSettingsOrErasesThem()
+{
+    {
+        TRecordingUi ui;
+        TMainForm form(&ui);
+        form.cbPort->setCurrentIndex(2);
+        form.edtMuxIP->setText(QStringLiteral("10.1.1.1"));
+        form.close();
+        QCOMPARE(key().value("Port").toInt(), 2);
+        QCOMPARE(key().value("IP").toString(), QStringLiteral("10.1.1.1"));
+    }
+    {
+        TRecordingUi ui;
+        TMainForm form(&ui);
+        QCOMPARE(form.cbPort->currentIndex(), 2);
+        form.ClearSettingsOnClose = true;
+        form.close();
+        QVERIFY(!key().contains("Port"));
+    }
+    TRecordingUi ui;
+    TMainForm form(&ui); // the next start is a first run
+    QCOMPARE(form.cbPort->currentIndex(), -1);
+    QCOMPARE(form.edtMuxPort->text(), QStringLiteral("10110"));
+}
+
+void TestMainFrame::closedChannelFace()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    QVERIFY(!form.btnReadConfig->isEnabled());
+    QVERIFY(form.edtMuxIP->isEnabled());
+    QVERIFY(!form.cbViewFilter->isEnabled());
+    QCOMPARE(form.cbViewFilter->currentIndex(), 0);
+    for (QAction *a : {form.miLoadConfig, form.miSaveConfig, form.miSaveConfigAs,
+                       form.miUpdateFirmware, form.miResetFactorySettings, form.miStats})
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(!form.btnSend->isEnabled());
+    QVERIFY(!form.acceptDrops());
+    QVERIFY(!form.ControlsEnabled);
+}
+
+QVL_TEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"

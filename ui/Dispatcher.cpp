@@ -1,0 +1,312 @@
+// The receive dispatcher, the one send path, connecting, and the exchanges with their timers.
+#include "ui/MainForm.h"
+
+#include "core/ConfigCodes.h"
+#include "core/ConfigSentences.h"
+#include "core/Comms.h"
+#include "core/Kestrimo3.h"
+#include "ui/Lamp.h"
+#include "core/Nmea.h"
+#include "core/Nmeadefs.h"
+#include "ui/UiServices.h"
+#include "ui/tables/BaseGrid.h"
+#include "ui/tools/N2K.h"
+#include "ui/tools/ProgressForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QTimer>
+
+void TMainForm::NmeaReadTimerTimer()
+{
+    if (!Comm)
+        return;
+    // The drain holds the lock while it dispatches. A handler may show a modal message during
+    // which this timer fires again on the same thread; the lock is re-entrant for that, and each
+    // line leaves the queue before it is dispatched, so no line is handled twice.
+    QMutexLocker lock(&Comm->Lock());
+    auto &queue = Comm->Queue();
+    while (!queue.empty()) {
+        QByteArray line = std::move(queue.front());
+        queue.pop_front();
+        if (!line.isEmpty())
+            DispatchSentence(line);
+        if (!Comm)
+            return;
+    }
+}
+
+void TMainForm::DispatchSentence(const QByteArray &line)
+{
+    UpdatingControls = true;
+    // Lower the flag however the handlers end, errors included.
+    struct Lower {
+        bool &flag;
+        ~Lower() { flag = false; }
+    } lower{UpdatingControls};
+
+    int source = -1;
+    QByteArray tag;
+    if (ExtractTagBlock(line, tag))
+        source = GetTagSource(tag, Config.TagSource.toLatin1());
+
+    if (!line.contains("PZRTSTAT")
+        && (ViewFilter == 0 || source == -1 || source == ViewFilter
+            || (source >= 1000 && ViewFilter == 5)))
+        ShowInMonitor(line);
+
+    QByteArray address;
+    const int type = GetField(line, 0, address) >= 0 ? GetSentenceType(address) : stNone;
+
+    if (N2KDeviceList)
+        N2KDeviceList->HandleN2KSentence(type, line);
+
+    switch (type) {
+    case stLDR: HandleLDRAnswer(line); break;
+    case stOV: HandleOVReport(line); break;
+    case stSTAT: HandleSTATReport(line); break;
+    default: break;
+    }
+
+    switch (CommandState) {
+    case 1:
+        if (AutoBaudIndex >= 0)
+            cbBaudHost->setCurrentIndex(AutoBaudIndex);
+        ABTimer->stop();
+        CommandState = 0;
+        if (type == stVER)
+            HandleVERAnswer(line);
+        UpdateWindow();
+        break;
+    case 2:
+        if (source >= 0)
+            AddCapturedSentence(source, address);
+        break;
+    case 3:
+        if (type == stVER)
+            HandleVERAnswer(line);
+        break;
+    case 4:
+        switch (type) {
+        case stRDY:
+            CommandState = 0;
+            UpdatingControls = false;
+            if (HostInterface >= 0)
+                EnableConfigControls(true);
+            break;
+        case stCF: HandleCFAnswer(line); break;
+        case stDR: HandleDRAnswer(line); break;
+        case stID: HandleIDAnswer(line); break;
+        case stSP: HandleSPAnswer(line); break;
+        case stOP: HandleOPAnswer(line); break;
+        case stPR: HandlePRAnswer(line); break;
+        case stIN: HandleINAnswer(line); break;
+        case stUI: HandleUIAnswer(line); break;
+        case stNA: HandleNAAnswer(line); break;
+        case stND: HandleNDAnswer(line); break;
+        case stNF: HandleNFAnswer(line); break;
+        case stNO: HandleNOAnswer(line); break;
+        case stFL: HandleFLAnswer(line); break;
+        case stMB: HandleMBAnswer(line); break;
+        case stMOB: HandleMOBAnswer(line); break;
+        default: break;
+        }
+        break;
+    case 6:
+        if (type == stRDY) {
+            CommandState = 0;
+            btnModbusStore->setEnabled(true);
+        } else if (type == stMB) {
+            HandleMBAnswer(line);
+        }
+        break;
+    case 7:
+        if (type == stDB && HandleDBAnswer(line))
+            CommandState = 0;
+        break;
+    case 8:
+        if (type == stLDR)
+            FirmwareUpload();
+        break;
+    case 9:
+        if (type == stVER) {
+            TimeOutTimer->stop();
+            CommandState = 0;
+            Ui->ShowMessage(QStringLiteral("The firmware update was successful"));
+            EmptyTables();
+            HandleVERAnswer(line);
+            UpdateWindow();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::SendSentence(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return;
+    if (LogActive)
+        WriteLogLine(OutgoingText(text), ldSent);
+    Comm->SendText(text);
+}
+
+void TMainForm::btnConnectClick()
+{
+    if (ChannelOpen()) {
+        if (CommandState == 2)
+            StopRouteCapture();
+        if (ViewFilter > 0) {
+            try {
+                SendOptionWord();
+            } catch (const ECommError &e) {
+                // A lost connection cannot take the option word back: say so, and disconnect
+                // all the same, or the user could never leave a dead connection.
+                Ui->Error(e.text());
+            }
+            ViewFilter = 0;
+        }
+        Device->Close();
+        CommandState = 0;
+        TimeOutTimer->stop();
+        ABTimer->stop();
+        EnableConfigControls(false);
+        cbBaudHost->setEnabled(true);
+    } else {
+        if (N2KDeviceList) {
+            N2KDeviceList->SetChannel(Comm.get());
+            N2KDeviceList->ClearDevices();
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct RestoreCursor {
+            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        QString address = edtMuxIP->text();
+        if (!edtMuxPort->text().isEmpty())
+            address += QLatin1Char(':') + edtMuxPort->text();
+        const int choice = cbPort->currentIndex();
+        if (choice == 0) {
+            Device->Open(2, address, 0);
+        } else if (choice == 1) {
+            Device->Open(2, address, 1);
+        } else if (choice == 2) {
+            try {
+                Device->Open(3, address, 0);
+            } catch (const ECommError &e) {
+                Ui->Error(e.text());
+            }
+        } else if (choice >= 3) {
+            if (Device->Open(1, cbPort->currentText(), 7) == 0) {
+                cbPort->setCurrentIndex(-1);
+                QApplication::restoreOverrideCursor();
+                Ui->ShowMessage(QStringLiteral("Unable to open communication channel"));
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            } else if (cbBaudHost->currentIndex() == HostSpeedAutomatic) {
+                StartAutoBaud();
+                while (CommandState == 1 && ChannelOpen())
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            }
+        }
+    }
+    if (ChannelOpen())
+        btnReadConfigClick();
+    else
+        UpdateWindow();
+    HostInterface = -1;
+}
+
+void TMainForm::btnReadConfigClick()
+{
+    CommandState = 3;
+    UpdatingControls = true;
+    EmptyTables();
+    EnableConfigControls(false);
+    PendingTimeoutMessage = QStringLiteral("Multiplexer does not respond");
+    TimeOutTimer->start();
+    SendSentence("PZRTVER");
+}
+
+void TMainForm::StartAutoBaud()
+{
+    CommandState = 1;
+    AutoBaudIndex = cbBaudHost->currentIndex();
+    ABTimer->start();
+    UpdateWindow();
+    EnableConfigControls(false);
+}
+
+void TMainForm::ABTimerTimer()
+{
+    if (AutoBaudIndex <= 0) {
+        AutoBaudIndex = -1;
+        ABTimer->stop();
+        CommandState = 0;
+    } else {
+        --AutoBaudIndex;
+        SendSentence("PZRTVER");
+        cbBaudHost->setCurrentIndex(AutoBaudIndex);
+    }
+    EnableConfigControls(true);
+}
+
+void TMainForm::TimeOutTimerTimer()
+{
+    if (CommandState == 5) {
+        ModbusGrid->Clear();
+        SendSentence("PZRTMB");
+        CommandState = 6;
+        TimeOutTimer->stop();
+        return;
+    }
+    if (CommandState == 8) {
+        if (Progress)
+            Progress->hide();
+        QApplication::restoreOverrideCursor();
+        gbHost->setEnabled(true);
+        btnReadConfig->setEnabled(true);
+        EnableConfigControls(true);
+    }
+    CommandState = 0;
+    UpdateWindow();
+    TimeOutTimer->stop();
+    Ui->ShowMessage(PendingTimeoutMessage);
+}
+
+void TMainForm::HandleOVReport(const QByteArray &line)
+{
+    QByteArray field;
+    if (GetField(line, 1, field) <= 0)
+        return;
+    quint32 mask = 0;
+    if (!ReadHex(field, mask))
+        return;
+    if (mask & 1)
+        ldOverflow1->SetOn(true);
+    if (mask & 2)
+        ldOverflow2->SetOn(true);
+    // The period is not restarted by later reports: a lamp stays lit 0 to 500 ms.
+    if (!OVTimer->isActive()) {
+        OVTimer->setInterval(500);
+        OVTimer->start();
+    }
+}
+
+void TMainForm::OVTimerTimer()
+{
+    ldOverflow1->SetOn(false);
+    ldOverflow2->SetOn(false);
+}
+
+void TMainForm::cbViewFilterChange()
+{
+    ViewFilter = qMax(cbViewFilter->currentIndex(), 0);
+    if (ViewFilter == 0)
+        SendOptionWord(); // restores the device's own TAG setting
+    else
+        SendSentence(ConfigCmd::OptionBit(OptChanTAG, 1));
+}

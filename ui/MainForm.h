@@ -1,0 +1,487 @@
+#pragma once
+
+#include "core/DeviceConfig.h"
+#include "core/VersionCheck.h"
+
+#include <QFile>
+#include <QIcon>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+
+class TComm;
+class TKestrimo3;
+class TLamp;
+class TMonitorView;
+class TUiServices;
+class TRouteGrid;
+class TModbusGrid;
+class TMobGrid;
+class TBaseGrid;
+class TXPortListDlg;
+class TAboutBox;
+class TStats;
+class TNetworkDlg;
+class TAssignIPDlg;
+class TProgress;
+class TNavDBForm;
+class TN2KDeviceList;
+
+// A page of the configuration tab control; EnableGroup treats these like group boxes.
+class TTabSheet : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+// The main window. Its member functions live in the folder of their subsystem: the frame,
+// dispatcher, monitor and log in core/, the configuration tabs in config/, the tables in tables/.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // ui: the message and file-dialog services; null gives the program's own message boxes.
+    explicit TMainForm(TUiServices *ui = nullptr, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Creates the other windows of the program, each once, in start-up order.
+    void CreateOtherWindows();
+
+    // ---- frame and saved settings ----
+    void FormShow();
+    void FormClose();
+    void SaveSettings(bool erase);
+    void ReadSettings();
+    void EnableGroup(QWidget *container, bool enable);
+    void EnableConfigControls(bool enable);
+    void ApplyPortChoiceLayout();
+    void ApplyConnectionFace();
+    bool ChannelOpen() const;
+    QLabel *StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
+
+    // ---- dispatcher and command states ----
+    void NmeaReadTimerTimer();
+    void DispatchSentence(const QByteArray &line);
+    void SendSentence(const QByteArray &text);
+    void btnConnectClick();
+    void btnReadConfigClick();
+    void StartAutoBaud();
+    void ABTimerTimer();
+    void TimeOutTimerTimer();
+    void HandleOVReport(const QByteArray &line);
+    void OVTimerTimer();
+    void cbViewFilterChange();
+    void cbPortChange();
+    void edtMuxIPChange();
+
+    // ---- monitor, send box, log ----
+    void ShowInMonitor(const QByteArray &line);
+    enum TLogDirection { ldReceived, ldSent };
+    void WriteLogLine(const QByteArray &text, TLogDirection direction);
+    void btnClearClick();
+    void chbNoScrollClick();
+    void miStartLogClick(bool diagnostic);
+    void miStopLogClick();
+    void CloseLog();
+    void btnSendClick();
+    void btnClrHistoryClick();
+    void SendTextFile(const QString &path);
+    void HandleDroppedFiles(const QStringList &paths);
+
+    // ---- configuration (config/) ----
+    void UpdateWindow();
+    void HandleVERAnswer(const QByteArray &line);
+    void ApplyCapabilities(const QByteArray &text);
+    void HandleCFAnswer(const QByteArray &line);
+    void HandleDRAnswer(const QByteArray &line);
+    void HandleIDAnswer(const QByteArray &line);
+    void HandleSPAnswer(const QByteArray &line);
+    void HandleOPAnswer(const QByteArray &line);
+    void HandlePRAnswer(const QByteArray &line);
+    void HandleINAnswer(const QByteArray &line);
+    void HandleUIAnswer(const QByteArray &line);
+    void HandleNAAnswer(const QByteArray &line);
+    void HandleNDAnswer(const QByteArray &line);
+    void HandleNFAnswer(const QByteArray &line);
+    void HandleNOAnswer(const QByteArray &line);
+    void miResetFactorySettingsClick();
+    void cbBaudHostChange();
+
+    // ---- handlers of later tools, empty until their tools exist ----
+    void HandleFLAnswer(const QByteArray &line);
+    void HandleMBAnswer(const QByteArray &line);
+    void HandleMOBAnswer(const QByteArray &line);
+    void HandleLDRAnswer(const QByteArray &line);
+    void HandleSTATReport(const QByteArray &line);
+    // Returns true at the end of the list.
+    bool HandleDBAnswer(const QByteArray &line);
+    void AddCapturedSentence(int channel, const QByteArray &address);
+    void StopRouteCapture();
+    void FirmwareUpload();
+    void miUpdateFirmwareClick();
+    void miAutomaticUpdateClick();
+    void LoadConfigFile(const QString &path);
+    void miLoadConfigClick();
+    void miSaveConfigClick();
+    void miSaveConfigAsClick();
+    void miShowNavDBClick();
+    void miStatsClick();
+    void miNetworkSetupClick();
+    void miSearchClick();
+    void miAssignIPClick();
+    void miAboutClick();
+    void EmptyTables();
+
+    // ---- state ----
+    TUiServices *Ui = nullptr;
+    std::unique_ptr<TComm> Comm;
+    std::unique_ptr<TKestrimo3> Device;
+    TDeviceConfig Config;
+    QString FirmwareVersion;
+    QString DeviceName;
+    QString SerialNumber;
+    TVersion FirmwareVersionNumber;
+    quint16 Capabilities = 0;
+    qint32 HostInterface = 0;
+
+    quint8 CommandState = 0;
+    qint32 ViewFilter = 0;
+    qint32 AutoBaudIndex = -1;
+    QString PendingTimeoutMessage;
+    bool UpdatingControls = false;
+    bool ControlsEnabled = false;
+    bool ClearSettingsOnClose = false;
+
+    bool LogActive = false;
+    bool LogTimestamps = false;
+    QString LogFileName;
+    QFile LogFile;
+    qint32 LogLineCount = 0;
+    QString ConfigFileName;
+
+    QIcon ConnectedGlyph;
+    QIcon DisconnectedGlyph;
+
+    // ---- the frame's controls ----
+    TMonitorView *RXData = nullptr;
+    QPushButton *btnClear = nullptr;
+    QCheckBox *chbNoScroll = nullptr;
+    QCheckBox *chbTAGShow = nullptr;
+    QComboBox *cbViewFilter = nullptr;
+    TLamp *ldOverflow1 = nullptr;
+    TLamp *ldOverflow2 = nullptr;
+    QGroupBox *gbHost = nullptr;
+    QComboBox *cbPort = nullptr;
+    QLineEdit *edtMuxIP = nullptr;
+    QLineEdit *edtMuxPort = nullptr;
+    QLabel *lbPort = nullptr;
+    QLabel *lbSpeed = nullptr;
+    QComboBox *cbBaudHost = nullptr;
+    QPushButton *btnConnect = nullptr;
+    QPushButton *btnReadConfig = nullptr;
+    QGroupBox *gbSendNmea = nullptr;
+    QComboBox *cbSentence = nullptr;
+    QPushButton *btnSend = nullptr;
+    QPushButton *btnClrHistory = nullptr;
+    QGroupBox *ControlPanel = nullptr;
+    QTabWidget *PageControl = nullptr;
+    TTabSheet *tabNmeaIO = nullptr;       // "NMEA Inputs/Outputs"
+    TTabSheet *tabOptions = nullptr;      // "Options"
+    TTabSheet *tabConversions = nullptr;  // "Conversions"
+    TTabSheet *tabRouting = nullptr;      // "Routing"
+    TTabSheet *tabModbus = nullptr;       // "Modbus"
+    TTabSheet *tabMobAlarm = nullptr;     // "AIS MOB Alarm"
+    TTabSheet *tabN2K = nullptr;          // "NMEA 2000"
+    QLabel *Logo = nullptr;
+
+    // Routing, Modbus and MOB tabs.
+    TRouteGrid *RouteGrid = nullptr;
+    TModbusGrid *ModbusGrid = nullptr;
+    TMobGrid *MobGrid = nullptr;
+    QPushButton *btnRouteDel = nullptr;
+    QPushButton *btnRouteClear = nullptr;
+    QPushButton *btnRouteStore = nullptr;
+    QPushButton *btnRouteCapture = nullptr;
+    QComboBox *cbModeFilter = nullptr;
+    QPushButton *btnModbusDel = nullptr;
+    QPushButton *btnModbusClear = nullptr;
+    QPushButton *btnModbusStore = nullptr;
+    QCheckBox *chbModbusError = nullptr;
+    QPushButton *btnMobDel = nullptr;
+    QPushButton *btnMobClear = nullptr;
+    QPushButton *btnMobStore = nullptr;
+
+    // Menu.
+    QAction *miStartLog = nullptr;
+    QAction *miTimedLog = nullptr;
+    QAction *miStopLog = nullptr;
+    QAction *miLoadConfig = nullptr;
+    QAction *miSaveConfig = nullptr;
+    QAction *miSaveConfigAs = nullptr;
+    QAction *miUpdateFirmware = nullptr;
+    QAction *miExit = nullptr;
+    QAction *miShowNavDB = nullptr;
+    QAction *miStats = nullptr;
+    QMenu *miKestrimo3E = nullptr;
+    QAction *miNetworkSetup = nullptr;
+    QAction *miSearch = nullptr;
+    QAction *miAssignIP = nullptr;
+    QAction *miResetFactorySettings = nullptr;
+    QAction *miAutomaticUpdate = nullptr;
+    QAction *miAbout = nullptr;
+
+    // Timers.
+    QTimer *NmeaReadTimer = nullptr;
+    QTimer *TimeOutTimer = nullptr;
+    QTimer *ABTimer = nullptr;
+    QTimer *OVTimer = nullptr;
+
+    // The other windows, created once by CreateOtherWindows.
+    QPointer<TXPortListDlg> XPortListDlg;
+    QPointer<TAboutBox> AboutBox;
+    QPointer<TStats> Stats;
+    QPointer<TNetworkDlg> NetworkDlg;
+    QPointer<TAssignIPDlg> AssignIPDlg;
+    QPointer<TProgress> Progress;
+    QPointer<TNavDBForm> NavDBForm;
+    QPointer<TN2KDeviceList> N2KDeviceList;
+
+    // File dialog filters.
+    static const QString OpenDialogFilter;
+    static const QString SaveDialogFilter;
+
+    // ---- configuration tabs: controls and editors (config/) ----
+    // The configuration groups in the order EnableConfigControls treats them.
+    QList<QWidget *> ConfigGroups() const;
+    QList<QLineEdit *> TalkerIdEdits() const;
+    QList<QLabel *> SourceAddressLabels() const;
+
+    // ---- editors (config/OptionEditors.cpp) ----
+    // General option bits: each sets its bit of Options from its box and sends the whole mask.
+    void cbModeFilterChange();
+    void chbRawSTClick();
+    void chbPrioGPSStatusClick();
+    void chbCOGtoHDTClick();
+    void chbHDGConvClick();
+    void chbRevHdngClick();
+    void chbVTGConvClick();
+    void chbVHWConvClick();
+    void chbVWRtoMWVClick();
+    void chbReltoTheorWindClick();
+    void chbNoPinningClick();
+    void chbChanTAGClick();
+    void chbNmeaV15Click();
+    void chbModbusClick();
+    void chbModbusErrorClick();
+    void chbAISMobAlarmClick();
+    void chbStDepthMClick();
+    void chbRevSpeedClick();
+    void chbNoDivClick();
+    void chbAIStoGNSSClick();
+    // NMEA 2000 option bits, sent as the whole N2KOptions mask.
+    void chbTxRMCClick();
+    void chbTxGGAClick();
+    void chbTxGLLClick();
+    void chbTxVTGClick();
+    void chbTxRMBClick();
+    void chbTxAPBClick();
+    void chbTxXTEClick();
+    void chbTxZDAClick();
+    void rbDepthClick();
+    void chbGNSS10HzClick();
+    void chbConvUnknownPGNsClick();
+    void chbConvAllPGNsClick();
+    // The twelve route boxes and the two host-data lists.
+    void chbRouteClick();
+    // The six port-speed lists; sender is the list the user changed.
+    void cbBaudIOChange(QComboBox *sender);
+    void cbPrioChange();
+    void cbPrioTimeoutChange();
+    void cbModeInChange();
+    void cbDevFuncInChange();
+    // Key presses in the talker-ID and device-instance fields; Enter sends the group.
+    void edtTalkIDKeyPress(QLineEdit *sender, int key);
+    void edtDIKeyPress(QLineEdit *sender, int key);
+    void btnShowN2KDevicesClick();
+
+    // ---- tab "NMEA Inputs/Outputs" ----
+    QGroupBox *gbNMEAIn = nullptr;   // "Input Settings"
+    QComboBox *cbBaudIn1 = nullptr;
+    QComboBox *cbBaudIn2 = nullptr;
+    QComboBox *cbBaudIn3 = nullptr;
+    QComboBox *cbBaudIn4 = nullptr;
+    QComboBox *cbModeIn1 = nullptr;
+    QComboBox *cbModeIn2 = nullptr;
+    QComboBox *cbModeIn3 = nullptr;
+    QComboBox *cbModeIn4 = nullptr;
+    QLineEdit *edtTalkID1 = nullptr;
+    QLineEdit *edtTalkID2 = nullptr;
+    QLineEdit *edtTalkID3 = nullptr;
+    QLineEdit *edtTalkID4 = nullptr;
+    QLineEdit *edtTalkIDConv = nullptr;
+    QCheckBox *chbRouteIn1Out1 = nullptr;
+    QCheckBox *chbRouteIn2Out1 = nullptr;
+    QCheckBox *chbRouteIn3Out1 = nullptr;
+    QCheckBox *chbRouteIn4Out1 = nullptr;
+    QCheckBox *chbRouteConvOut1 = nullptr;
+    QCheckBox *chbRouteN2KOut1 = nullptr;
+    QCheckBox *chbRouteIn1Out2 = nullptr;
+    QCheckBox *chbRouteIn2Out2 = nullptr;
+    QCheckBox *chbRouteIn3Out2 = nullptr;
+    QCheckBox *chbRouteIn4Out2 = nullptr;
+    QCheckBox *chbRouteConvOut2 = nullptr;
+    QCheckBox *chbRouteN2KOut2 = nullptr;
+    QLabel *lblN2KInput = nullptr;   // "NMEA 2000:"
+
+    QGroupBox *gbNMEAOut = nullptr;  // "Output Settings"
+    QComboBox *cbBaudOut1 = nullptr;
+    QComboBox *cbBaudOut2 = nullptr;
+    QComboBox *cbModeOut1 = nullptr;
+    QComboBox *cbModeOut2 = nullptr;
+    QCheckBox *chbNmeaV15 = nullptr;
+    QCheckBox *chbNoDiv = nullptr;
+
+    QGroupBox *gbPriority = nullptr; // "Priority Control"
+    QComboBox *cbPrioIn1 = nullptr;
+    QComboBox *cbPrioIn2 = nullptr;
+    QComboBox *cbPrioIn3 = nullptr;
+    QComboBox *cbPrioIn4 = nullptr;
+    QComboBox *cbPrioN2K = nullptr;
+    QComboBox *cbPrioTimeout = nullptr;
+    QCheckBox *chbPrioGPSStatus = nullptr;
+
+    // ---- tab "Options" ----
+    QGroupBox *gbGenOptions = nullptr; // "General Options"
+    QCheckBox *chbRawST = nullptr;
+    QCheckBox *chbNoPinning = nullptr;
+    QCheckBox *chbChanTAG = nullptr;
+    QCheckBox *chbModbus = nullptr;
+    QCheckBox *chbAISMobAlarm = nullptr;
+    QCheckBox *chbStDepthM = nullptr;
+    QCheckBox *chbAIStoGNSS = nullptr;
+
+    QGroupBox *gbNmeaGen = nullptr;    // "NMEA 0183 Generation"
+    QCheckBox *chbTxRMC = nullptr;
+    QCheckBox *chbTxGGA = nullptr;
+    QCheckBox *chbTxGLL = nullptr;
+    QCheckBox *chbTxVTG = nullptr;
+    QCheckBox *chbGNSS10Hz = nullptr;
+    QRadioButton *rbDPT = nullptr;
+    QRadioButton *rbDBT = nullptr;
+    QCheckBox *chbTxRMB = nullptr;
+    QCheckBox *chbTxAPB = nullptr;
+    QCheckBox *chbTxXTE = nullptr;
+    QCheckBox *chbTxZDA = nullptr;
+
+    // ---- tab "Conversions" ----
+    QGroupBox *gbConversions = nullptr; // "NMEA 0183 Conversions"
+    QCheckBox *chbCOGtoHDT = nullptr;
+    QCheckBox *chbHDGConv = nullptr;
+    QCheckBox *chbRevHdng = nullptr;
+    QCheckBox *chbVTGConv = nullptr;
+    QCheckBox *chbVHWConv = nullptr;
+    QCheckBox *chbRevSpeed = nullptr;
+    QCheckBox *chbVWRtoMWV = nullptr;
+    QCheckBox *chbReltoTheorWind = nullptr;
+
+    // ---- tab "NMEA 2000" ----
+    QGroupBox *gbN2KOptions = nullptr;        // "Generate $QKPGN"
+    QCheckBox *chbConvUnknownPGNs = nullptr;
+    QCheckBox *chbConvAllPGNs = nullptr;
+    QGroupBox *gbN2kDeviceSettings = nullptr; // "Device Settings"
+    QComboBox *cbDevFuncHost = nullptr;
+    QComboBox *cbDevFuncIn1 = nullptr;
+    QComboBox *cbDevFuncIn2 = nullptr;
+    QComboBox *cbDevFuncIn3 = nullptr;
+    QComboBox *cbDevFuncIn4 = nullptr;
+    QComboBox *cbDevFuncConv = nullptr;
+    QLineEdit *edtDIHost = nullptr;
+    QLineEdit *edtDIIn1 = nullptr;
+    QLineEdit *edtDIIn2 = nullptr;
+    QLineEdit *edtDIIn3 = nullptr;
+    QLineEdit *edtDIIn4 = nullptr;
+    QLineEdit *edtDIConv = nullptr;
+    QLabel *lblSAHost = nullptr;
+    QLabel *lblSAIn1 = nullptr;
+    QLabel *lblSAIn2 = nullptr;
+    QLabel *lblSAIn3 = nullptr;
+    QLabel *lblSAIn4 = nullptr;
+    QLabel *lblSAConv = nullptr;
+    QPushButton *btnN2KDeviceList = nullptr; // "Device List"
+
+private:
+    // Route-mask bits of the boxes, in box order: inputs 1 to 4, conversions, NMEA 2000.
+    static constexpr int RouteBoxBits[6] = {0, 1, 2, 3, 4, 7};
+    // The controls of one kind in model order.
+    std::array<QComboBox *, 4> BaudInLists() const { return {cbBaudIn1, cbBaudIn2, cbBaudIn3, cbBaudIn4}; }
+    std::array<QComboBox *, 4> ModeInLists() const { return {cbModeIn1, cbModeIn2, cbModeIn3, cbModeIn4}; }
+    std::array<QComboBox *, 4> PrioInLists() const { return {cbPrioIn1, cbPrioIn2, cbPrioIn3, cbPrioIn4}; }
+    std::array<QCheckBox *, 6> RouteBoxesOut1() const
+    {
+        return {chbRouteIn1Out1, chbRouteIn2Out1, chbRouteIn3Out1, chbRouteIn4Out1, chbRouteConvOut1,
+                chbRouteN2KOut1};
+    }
+    std::array<QCheckBox *, 6> RouteBoxesOut2() const
+    {
+        return {chbRouteIn1Out2, chbRouteIn2Out2, chbRouteIn3Out2, chbRouteIn4Out2, chbRouteConvOut2,
+                chbRouteN2KOut2};
+    }
+    std::array<QComboBox *, 6> DevFuncLists() const
+    {
+        return {cbDevFuncHost, cbDevFuncIn1, cbDevFuncIn2, cbDevFuncIn3, cbDevFuncIn4, cbDevFuncConv};
+    }
+    std::array<QLineEdit *, 6> DevInstEdits() const
+    {
+        return {edtDIHost, edtDIIn1, edtDIIn2, edtDIIn3, edtDIIn4, edtDIConv};
+    }
+    void CreateNmeaIOTab();
+    void CreateOptionsTab();
+    void CreateConversionsTab();
+    void CreateN2KTab();
+    void ConnectEditors();
+    // The option-bit family: box -> bit of the mask, then the whole mask goes out.
+    void OptionBoxClick(QCheckBox *box);
+    void N2KOptionBoxClick(QCheckBox *box);
+    // UpdateWindow's capability- and option-driven layout and its filling of the controls.
+    void ApplyConfigLayout();
+    void FillConfigControls();
+    // Reports a conversion failure of a configuration answer.
+    void ParameterError(const QByteArray &line);
+
+    // Option check boxes and their bits, as created from the code tables.
+    QList<std::pair<QCheckBox *, int>> FOptionBoxes;
+    QList<std::pair<QCheckBox *, int>> FN2KOptionBoxes;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void CreateFrame();
+    void CreateMenu();
+    void CreateTableTabs();
+    void CreateConfigTabs(); // config/ConfigTabs.cpp
+    void ConnectFrame();
+    void SendOptionWord();
+    QString ChannelTag() const;
+
+    std::unique_ptr<TUiServices> FOwnUi;
+    std::array<QLabel *, 5> FStatusPanels = {};
+    bool FShown = false;
+    bool FClosed = false;
+};

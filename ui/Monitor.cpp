@@ -1,0 +1,218 @@
+// The data monitor, the send box with its history, the log file and dropped files.
+#include "ui/MainForm.h"
+
+#include "core/Comms.h"
+#include "ui/MonitorView.h"
+#include "core/Nmea.h"
+#include "ui/UiServices.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTime>
+
+namespace {
+
+constexpr int MonitorMaxLines = 101;
+constexpr int HistoryMax = 20;
+
+// Table mode keeps one line per address; addresses agree in their first five characters.
+QByteArray addressKey(QByteArrayView line)
+{
+    QByteArray address;
+    if (GetField(line, 0, address) < 0)
+        return {};
+    return address.left(5);
+}
+
+} // namespace
+
+void TMainForm::ShowInMonitor(const QByteArray &line)
+{
+    QByteArrayView rest(line);
+    if (!chbTAGShow->isChecked()) {
+        const qsizetype lastTag = rest.lastIndexOf('\\');
+        if (lastTag >= 0)
+            rest = rest.sliced(lastTag + 1);
+    }
+    if (rest.size() <= 2)
+        return;
+    const QByteArrayView text = rest.first(rest.size() - 2);
+    if (LogActive)
+        WriteLogLine(text.toByteArray(), ldReceived);
+    const QString shown = QString::fromLatin1(text.data(), text.size());
+
+    if (!chbNoScroll->isChecked()) {
+        // Scrolling mode: newest at the bottom, at most 101 lines.
+        if (RXData->LineCount() >= MonitorMaxLines)
+            RXData->RemoveFirstLine();
+        RXData->AppendLine(shown);
+        RXData->ScrollToEnd();
+        return;
+    }
+
+    // Table mode: a new sentence replaces the line of its address, or is appended. A line whose
+    // address cannot be read never matches and is appended.
+    const QByteArray key = addressKey(line);
+    if (!key.isEmpty()) {
+        for (int i = 0; i < RXData->LineCount(); ++i) {
+            if (RXData->Key(i) == key) {
+                RXData->ReplaceLine(i, shown);
+                return;
+            }
+        }
+    }
+    RXData->AppendLine(shown, key);
+}
+
+QString TMainForm::ChannelTag() const
+{
+    switch (Comm ? Comm->Kind() : 0) {
+    case 1: return QStringLiteral("Ser");
+    case 2: return QStringLiteral("UDP");
+    case 3: return QStringLiteral("TCP");
+    default: return {};
+    }
+}
+
+void TMainForm::WriteLogLine(const QByteArray &text, TLogDirection direction)
+{
+    ++LogLineCount;
+    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    QByteArray out;
+    if (LogTimestamps) {
+        out = '[' + QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz ")).toLatin1()
+            + ChannelTag().toLatin1() + (direction == ldReceived ? "<-" : "->") + "] ";
+    }
+    out += text;
+    out += "\r\n";
+    if (LogFile.write(out) != out.size() || !LogFile.flush()) {
+        const QString error = LogFile.errorString();
+        LogActive = false;
+        miStartLog->setEnabled(true);
+        miTimedLog->setEnabled(true);
+        miStopLog->setEnabled(false);
+        LogFile.close();
+        Ui->Error(error);
+    }
+}
+
+void TMainForm::btnClearClick() { RXData->clear(); }
+
+void TMainForm::chbNoScrollClick() { RXData->clear(); }
+
+void TMainForm::miStartLogClick(bool diagnostic)
+{
+    const QString path = Ui->SaveFileName(SaveDialogFilter, 2, QStringLiteral("ini"));
+    if (path.isEmpty())
+        return;
+    if (LogFile.isOpen())
+        LogFile.close();
+    LogFileName = path;
+    LogLineCount = 0;
+    LogFile.setFileName(path);
+    if (!LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Ui->Error(QStringLiteral("Error Creating \"%1\"").arg(path));
+        return;
+    }
+    LogActive = true;
+    miStartLog->setEnabled(false);
+    miTimedLog->setEnabled(false);
+    miStopLog->setEnabled(true);
+    LogTimestamps = diagnostic;
+}
+
+void TMainForm::CloseLog()
+{
+    LogActive = false;
+    LogFile.close();
+}
+
+void TMainForm::miStopLogClick()
+{
+    if (!LogActive)
+        return;
+    CloseLog();
+    miStartLog->setEnabled(true);
+    miTimedLog->setEnabled(true);
+    miStopLog->setEnabled(false);
+    StatusPanel(4)->setText(QStringLiteral("Log: ---"));
+}
+
+void TMainForm::btnSendClick()
+{
+    const QString text = cbSentence->currentText();
+    if (text.isEmpty())
+        return;
+    if (cbSentence->findText(text, Qt::MatchFixedString) < 0) { // ignores letter case
+        cbSentence->insertItem(0, text);
+        while (cbSentence->count() > HistoryMax)
+            cbSentence->removeItem(cbSentence->count() - 1);
+    }
+    cbSentence->setEditText(text);
+    SendSentence(text.toLatin1());
+}
+
+void TMainForm::btnClrHistoryClick()
+{
+    const QString text = cbSentence->currentText();
+    cbSentence->clear();
+    cbSentence->setEditText(text);
+}
+
+void TMainForm::SendTextFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Ui->Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        return;
+    }
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (line.isEmpty() && file.error() != QFileDevice::NoError) {
+            Ui->Error(file.errorString());
+            break;
+        }
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        Comm->SendText(line);
+    }
+}
+
+void TMainForm::HandleDroppedFiles(const QStringList &paths)
+{
+    for (const QString &full : paths) {
+        const QString path = full.left(254);
+        const QString suffix = QFileInfo(path).fileName().section(QLatin1Char('.'), -1);
+        const bool hasDot = QFileInfo(path).fileName().contains(QLatin1Char('.'));
+        if (hasDot && suffix == QLatin1String("ini")) {
+            ConfigFileName = path;
+            StatusPanel(3)->setText(QStringLiteral("Config file: ") + path);
+            LoadConfigFile(path);
+        } else if (hasDot && suffix == QLatin1String("txt")) {
+            SendTextFile(path);
+        }
+    }
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    HandleDroppedFiles(paths);
+}

@@ -1,0 +1,171 @@
+// The version answer and the configuration answers of a read.
+#include "ui/MainForm.h"
+
+#include "core/ConfigCodes.h"
+#include "core/ConfigSentences.h"
+#include "ui/MonitorView.h"
+#include "ui/UiServices.h"
+#include "core/VersionCheck.h"
+#include "ui/tables/BaseGrid.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+// The monitor's background: normal while the device can be configured, grey when it cannot.
+void setMonitorGrey(TMonitorView *monitor, bool grey) { monitor->SetGrey(grey); }
+
+} // namespace
+
+void TMainForm::HandleVERAnswer(const QByteArray &line)
+{
+    TimeOutTimer->stop();
+
+    // "UDP All" listens to every device on the network: no one device's identity to read.
+    if (cbPort->currentIndex() == 0) {
+        setMonitorGrey(RXData, false);
+        CommandState = 0;
+        EnableConfigControls(true);
+        return;
+    }
+
+    const TVersionAnswer answer = ParseVersionAnswer(line);
+    DeviceName = answer.DeviceName;
+    SerialNumber = answer.SerialNumber;
+    FirmwareVersion = answer.FirmwareVersion;
+    FirmwareVersionNumber = ParseVersion(answer.FirmwareVersion);
+    if (answer.Capabilities.size() == 4)
+        ApplyCapabilities(answer.Capabilities);
+
+    if (FirmwareSupported(FirmwareVersionNumber)) {
+        setMonitorGrey(RXData, false);
+        CommandState = 4;
+        SendSentence(ConfigCmd::Query());
+        return;
+    }
+    setMonitorGrey(RXData, true);
+    CommandState = 0;
+    if (Ui->AskYesNo(QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r"
+                                    "Would you like to perform an automatic update?"),
+                     QStringLiteral("QVL-Config-3")))
+        miAutomaticUpdateClick();
+}
+
+void TMainForm::ApplyCapabilities(const QByteArray &text)
+{
+    quint32 word = 0;
+    if (!ReadHex(text, word)) {
+        Ui->ShowMessage(QStringLiteral("Unable to read Kestrimo capabilities!"));
+        return;
+    }
+    Capabilities = quint16(word);
+    // Another family: keep reading, but HostInterface stays unset, so the window stays closed.
+    if ((Capabilities & CapFamilyMask) != CapFamilySupported) {
+        Ui->Warning(QStringLiteral("This version of QVLConfig does not support\rthe connected multiplexer."),
+                    QStringLiteral("QVLConfig"));
+        return;
+    }
+    RouteGrid->SetChannel(TRouteGrid::chWiFi, false);
+    HostInterface = Capabilities & CapHostMask;
+    if (HostInterface == hiNoSpeed) {
+        cbBaudHost->setEnabled(false);
+    } else if (HostInterface == hiWiFi) {
+        cbBaudHost->setEnabled(false);
+        RouteGrid->SetChannel(TRouteGrid::chWiFi, true);
+    }
+    const bool n2k = Capabilities & CapN2K;
+    RouteGrid->SetChannel(TRouteGrid::chN2K, n2k);
+    PageControl->setTabVisible(PageControl->indexOf(tabN2K), n2k);
+    RouteGrid->viewport()->update();
+}
+
+void TMainForm::ParameterError(const QByteArray &line)
+{
+    // The sentence without its line end: the box shows it, not the framing.
+    QByteArray sentence = line;
+    while (sentence.endsWith('\n') || sentence.endsWith('\r'))
+        sentence.chop(1);
+    Ui->ShowMessage(QStringLiteral("Error in received parameter:\r") + QString::fromLatin1(sentence));
+}
+
+// Each handler stores what converts, in field order; the first field that does not convert stops
+// it with one message for the sentence. The controls are filled once, when the read ends.
+void TMainForm::HandleCFAnswer(const QByteArray &line)
+{
+    if (ConfigAnswer::CF(line, Config) == TAnswerResult::ConversionFailed)
+        ParameterError(line);
+}
+
+void TMainForm::HandleDRAnswer(const QByteArray &line)
+{
+    if (ConfigAnswer::DR(line, Config) == TAnswerResult::ConversionFailed)
+        ParameterError(line);
+}
+
+void TMainForm::HandleIDAnswer(const QByteArray &line)
+{
+    if (ConfigAnswer::ID(line, Config) == TAnswerResult::ConversionFailed)
+        ParameterError(line);
+}
+
+void TMainForm::HandleSPAnswer(const QByteArray &line)
+{
+    if (ConfigAnswer::SP(line, Config) == TAnswerResult::ConversionFailed)
+        ParameterError(line);
+}
+
+void TMainForm::HandleOPAnswer(const QByteArray &line)
+{
+    if (ConfigAnswer::OP(line, Config) == TAnswerResult::ConversionFailed)
+        ParameterError(line);
+}
+
+void TMainForm::HandlePRAnswer(const QByteArray &line)
+{
+    if (ConfigAnswer::PR(line, Config) == TAnswerResult::ConversionFailed)
+        ParameterError(line);
+}
+
+void TMainForm::HandleINAnswer(const QByteArray &line)
+{
+    if (ConfigAnswer::IN(line, Config) == TAnswerResult::ConversionFailed)
+        ParameterError(line);
+}
+
+void TMainForm::HandleUIAnswer(const QByteArray &line)
+{
+    if (ConfigAnswer::UI(line, Config) == TAnswerResult::ConversionFailed)
+        ParameterError(line);
+}
+
+void TMainForm::HandleNDAnswer(const QByteArray &line)
+{
+    if (ConfigAnswer::ND(line, Config) == TAnswerResult::ConversionFailed)
+        ParameterError(line);
+}
+
+void TMainForm::HandleNFAnswer(const QByteArray &line)
+{
+    if (ConfigAnswer::NF(line, Config) == TAnswerResult::ConversionFailed)
+        ParameterError(line);
+}
+
+void TMainForm::HandleNOAnswer(const QByteArray &line)
+{
+    if (ConfigAnswer::NO(line, Config) == TAnswerResult::ConversionFailed)
+        ParameterError(line);
+}
+
+void TMainForm::HandleNAAnswer(const QByteArray &line)
+{
+    // The source addresses are not kept: they only label the device rows.
+    std::array<QString, 6> texts;
+    if (ConfigAnswer::NA(line, texts) != TAnswerResult::Stored)
+        return;
+    const QList<QLabel *> labels = SourceAddressLabels();
+    for (int i = 0; i < 6; ++i)
+        labels[i]->setText(texts[size_t(i)]);
+}
