@@ -144,6 +144,8 @@ public:
     void miAssignIPClick();
     void miAboutClick();
     void EmptyTables();
+    // Quietly keeps the configuration as read before a firmware update (ui/file).
+    void SaveBackupBeforeUpdate();
 
     // ---- state ----
     TUiServices *Ui = nullptr;
@@ -262,6 +264,26 @@ public:
     // File dialog filters.
     static const QString OpenDialogFilter;
     static const QString SaveDialogFilter;
+
+    // ---- tables and the NMEA 2000 device list (ui/tables) ----
+
+    // ---- end of tables ----
+
+    // ---- configuration file, compare and backups (ui/file) ----
+
+    // ---- end of configuration file ----
+
+    // ---- firmware update (ui/firmware) ----
+
+    // ---- end of firmware update ----
+
+    // ---- network module, database, statistics, about (ui/tools) ----
+
+    // ---- end of network tools ----
+
+    // ---- traffic insight ----
+
+    // ---- end of traffic insight ----
 
     // ---- configuration tabs: controls and editors (config/) ----
     // The configuration groups in the order EnableConfigControls treats them.

@@ -265,4 +265,3 @@ void TMainForm::miResetFactorySettingsClick()
 
 // The NMEA 2000 device list belongs to its own window (tools/N2K); it is opened from here once
 // that window can scan the network.
-void TMainForm::btnShowN2KDevicesClick() {}

@@ -1,4 +1,4 @@
-// The main window's table operations; the table editors fill these in.
+// The main window's table operations: answers, capture and the NMEA 2000 device list.
 #include "ui/MainForm.h"
 
 void TMainForm::HandleFLAnswer(const QByteArray &) {}
@@ -6,7 +6,4 @@ void TMainForm::HandleMBAnswer(const QByteArray &) {}
 void TMainForm::HandleMOBAnswer(const QByteArray &) {}
 void TMainForm::AddCapturedSentence(int, const QByteArray &) {}
 void TMainForm::StopRouteCapture() {}
-void TMainForm::LoadConfigFile(const QString &) {}
-void TMainForm::miLoadConfigClick() {}
-void TMainForm::miSaveConfigClick() {}
-void TMainForm::miSaveConfigAsClick() {}
+void TMainForm::btnShowN2KDevicesClick() {}

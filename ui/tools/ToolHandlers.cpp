@@ -1,12 +1,8 @@
-// The main window's maintenance and network tools; each tool fills its handlers in.
+// The main window's network, database, statistics and about tools.
 #include "ui/MainForm.h"
 
-void TMainForm::HandleLDRAnswer(const QByteArray &) {}
 void TMainForm::HandleSTATReport(const QByteArray &) {}
 bool TMainForm::HandleDBAnswer(const QByteArray &) { return true; }
-void TMainForm::FirmwareUpload() {}
-void TMainForm::miUpdateFirmwareClick() {}
-void TMainForm::miAutomaticUpdateClick() {}
 void TMainForm::miShowNavDBClick() {}
 void TMainForm::miStatsClick() {}
 void TMainForm::miNetworkSetupClick() {}
