@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DeviceConfig.h"
+#include "core/DeviceTables.h"
 #include "core/VersionCheck.h"
 
 #include <QFile>
@@ -266,6 +267,12 @@ public:
     static const QString SaveDialogFilter;
 
     // ---- tables and the NMEA 2000 device list (ui/tables) ----
+    // The grids' rows as plain records and back (through the grids' Get and Add).
+    TDeviceTables TablesFromGrids() const;
+    void FillGridsFromTables(const TDeviceTables &tables);
+    void btnRouteStoreClick();
+    void btnModbusStoreClick();
+    void btnMobStoreClick();
 
     // ---- end of tables ----
 

@@ -7,3 +7,8 @@ void TMainForm::HandleMOBAnswer(const QByteArray &) {}
 void TMainForm::AddCapturedSentence(int, const QByteArray &) {}
 void TMainForm::StopRouteCapture() {}
 void TMainForm::btnShowN2KDevicesClick() {}
+TDeviceTables TMainForm::TablesFromGrids() const { return {}; }
+void TMainForm::FillGridsFromTables(const TDeviceTables &) {}
+void TMainForm::btnRouteStoreClick() {}
+void TMainForm::btnModbusStoreClick() {}
+void TMainForm::btnMobStoreClick() {}
