@@ -178,12 +178,7 @@ void TMainForm::ConnectFrame()
     connect(miAutomaticUpdate, &QAction::triggered, this, slot([this] { miAutomaticUpdateClick(); }));
     connect(miAbout, &QAction::triggered, this, slot([this] { miAboutClick(); }));
 
-    connect(btnRouteDel, &QPushButton::clicked, this, [this] { RouteGrid->Delete(); });
-    connect(btnModbusDel, &QPushButton::clicked, this, [this] { ModbusGrid->Delete(); });
-    connect(btnMobDel, &QPushButton::clicked, this, [this] { MobGrid->Delete(); });
-    connect(btnRouteClear, &QPushButton::clicked, this, [this] { RouteGrid->Clear(); });
-    connect(btnModbusClear, &QPushButton::clicked, this, [this] { ModbusGrid->Clear(); });
-    connect(btnMobClear, &QPushButton::clicked, this, [this] { MobGrid->Clear(); });
+    ConnectTableTabs();
 }
 
 void TMainForm::ReadSettings()
