@@ -2,6 +2,7 @@
 
 #include "core/ConfigCodes.h"
 #include "core/ConfigSentences.h"
+#include "core/TableSentences.h"
 #include "core/VersionCheck.h"
 
 #include <QHash>
@@ -11,8 +12,8 @@ namespace ConfigFile {
 namespace {
 
 // What the tables carry per field; longer text from a hand-edited file is cut to it.
-constexpr int SentenceWidth = 10;
-constexpr int FieldWidth = 15;
+constexpr int SentenceWidth = RouteSentenceChars;
+constexpr int FieldWidth = TableFieldChars;
 
 const char *const InputNames[4] = {"In1", "In2", "In3", "In4"};
 const char *const GatewayNames[6] = {"Host", "In1", "In2", "In3", "In4", "Conv"};
@@ -287,17 +288,11 @@ void Write(TProfileFile &f, const TDeviceConfig &c, const TDeviceIdentity &id, c
 
 TDeviceIdentity ReadIdentity(const TProfileFile &f)
 {
-    return {f.ReadString(InformationSection, QStringLiteral("Device"), {}),
-            f.ReadString(InformationSection, QStringLiteral("Firmware Version"), {}),
-            f.ReadString(InformationSection, QStringLiteral("Serial Number"), {})};
-}
-
-QList<QByteArray> SendCommands(const TDeviceConfig &c)
-{
-    return {ConfigCmd::PrioTimeoutOnly(c.PrioTimeout), ConfigCmd::Speeds(c),      ConfigCmd::InputModes(c),
-            ConfigCmd::Priorities(c),                  ConfigCmd::TalkerIds(c),   ConfigCmd::Routing(c),
-            ConfigCmd::Options(c.Options),             ConfigCmd::N2KOptions(c.N2KOptions),
-            ConfigCmd::DeviceFunctions(c),             ConfigCmd::DeviceInstances(c)};
+    TDeviceIdentity id;
+    id.DeviceName = f.ReadString(InformationSection, QStringLiteral("Device"), {});
+    id.FirmwareVersion = f.ReadString(InformationSection, QStringLiteral("Firmware Version"), {});
+    id.SerialNumber = f.ReadString(InformationSection, QStringLiteral("Serial Number"), {});
+    return id;
 }
 
 } // namespace ConfigFile

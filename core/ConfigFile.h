@@ -3,6 +3,7 @@
 #include "core/DeviceConfig.h"
 #include "core/DeviceTables.h"
 #include "core/ProfileFile.h"
+#include "core/Session.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,13 +13,6 @@
 // The configuration file: TDeviceConfig, the device's identity and the three tables in a profile
 // file. Key names, value forms and section order are an interface shared with files written by
 // older versions of the tool, so they stay exactly as they are.
-
-// What the device said about itself; written for the reader, never read back.
-struct TDeviceIdentity {
-    QString DeviceName;
-    QString FirmwareVersion;
-    QString SerialNumber;
-};
 
 // The outcome of reading a file. Messages are shown in order; when Stopped is true the read ended
 // at a broken table row (its message is the last one) and nothing may be sent.
@@ -43,7 +37,7 @@ inline const QString RoutingTableError = QStringLiteral("Error reading routing t
 TConfigRead Read(const TProfileFile &file, TDeviceConfig &config, TDeviceTables &tables);
 
 // Replaces the configuration and table sections of file with these; "Information" gets its four
-// keys, everything else in the file stays.
+// keys (the identity is written for the reader, never read back), everything else in the file stays.
 void Write(TProfileFile &file, const TDeviceConfig &config, const TDeviceIdentity &identity,
            const TDeviceTables &tables);
 
@@ -56,10 +50,6 @@ QList<std::pair<QString, QString>> ConfigurationValues(const TDeviceConfig &conf
 // Table rows in file form.
 QString RouteValue(const TRouteRow &row);
 QString ModbusValue(const TModbusRow &row);
-
-// The change commands that put a whole configuration (without the tables) into the device, in
-// the order they are to be sent, each to be followed by a 50 ms pause.
-QList<QByteArray> SendCommands(const TDeviceConfig &config);
 } // namespace ConfigFile
 
 // One difference between the device's configuration and a file's.

@@ -59,6 +59,15 @@ TDeviceTables someTables()
     return t;
 }
 
+TDeviceIdentity identity(const QString &device, const QString &firmware, const QString &serial)
+{
+    TDeviceIdentity id;
+    id.DeviceName = device;
+    id.FirmwareVersion = firmware;
+    id.SerialNumber = serial;
+    return id;
+}
+
 bool sameConfig(const TDeviceConfig &a, const TDeviceConfig &b)
 {
     return ConfigFile::ConfigurationValues(a) == ConfigFile::ConfigurationValues(b);
@@ -150,7 +159,7 @@ void TestConfigFile::splitter()
 void TestConfigFile::writtenText()
 {
     TProfileFile f;
-    ConfigFile::Write(f, everyFieldSet(), {"Kestrimo-3E", "2.4.0", "K3E-000123"}, someTables());
+    ConfigFile::Write(f, everyFieldSet(), identity("Kestrimo-3E", "2.4.0", "K3E-000123"), someTables());
     const QString expected =
         "[Information]\nQVL-Config=Kestrimo-3 Configuration Tool V" + GetProgramVersion() +
         "\nDevice=Kestrimo-3E\nFirmware Version=2.4.0\nSerial Number=K3E-000123\n"
@@ -371,7 +380,7 @@ void TestConfigFile::saveKeepsOtherContent()
     QVERIFY(f.Load());
     TDeviceTables t;
     t.Routes << TRouteRow{"GPRMC", 1, 0, 0x30, 255};
-    ConfigFile::Write(f, {}, {"Kestrimo-3", "2.5.1", "123"}, t);
+    ConfigFile::Write(f, {}, identity("Kestrimo-3", "2.5.1", "123"), t);
     f.Save();
     const QString text = read(path);
     QVERIFY(text.startsWith("; written by hand\r\n[Information]\r\nNote=my boat\r\nDevice=Kestrimo-3\r\n"));
@@ -472,7 +481,7 @@ void TestConfigFile::sendCommands()
                                  "PZRTNO,C,00000FFF",
                                  "PZRTNF,C,10,11,12,13,14,15",
                                  "PZRTND,C,200,201,202,203,204,205"};
-    QCOMPARE(ConfigFile::SendCommands(everyFieldSet()), want);
+    QCOMPARE(ConfigurationCommands(everyFieldSet()), want);
 }
 
 void TestConfigFile::compare()

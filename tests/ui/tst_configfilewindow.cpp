@@ -86,7 +86,7 @@ QString fileText(const QString &path)
 }
 
 // What the configuration part of a load sends for config.
-QList<QByteArray> configCommands(const TDeviceConfig &c) { return ConfigFile::SendCommands(c); }
+QList<QByteArray> configCommands(const TDeviceConfig &c) { return ConfigurationCommands(c); }
 
 } // namespace
 

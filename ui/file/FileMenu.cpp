@@ -14,6 +14,18 @@
 #include <QPushButton>
 #include <QtDebug>
 
+namespace {
+// What the version answer said, for the files we write.
+TDeviceIdentity identityOf(const TMainForm &form)
+{
+    TDeviceIdentity id;
+    id.DeviceName = form.DeviceName;
+    id.FirmwareVersion = form.FirmwareVersion;
+    id.SerialNumber = form.SerialNumber;
+    return id;
+}
+} // namespace
+
 void TMainForm::SetConfigFileName(const QString &path)
 {
     ConfigFileName = path;
@@ -53,13 +65,13 @@ void TMainForm::SaveConfigFile(const QString &path)
         return;
     TProfileFile file(path);
     file.Load();
-    ConfigFile::Write(file, Config, {DeviceName, FirmwareVersion, SerialNumber}, TablesFromGrids());
+    ConfigFile::Write(file, Config, identityOf(*this), TablesFromGrids());
     file.Save();
 }
 
 void TMainForm::SendConfiguration()
 {
-    for (const QByteArray &command : ConfigFile::SendCommands(Config)) {
+    for (const QByteArray &command : ConfigurationCommands(Config)) {
         SendSentence(command);
         Pause(50);
     }
@@ -122,7 +134,7 @@ void TMainForm::SaveBackupBeforeUpdate()
     // Quietly: the update goes on whether or not the backup could be written.
     try {
         const QString path = ConfigBackup::Write(ConfigBackup::Folder(), Config,
-                                                 {DeviceName, FirmwareVersion, SerialNumber}, TablesFromGrids());
+                                                 identityOf(*this), TablesFromGrids());
         qInfo().noquote() << "Configuration backup:" << QDir::toNativeSeparators(path);
     } catch (const EFileError &e) {
         qWarning().noquote() << "No configuration backup before the update:" << e.text();
