@@ -166,6 +166,8 @@ void TMainForm::ConnectFrame()
     connect(miLoadConfig, &QAction::triggered, this, slot([this] { miLoadConfigClick(); }));
     connect(miSaveConfig, &QAction::triggered, this, slot([this] { miSaveConfigClick(); }));
     connect(miSaveConfigAs, &QAction::triggered, this, slot([this] { miSaveConfigAsClick(); }));
+    connect(miCompareConfig, &QAction::triggered, this, slot([this] { miCompareConfigClick(); }));
+    connect(miRestoreBackup, &QAction::triggered, this, slot([this] { miRestoreBackupClick(); }));
     connect(miUpdateFirmware, &QAction::triggered, this, slot([this] { miUpdateFirmwareClick(); }));
     connect(miExit, &QAction::triggered, this, [this] { close(); });
     connect(miShowNavDB, &QAction::triggered, this, slot([this] { miShowNavDBClick(); }));
@@ -372,7 +374,8 @@ void TMainForm::ApplyConnectionFace()
     edtMuxIP->setEnabled(!open);
     edtMuxPort->setEnabled(!open);
     btnReadConfig->setEnabled(open);
-    for (QAction *a : {miLoadConfig, miSaveConfig, miSaveConfigAs, miUpdateFirmware,
+    for (QAction *a : {miLoadConfig, miSaveConfig, miSaveConfigAs, miCompareConfig, miRestoreBackup,
+                       miUpdateFirmware,
                        miResetFactorySettings, miShowNavDB, miStats})
         a->setEnabled(open);
     if (open)

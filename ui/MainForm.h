@@ -306,6 +306,20 @@ public:
     // ---- end of tables ----
 
     // ---- configuration file, compare and backups (ui/file) ----
+    void SaveConfigFile(const QString &path);
+    void SendConfiguration();
+    void miCompareConfigClick();
+    void miRestoreBackupClick();
+    // Loads a file through LoadConfigFile; a file the user chose becomes ConfigFileName, a backup
+    // does not (so that "Save Configuration" never writes into the backup folder).
+    void LoadChosenFile(const QString &path, bool isBackup);
+    // Fills the compare dialog with what path would change in the device.
+    void ShowComparison(const QString &path);
+    void SetConfigFileName(const QString &path);
+    QAction *miCompareConfig = nullptr;
+    QAction *miRestoreBackup = nullptr;
+    QPointer<class TCompareDlg> CompareDlg;
+    QPointer<class TRestoreDlg> RestoreDlg;
 
     // ---- end of configuration file ----
 

@@ -226,6 +226,8 @@ void TMainForm::CreateMenu()
     miLoadConfig = action(file, "miLoadConfig", QStringLiteral("&Load Configuration..."));
     miSaveConfig = action(file, "miSaveConfig", QStringLiteral("&Save Configuration"));
     miSaveConfigAs = action(file, "miSaveConfigAs", QStringLiteral("Save Configuration &As..."));
+    miCompareConfig = action(file, "miCompareConfig", QStringLiteral("&Compare with Device..."));
+    miRestoreBackup = action(file, "miRestoreBackup", QStringLiteral("&Restore Backup..."));
     file->addSeparator();
     miUpdateFirmware = action(file, "miUpdateFirmware", QStringLiteral("&Update Kestrimo Firmware..."));
     file->addSeparator();
