@@ -304,6 +304,8 @@ quint8 TComm::WaitFrame(TFrameRecord &record)
     while (!timer.hasExpired(FrameWaitMs)) {
         if (frames.TakeFrame(record))
             return 3;
+        if (!FThread->isRunning())
+            break; // the port or connection is gone: nothing more can come
         QThread::msleep(1);
     }
     return frames.TakeFrameOrReset(record) ? 3 : 5;
