@@ -135,6 +135,12 @@ void TestMainFrame::frameControlsAndMenu()
     for (int i : {4, 5, 6})
         QVERIFY(!form.PageControl->isTabVisible(i));
     QCOMPARE(form.PageControl->currentIndex(), 0);
+    // The frame's layout fits the fixed client area, so nothing is pressed against its edge.
+    const QWidget *client = form.centralWidget();
+    const QSize needed = client->minimumSizeHint();
+    QVERIFY2(needed.width() <= client->width() && needed.height() <= client->height(),
+             qPrintable(u"layout needs %1x%2, the client area is %3x%4"_qs.arg(needed.width())
+                            .arg(needed.height()).arg(client->width()).arg(client->height())));
 }
 
 void TestMainFrame::guardedSettingsRead_data()
