@@ -1,5 +1,7 @@
 #include "core/SearchAdvice.h"
 
+#include <QNetworkInterface>
+
 namespace {
 
 bool isLinkLocal(quint32 ip) { return (ip >> 16) == 0xA9FE; } // 169.254.0.0/16
@@ -127,4 +129,26 @@ TSearchAdvice ExplainSearch(const QList<TAdapter> &adapters, const QList<TXPortM
             "Check that the Kestrimo-3E is powered, that its network cable is plugged in at both ends, "
             "and that no firewall blocks UDP port 30718.");
     return advice;
+}
+
+QList<TAdapter> MachineAdapters()
+{
+    QList<TAdapter> list;
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        const auto flags = i.flags();
+        for (const QNetworkAddressEntry &e : i.addressEntries()) {
+            bool isV4 = false;
+            const quint32 ip = e.ip().toIPv4Address(&isV4);
+            if (!isV4)
+                continue;
+            TAdapter a;
+            a.Name = i.humanReadableName();
+            a.Address = ip;
+            a.PrefixLength = qMax(0, e.prefixLength());
+            a.Up = flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning);
+            a.Loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
+            list << a;
+        }
+    }
+    return list;
 }

@@ -28,3 +28,6 @@ struct TSearchAdvice {
 // Says nothing when every module found can be reached.
 TSearchAdvice ExplainSearch(const QList<TAdapter> &adapters, const QList<TXPortModule> &modules,
                             const QString &searched);
+
+// This computer's adapters with their IPv4 addresses, read for the explanation only.
+QList<TAdapter> MachineAdapters();
