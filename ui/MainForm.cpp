@@ -135,6 +135,7 @@ void TMainForm::CreateOtherWindows()
     Progress = new TProgress(this);
     NavDBForm = new TNavDBForm(this);
     N2KDeviceList = new TN2KDeviceList(this);
+    ConnectToolWindows();
 }
 
 void TMainForm::ConnectFrame()

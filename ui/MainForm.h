@@ -328,6 +328,11 @@ public:
     // ---- end of firmware update ----
 
     // ---- network module, database, statistics, about (ui/tools) ----
+    // Hands the tool windows the message services and the progress window, and wires the
+    // Kestrimo-3E sub-menu.
+    void ConnectToolWindows();
+    // Opening the Kestrimo-3E sub-menu: "Network Setup..." needs an address to go to.
+    void miKestrimo3EClick();
 
     // ---- end of network tools ----
 
