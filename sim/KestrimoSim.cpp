@@ -348,6 +348,8 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
             break;
         if (speedLen <= 0 && timeoutLen <= 0)
             break;
+        if (s < 0 || s > 8) // 4800 .. 921600; anything else is no speed the port can take
+            break;
         Config.BaudHost = s;
         Config.PrioTimeout = t;
         applied = true;

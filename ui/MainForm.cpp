@@ -287,7 +287,13 @@ void TMainForm::SendOptionWord() { SendSentence(ConfigCmd::Options(Config.Option
 
 void TMainForm::cbPortChange()
 {
-    Device->Close();
+    // The list reports a pick even when it did not change: keep the connection then.
+    if (ChannelOpen() && cbPort->currentIndex() == OpenPortChoice)
+        return;
+    if (ChannelOpen())
+        CloseChannel();
+    else
+        Device->Close();
     EnableConfigControls(false);
     UpdateWindow();
     cbBaudHost->setEnabled(true);
@@ -376,9 +382,7 @@ void TMainForm::ApplyConnectionFace()
         a->setEnabled(open);
     if (open)
         EnableGroup(gbSendNmea, true);
-    StatusPanel(0)->setText(QStringLiteral("Device: ") + (open ? DeviceName : QString()));
-    StatusPanel(1)->setText(QStringLiteral("Version: ") + (open ? FirmwareVersion : QString()));
-    StatusPanel(2)->setText(QStringLiteral("Serial: ") + (open ? SerialNumber : QString()));
+    ShowDeviceIdentity();
     if (open) {
         cbViewFilter->setEnabled(true);
         // Dropped files need an open channel: text files are sent, configurations loaded into it.
@@ -388,6 +392,14 @@ void TMainForm::ApplyConnectionFace()
         cbViewFilter->setEnabled(false);
         setAcceptDrops(false);
     }
+}
+
+void TMainForm::ShowDeviceIdentity()
+{
+    const bool open = ChannelOpen();
+    StatusPanel(0)->setText(QStringLiteral("Device: ") + (open ? DeviceName : QString()));
+    StatusPanel(1)->setText(QStringLiteral("Version: ") + (open ? FirmwareVersion : QString()));
+    StatusPanel(2)->setText(QStringLiteral("Serial: ") + (open ? SerialNumber : QString()));
 }
 
 void TMainForm::EmptyTables()

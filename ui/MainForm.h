@@ -70,6 +70,8 @@ public:
     void EnableConfigControls(bool enable);
     void ApplyPortChoiceLayout();
     void ApplyConnectionFace();
+    // The status bar's device, version and serial panels.
+    void ShowDeviceIdentity();
     bool ChannelOpen() const;
     QLabel *StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
 
@@ -161,6 +163,11 @@ public:
     qint32 HostInterface = 0;
 
     quint8 CommandState = 0;
+    // A whole configuration has been read (or the channel needs none, "UDP All"): until then the
+    // configuration groups stay closed, whatever else opens the window.
+    bool ConfigLoaded = false;
+    // The port choice of the open channel; re-picking it keeps the connection.
+    int OpenPortChoice = -1;
     qint32 ViewFilter = 0;
     qint32 AutoBaudIndex = -1;
     QString PendingTimeoutMessage;
@@ -507,6 +514,9 @@ private:
     void CreateConfigTabs(); // config/ConfigTabs.cpp
     void ConnectFrame();
     void SendOptionWord();
+    // What Disconnect does: stop the capture, give the option word back, close, reset the
+    // exchange and its timers, close the configuration groups.
+    void CloseChannel();
     QString ChannelTag() const;
 
     std::unique_ptr<TUiServices> FOwnUi;

@@ -48,12 +48,12 @@ void TMainForm::CreateFrame()
     central->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(central);
     auto *outer = new QVBoxLayout(central);
-    outer->setContentsMargins(6, 6, 6, 2);
+    outer->setContentsMargins(5, 6, 5, 2);
     outer->setSpacing(4);
 
-    // Monitor and view options.
+    // Monitor and view options: 745 pixels of monitor leave 86 for the column beside it.
     auto *top = new QHBoxLayout;
-    top->setSpacing(6);
+    top->setSpacing(5);
     RXData = named<TMonitorView>("RXData");
     RXData->setFont(monitorFont());
     RXData->setFocusPolicy(Qt::ClickFocus); // not a tab stop, but takes Ctrl+C after a click
@@ -79,6 +79,7 @@ void TMainForm::CreateFrame()
                             QStringLiteral("Input 2"), QStringLiteral("Input 3"),
                             QStringLiteral("Input 4"), QStringLiteral("NMEA 2000"),
                             QStringLiteral("Conv.")});
+    cbViewFilter->setFixedWidth(86);
     view->addWidget(cbViewFilter);
     view->addSpacing(6);
     view->addWidget(named<QLabel>("lblOverflow", QStringLiteral("Overflow")));
