@@ -195,7 +195,7 @@ void TMainForm::btnConnectClick()
                 // The device path and what to do go below the message, on lines of their own.
                 QString text = QStringLiteral("Unable to open communication channel");
                 if (!Comm->OpenError().isEmpty())
-                    text += QLatin1Char('\r') + Comm->OpenError();
+                    text += QStringLiteral("\r\r") + Comm->OpenError();
                 Ui->ShowMessage(text);
                 QApplication::setOverrideCursor(Qt::WaitCursor);
             } else if (cbBaudHost->currentIndex() == HostSpeedAutomatic) {
