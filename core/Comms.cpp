@@ -193,9 +193,10 @@ quint8 TComm::Open(int kind, const QString &address, int option)
         if (address.isEmpty())
             return 0;
         auto thread = std::make_unique<TSerialThread>(*this, address, SerialSpeed(option));
-        if (!thread->StartAndWait().isEmpty()) {
+        FOpenError = thread->StartAndWait();
+        if (!FOpenError.isEmpty()) {
             thread->wait();
-            return 0; // the caller says "Unable to open communication channel"
+            return 0; // the caller says "Unable to open communication channel", then FOpenError
         }
         FThread = std::move(thread);
         FKind = 1;

@@ -3,6 +3,7 @@
 // "PTY /dev/pts/7") so that scripts can pick the ports up.
 
 #include "core/Nmea.h"
+#include "core/VersionCheck.h"
 #include "sim/KestrimoSim.h"
 #include "sim/SimBootloader.h"
 #include "sim/SimXPort.h"
@@ -93,12 +94,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrimo-sim"));
+    QCoreApplication::setApplicationVersion(GetProgramVersion());
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "A simulated Kestrimo-3 NMEA multiplexer. Without a transport option it serves TCP on "
         "127.0.0.1:10110. Port 0 picks a free port; the bound ports are printed on stdout."));
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption tcp("tcp", "Serve TCP on PORT (several clients may connect).",
                                  "PORT");
     const QCommandLineOption udp("udp", "Listen for UDP on PORT; answer the last sender.", "PORT");
