@@ -12,6 +12,7 @@
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/N2K.h"
 #include "ui/tools/ProgressForm.h"
+#include "ui/traffic/TrafficInsight.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,6 +62,8 @@ void TMainForm::DispatchSentence(const QByteArray &line)
 
     QByteArray address;
     const int type = GetField(line, 0, address) >= 0 ? GetSentenceType(address) : stNone;
+    if (Traffic)
+        Traffic->Count(line, address, source);
 
     if (N2KDeviceList)
         N2KDeviceList->HandleN2KSentence(type, line);

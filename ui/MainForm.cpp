@@ -105,6 +105,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui
 
     PageControl->setCurrentIndex(0);
     ConnectFrame();
+    CreateTrafficInsight();
     EnableConfigControls(false);
     NmeaReadTimer->start();
 }

@@ -337,6 +337,11 @@ public:
     // ---- end of network tools ----
 
     // ---- traffic insight ----
+    // Counters of the received traffic and the windows that show them (ui/traffic).
+    class TTrafficInsight *Traffic = nullptr;
+    QAction *miTrafficStats = nullptr;
+    void CreateTrafficInsight();
+    void miTrafficStatsClick();
 
     // ---- end of traffic insight ----
 

@@ -238,6 +238,7 @@ void TMainForm::CreateMenu()
     miShowNavDB = action(tools, "miShowNavDB", QStringLiteral("Show &Navigation Database"));
     miShowNavDB->setVisible(false);
     miStats = action(tools, "miStats", QStringLiteral("&Show Statistics"));
+    miTrafficStats = action(tools, "miTrafficStats", QStringLiteral("Sentence Statis&tics..."));
     miKestrimo3E = tools->addMenu(QStringLiteral("&Kestrimo-3E"));
     miKestrimo3E->setObjectName(QStringLiteral("miKestrimo3E"));
     miKestrimo3E->menuAction()->setObjectName(QStringLiteral("miKestrimo3EAction"));
