@@ -195,7 +195,11 @@ void TMainForm::btnConnectClick()
             if (Device->Open(1, cbPort->currentText(), 7) == 0) {
                 cbPort->setCurrentIndex(-1);
                 QApplication::restoreOverrideCursor();
-                Ui->ShowMessage(QStringLiteral("Unable to open communication channel"));
+                // The device path and what to do go below the message, on lines of their own.
+                QString text = QStringLiteral("Unable to open communication channel");
+                if (!Comm->OpenError().isEmpty())
+                    text += QStringLiteral("\r\r") + Comm->OpenError();
+                Ui->ShowMessage(text);
                 QApplication::setOverrideCursor(Qt::WaitCursor);
             } else if (cbBaudHost->currentIndex() == HostSpeedAutomatic) {
                 StartAutoBaud();
