@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/SimN2K.h"
 #include "sim/SimState.h"
 #include "sim/SimTraffic.h"
 
@@ -52,6 +53,7 @@ public:
     SimConfig &config() { return Config; }
     SimTables &tables() { return Tables; }
     SimFaults &faults() { return Faults; }
+    SimN2KBus &n2kBus() { return N2KBus; }
     const SimConfig &config() const { return Config; }
     // What "PZRTRESET,1" restores: the factory configuration and empty tables.
     void factoryReset();
@@ -112,6 +114,7 @@ private:
     SimConfig Config;
     SimTables Tables;
     SimFaults Faults;
+    SimN2KBus N2KBus;
 
     QHostAddress BindAddress = QHostAddress::LocalHost;
     QString LastError;

@@ -4,6 +4,7 @@
 
 #include "core/Nmea.h"
 #include "sim/KestrimoSim.h"
+#include "sim/SimTables.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -112,8 +113,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption overflow("overflow-every",
                                       "Send an overflow report every MS milliseconds.", "MS");
     const QCommandLineOption delay("answer-delay", "Answer MS milliseconds late.", "MS");
+    const QCommandLineOption demoTables("tables", "Start with a few rows in each of the three tables.");
+    const QCommandLineOption n2kDevices("n2k-devices",
+                                        "Put N made-up devices on the NMEA 2000 bus instead of the five real ones.",
+                                        "N");
     p.addOptions({tcp, udp, udpPeer, pty, bind, rate, fw, name, serial, caps, tags, silent,
-                  answerNth, malformed, fault, overflow, delay});
+                  answerNth, malformed, fault, overflow, delay, demoTables, n2kDevices});
     p.process(app);
 
     KestrimoSim sim;
@@ -167,6 +172,15 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("bad --fault \"%1\"").arg(f));
     if (p.isSet(tags))
         SetBit(sim.config().Options, 12, true);
+    if (p.isSet(demoTables))
+        sim.tables() = SimTableCommands::DemoTables();
+    if (p.isSet(n2kDevices)) {
+        bool ok = false;
+        const int n = p.value(n2kDevices).toInt(&ok);
+        if (!ok || n < 0 || n > 252)
+            return fail(QStringLiteral("--n2k-devices needs a number from 0 to 252"));
+        sim.n2kBus().FillSynthetic(n);
+    }
 
     const bool anyTransport = p.isSet(tcp) || p.isSet(udp) || p.isSet(pty);
     if (p.isSet(tcp) || !anyTransport) {
