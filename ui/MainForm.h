@@ -70,6 +70,8 @@ public:
     void EnableConfigControls(bool enable);
     void ApplyPortChoiceLayout();
     void ApplyConnectionFace();
+    // The status bar's device, version and serial panels.
+    void ShowDeviceIdentity();
     bool ChannelOpen() const;
     QLabel *StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
 
@@ -161,6 +163,11 @@ public:
     qint32 HostInterface = 0;
 
     quint8 CommandState = 0;
+    // A whole configuration has been read (or the channel needs none, "UDP All"): until then the
+    // configuration groups stay closed, whatever else opens the window.
+    bool ConfigLoaded = false;
+    // The port choice of the open channel; re-picking it keeps the connection.
+    int OpenPortChoice = -1;
     qint32 ViewFilter = 0;
     qint32 AutoBaudIndex = -1;
     QString PendingTimeoutMessage;
@@ -299,6 +306,20 @@ public:
     // ---- end of tables ----
 
     // ---- configuration file, compare and backups (ui/file) ----
+    void SaveConfigFile(const QString &path);
+    void SendConfiguration();
+    void miCompareConfigClick();
+    void miRestoreBackupClick();
+    // Loads a file through LoadConfigFile; a file the user chose becomes ConfigFileName, a backup
+    // does not (so that "Save Configuration" never writes into the backup folder).
+    void LoadChosenFile(const QString &path, bool isBackup);
+    // Fills the compare dialog with what path would change in the device.
+    void ShowComparison(const QString &path);
+    void SetConfigFileName(const QString &path);
+    QAction *miCompareConfig = nullptr;
+    QAction *miRestoreBackup = nullptr;
+    QPointer<class TCompareDlg> CompareDlg;
+    QPointer<class TRestoreDlg> RestoreDlg;
 
     // ---- end of configuration file ----
 
@@ -307,10 +328,20 @@ public:
     // ---- end of firmware update ----
 
     // ---- network module, database, statistics, about (ui/tools) ----
+    // Hands the tool windows the message services and the progress window, and wires the
+    // Kestrimo-3E sub-menu.
+    void ConnectToolWindows();
+    // Opening the Kestrimo-3E sub-menu: "Network Setup..." needs an address to go to.
+    void miKestrimo3EClick();
 
     // ---- end of network tools ----
 
     // ---- traffic insight ----
+    // Counters of the received traffic and the windows that show them (ui/traffic).
+    class TTrafficInsight *Traffic = nullptr;
+    QAction *miTrafficStats = nullptr;
+    void CreateTrafficInsight();
+    void miTrafficStatsClick();
 
     // ---- end of traffic insight ----
 
@@ -529,6 +560,9 @@ private:
     void CreateConfigTabs(); // config/ConfigTabs.cpp
     void ConnectFrame();
     void SendOptionWord();
+    // What Disconnect does: stop the capture, give the option word back, close, reset the
+    // exchange and its timers, close the configuration groups.
+    void CloseChannel();
     QString ChannelTag() const;
 
     std::unique_ptr<TUiServices> FOwnUi;

@@ -48,12 +48,12 @@ void TMainForm::CreateFrame()
     central->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(central);
     auto *outer = new QVBoxLayout(central);
-    outer->setContentsMargins(6, 6, 6, 2);
+    outer->setContentsMargins(5, 6, 5, 2);
     outer->setSpacing(4);
 
-    // Monitor and view options.
+    // Monitor and view options: 745 pixels of monitor leave 86 for the column beside it.
     auto *top = new QHBoxLayout;
-    top->setSpacing(6);
+    top->setSpacing(5);
     RXData = named<TMonitorView>("RXData");
     RXData->setFont(monitorFont());
     RXData->setFocusPolicy(Qt::ClickFocus); // not a tab stop, but takes Ctrl+C after a click
@@ -79,6 +79,7 @@ void TMainForm::CreateFrame()
                             QStringLiteral("Input 2"), QStringLiteral("Input 3"),
                             QStringLiteral("Input 4"), QStringLiteral("NMEA 2000"),
                             QStringLiteral("Conv.")});
+    cbViewFilter->setFixedWidth(86);
     view->addWidget(cbViewFilter);
     view->addSpacing(6);
     view->addWidget(named<QLabel>("lblOverflow", QStringLiteral("Overflow")));
@@ -225,6 +226,8 @@ void TMainForm::CreateMenu()
     miLoadConfig = action(file, "miLoadConfig", QStringLiteral("&Load Configuration..."));
     miSaveConfig = action(file, "miSaveConfig", QStringLiteral("&Save Configuration"));
     miSaveConfigAs = action(file, "miSaveConfigAs", QStringLiteral("Save Configuration &As..."));
+    miCompareConfig = action(file, "miCompareConfig", QStringLiteral("&Compare with Device..."));
+    miRestoreBackup = action(file, "miRestoreBackup", QStringLiteral("&Restore Backup..."));
     file->addSeparator();
     miUpdateFirmware = action(file, "miUpdateFirmware", QStringLiteral("&Update Kestrimo Firmware..."));
     file->addSeparator();
@@ -235,6 +238,7 @@ void TMainForm::CreateMenu()
     miShowNavDB = action(tools, "miShowNavDB", QStringLiteral("Show &Navigation Database"));
     miShowNavDB->setVisible(false);
     miStats = action(tools, "miStats", QStringLiteral("&Show Statistics"));
+    miTrafficStats = action(tools, "miTrafficStats", QStringLiteral("Sentence Statis&tics..."));
     miKestrimo3E = tools->addMenu(QStringLiteral("&Kestrimo-3E"));
     miKestrimo3E->setObjectName(QStringLiteral("miKestrimo3E"));
     miKestrimo3E->menuAction()->setObjectName(QStringLiteral("miKestrimo3EAction"));
