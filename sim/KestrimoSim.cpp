@@ -1,4 +1,5 @@
 #include "sim/KestrimoSim.h"
+#include "sim/SimTableStore.h"
 
 #include "core/Nmea.h"
 #include "core/Nmeadefs.h"
@@ -320,6 +321,12 @@ void KestrimoSim::handleLine(const QByteArray &raw)
             emit configChanged();
         }
         // Without the 1 the real device restarts into its bootloader.
+    } else if (type == stMB && FieldOf(line, 1).isEmpty()) {
+        // The read-back after a Modbus store: the rows, then RDY.
+        QByteArray all;
+        for (const QStringList &row : Tables.Modbus)
+            all += SimSentence(("PZRTMB,R,X," + row.join(QLatin1Char(','))).toLatin1());
+        answer(all + SimSentence("PZRTRDY"));
     } else if (type == stSTAT) {
         const QByteArray f = FieldOf(line, 1);
         if (f == "1")
@@ -432,7 +439,7 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
         }
         break;
     }
-    default: break;
+    default: applied = ApplyTableCommand(line, type, Tables); break;
     }
     if (applied)
         emit configChanged();
