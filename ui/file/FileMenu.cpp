@@ -224,6 +224,6 @@ void TMainForm::miRestoreBackupClick()
             ShowComparison(path);
         });
     }
-    RestoreDlg->SetBackups(ConfigBackup::List(ConfigBackup::Folder()));
+    RestoreDlg->SetBackups(ConfigBackup::List(ConfigBackup::Folder()), ConfigBackup::Folder());
     RestoreDlg->open();
 }
