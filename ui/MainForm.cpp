@@ -105,6 +105,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui
 
     PageControl->setCurrentIndex(0);
     ConnectFrame();
+    CreateTrafficInsight();
     EnableConfigControls(false);
     NmeaReadTimer->start();
 }
@@ -135,6 +136,7 @@ void TMainForm::CreateOtherWindows()
     Progress = new TProgress(this);
     NavDBForm = new TNavDBForm(this);
     N2KDeviceList = new TN2KDeviceList(this);
+    ConnectToolWindows();
 }
 
 void TMainForm::ConnectFrame()
@@ -180,12 +182,7 @@ void TMainForm::ConnectFrame()
     connect(miAutomaticUpdate, &QAction::triggered, this, slot([this] { miAutomaticUpdateClick(); }));
     connect(miAbout, &QAction::triggered, this, slot([this] { miAboutClick(); }));
 
-    connect(btnRouteDel, &QPushButton::clicked, this, [this] { RouteGrid->Delete(); });
-    connect(btnModbusDel, &QPushButton::clicked, this, [this] { ModbusGrid->Delete(); });
-    connect(btnMobDel, &QPushButton::clicked, this, [this] { MobGrid->Delete(); });
-    connect(btnRouteClear, &QPushButton::clicked, this, [this] { RouteGrid->Clear(); });
-    connect(btnModbusClear, &QPushButton::clicked, this, [this] { ModbusGrid->Clear(); });
-    connect(btnMobClear, &QPushButton::clicked, this, [this] { MobGrid->Clear(); });
+    ConnectTableTabs();
 }
 
 void TMainForm::ReadSettings()

@@ -274,12 +274,34 @@ public:
     static const QString SaveDialogFilter;
 
     // ---- tables and the NMEA 2000 device list (ui/tables) ----
-    // The grids' rows as plain records and back (through the grids' Get and Add).
+    // The grids' rows as plain records and back (through the grids' Get and Add). Filling replaces
+    // the rows of the copy in the window; nothing is sent.
     TDeviceTables TablesFromGrids() const;
     void FillGridsFromTables(const TDeviceTables &tables);
     void btnRouteStoreClick();
     void btnModbusStoreClick();
     void btnMobStoreClick();
+    void ConnectTableTabs();
+    void btnRouteAddClick();
+    void btnRouteDelClick();
+    void btnRouteClearClick();
+    void btnRouteCaptureClick();
+    void btnModbusAddClick();
+    void btnModbusDelClick();
+    void btnModbusClearClick();
+    void btnMobAddClick();
+    void btnMobDelClick();
+    void btnMobClearClick();
+    // The source-address column's picker: the NMEA 2000 device list.
+    void RouteGridPickSource(int row);
+    // Ends a Modbus read-back that the device never finishes.
+    void ModbusReadBackTimerTimer();
+    QPushButton *btnRouteAdd = nullptr;
+    QPushButton *btnModbusAdd = nullptr;
+    QPushButton *btnMobAdd = nullptr;
+    QTimer *ModbusReadBackTimer = nullptr;
+    // Without a row or the end of the list for this long, the read-back gives up.
+    static constexpr int ModbusReadBackLimit = 5000;
 
     // ---- end of tables ----
 
@@ -306,10 +328,20 @@ public:
     // ---- end of firmware update ----
 
     // ---- network module, database, statistics, about (ui/tools) ----
+    // Hands the tool windows the message services and the progress window, and wires the
+    // Kestrimo-3E sub-menu.
+    void ConnectToolWindows();
+    // Opening the Kestrimo-3E sub-menu: "Network Setup..." needs an address to go to.
+    void miKestrimo3EClick();
 
     // ---- end of network tools ----
 
     // ---- traffic insight ----
+    // Counters of the received traffic and the windows that show them (ui/traffic).
+    class TTrafficInsight *Traffic = nullptr;
+    QAction *miTrafficStats = nullptr;
+    void CreateTrafficInsight();
+    void miTrafficStatsClick();
 
     // ---- end of traffic insight ----
 
