@@ -117,7 +117,7 @@ std::optional<TDeviceSnapshot> readFile(const QString &path, const TDeviceSnapsh
             say(QStringLiteral("%1: no such file").arg(QDir::toNativeSeparators(path)));
             return std::nullopt;
         }
-    } catch (const EFileError &e) {
+    } catch (const EInOutError &e) {
         say(e.text());
         return std::nullopt;
     }
@@ -150,7 +150,7 @@ int backup(TComm &comm, const QString &path)
         file.Load(); // other content of an existing file stays, as in the window
         ConfigFile::Write(file, device->Config, device->Identity, device->Tables);
         file.Save();
-    } catch (const EFileError &e) {
+    } catch (const EInOutError &e) {
         say(e.text());
         return ExitFailed;
     }
