@@ -270,7 +270,8 @@ void TMainForm::CreateMenu()
     miLoadConfig = action(file, "miLoadConfig", QStringLiteral("&Load Configuration..."));
     miSaveConfig = action(file, "miSaveConfig", QStringLiteral("&Save Configuration"));
     miSaveConfigAs = action(file, "miSaveConfigAs", QStringLiteral("Save Configuration &As..."));
-    file->addSeparator();
+    miSep2 = file->addSeparator();
+    miSep2->setObjectName(QStringLiteral("miSep2"));
     miUpdateFirmware = action(file, "miUpdateFirmware", QStringLiteral("&Update Kestrimo Firmware..."));
     file->addSeparator();
     miExit = action(file, "miExit", QStringLiteral("E&xit"));
