@@ -322,7 +322,7 @@ quint8 TComm::WaitFrame(TFrameRecord &record)
             return 3;
         if (!FThread->isRunning())
             break; // the port or connection is gone: nothing more can come
-        QThread::msleep(1);
+        QThread::usleep(100); // the upload waits here for every page; a millisecond adds up
     }
     return frames.TakeFrameOrReset(record) ? 3 : 5;
 }

@@ -12,8 +12,10 @@ namespace {
 // request again.
 constexpr int PollMs = 10;
 // In frame mode every page waits for the reply to the one before, and a frame the upload posts
-// leaves only when the thread looks at its outbox: look every millisecond then.
-constexpr int FramePollMs = 1;
+// leaves only when the thread looks at its outbox: look every 100 microseconds then. The upload
+// lasts seconds; a millisecond's look would add a tenth to it.
+constexpr int FramePollMs = 0;
+constexpr unsigned FramePauseUs = 100;
 // A write may take this long before it is given up (the bytes stay buffered).
 constexpr int WriteTimeoutMs = 1000;
 constexpr int ConnectTimeoutMs = 5000;
@@ -106,10 +108,13 @@ bool TRXThread::Flush(QIODevice &device, int timeoutMs)
 void TRXThread::PauseIfEarly(const QElapsedTimer &waited)
 {
     // A wait that came back early with nothing to read must not become a busy loop.
+    if (FFrameMode.load(std::memory_order_relaxed)) {
+        usleep(FramePauseUs);
+        return;
+    }
     const qint64 elapsed = waited.elapsed();
-    const int poll = PollInterval();
-    if (elapsed < poll)
-        msleep(unsigned(poll - elapsed));
+    if (elapsed < PollMs)
+        msleep(unsigned(PollMs - elapsed));
 }
 
 TSerialThread::TSerialThread(TComm &comm, const QString &portName, qint32 speed)
