@@ -77,6 +77,11 @@ private slots:
                        QVERIFY(!dlg->lbxIPList->isHidden());
                        QVERIFY(dlg->lblNotFound->isHidden());
                        QVERIFY(!dlg->btnOK->isEnabled());
+                       // What the list's focus does: the first line current, nothing selected.
+                       dlg->lbxIPList->selectionModel()->setCurrentIndex(dlg->lbxIPList->model()->index(0, 0),
+                                                                         QItemSelectionModel::NoUpdate);
+                       QVERIFY(!dlg->btnOK->isEnabled());
+                       QVERIFY(dlg->SelectedIP().isEmpty());
                        dlg->lbxIPList->setCurrentRow(1);
                        QVERIFY(dlg->btnOK->isEnabled() && dlg->btnReset->isEnabled() && dlg->btnChangeIP->isEnabled());
                        QCOMPARE(dlg->SelectedMAC(), QStringLiteral("00-20-4A-C9-19-09"));

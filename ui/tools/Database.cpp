@@ -18,6 +18,11 @@ TNavDBForm::TNavDBForm(QWidget *parent)
     DBGrid = named<QTableWidget>("DBGrid", 1, 3);
     DBGrid->setHorizontalHeaderLabels(
         {QStringLiteral("Parameter"), QStringLiteral("Value"), QStringLiteral("Source")});
+    // The small font of the 16-pixel rows, so that "NMEA 2000" fits its 70-pixel column.
+    QFont small = DBGrid->font();
+    small.setPixelSize(11);
+    DBGrid->setFont(small);
+    DBGrid->horizontalHeader()->setFont(small);
     const int widths[] = {100, 100, 70};
     for (int c = 0; c < 3; ++c)
         DBGrid->setColumnWidth(c, widths[c]);
