@@ -193,9 +193,10 @@ quint8 TComm::Open(int kind, const QString &address, int option)
         if (address.isEmpty())
             return 0;
         auto thread = std::make_unique<TSerialThread>(*this, address, SerialSpeed(option));
-        if (!thread->StartAndWait().isEmpty()) {
+        FOpenError = thread->StartAndWait();
+        if (!FOpenError.isEmpty()) {
             thread->wait();
-            return 0; // the caller says "Unable to open communication channel"
+            return 0; // the caller says "Unable to open communication channel", then FOpenError
         }
         FThread = std::move(thread);
         FKind = 1;
@@ -319,6 +320,8 @@ quint8 TComm::WaitFrame(TFrameRecord &record)
     while (!timer.hasExpired(FrameWaitMs)) {
         if (frames.TakeFrame(record))
             return 3;
+        if (!FThread->isRunning())
+            break; // the port or connection is gone: nothing more can come
         QThread::msleep(1);
     }
     return frames.TakeFrameOrReset(record) ? 3 : 5;
@@ -353,10 +356,11 @@ void TComm::PushLine(const char *line, qsizetype n, bool locked)
 {
     if (locked) {
         // The user-interface thread holds the lock for a whole drain, modal messages included.
-        // Wait for it, but give up when Close asks this thread to end: Close may be called from
-        // inside a drain and waits for the thread, so blocking here for good would deadlock.
+        // Wait for it, but give up when Close asks this thread to end (Close may be called from
+        // inside a drain and waits for the thread, so blocking here for good would deadlock)
+        // or when the firmware upload has switched it to frames.
         while (!FLock.tryLock(20)) {
-            if (QThread::currentThread()->isInterruptionRequested())
+            if (TRXThread::StopWaitingForLock())
                 return;
         }
         FQueue.emplace_back(line, n);

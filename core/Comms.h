@@ -133,6 +133,8 @@ public:
     // Returns Kind afterwards; a serial port that cannot be opened returns 0.
     // UDP and TCP failures throw ECommError with the network error's text.
     quint8 Open(int kind, const QString &address, int option);
+    // Why the last serial Open failed: the device path and what the user can do about it.
+    QString OpenError() const { return FOpenError; }
     // Closes whatever is open and waits until the receive thread has ended.
     void Close();
     // Frames and sends one line; nothing happens without an open channel.
@@ -174,6 +176,7 @@ private:
     void Post(const QByteArray &bytes);
 
     quint8 FKind = 0;
+    QString FOpenError;
     TCommLock FLock;
     std::deque<QByteArray> FQueue;
     QUdpSocket *FUdp = nullptr;       // the UDP receiver, user-interface thread

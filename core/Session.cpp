@@ -5,6 +5,7 @@
 #include "core/Nmea.h"
 #include "core/Nmeadefs.h"
 #include "core/Pause.h"
+#include "core/TableSentences.h"
 #include "core/VersionCheck.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,27 @@ TAnswerResult ApplyConfigAnswer(int type, QByteArrayView line, TDeviceSnapshot &
     case stNF: return ConfigAnswer::NF(line, c);
     case stNO: return ConfigAnswer::NO(line, c);
     case stNA: return ConfigAnswer::NA(line, s.SourceAddresses);
+    case stFL: {
+        TRouteRow row;
+        const TAnswerResult r = TableAnswer::FL(line, row);
+        if (r == TAnswerResult::Stored && s.Tables.Routes.size() < TDeviceTables::RouteCapacity)
+            s.Tables.Routes << row;
+        return r;
+    }
+    case stMB: {
+        TModbusRow row;
+        const TAnswerResult r = TableAnswer::MB(line, row);
+        if (r == TAnswerResult::Stored && s.Tables.Modbus.size() < TDeviceTables::ModbusCapacity)
+            s.Tables.Modbus << row;
+        return r;
+    }
+    case stMOB: {
+        TMobRow row;
+        const TAnswerResult r = TableAnswer::MOB(line, row);
+        if (r == TAnswerResult::Stored && s.Tables.Mob.size() < TDeviceTables::MobCapacity)
+            s.Tables.Mob << row;
+        return r;
+    }
     default: return TAnswerResult::Ignored;
     }
 }
@@ -183,7 +205,31 @@ bool TConfigSession::Write(const TDeviceSnapshot &snapshot, bool sendTables, boo
             return false;
         Pause(50);
     }
-    Q_UNUSED(sendTables);
-    Q_UNUSED(sendMob);
+    // A table store is its DELETE command, a longer pause, then the rows with short ones.
+    auto store = [&](const QList<QByteArray> &commands) {
+        for (qsizetype i = 0; i < commands.size(); ++i) {
+            if (!Send(commands[i]))
+                return false;
+            Pause(i == 0 ? TableStoreDeletePause : TableStoreRowPause);
+        }
+        return true;
+    };
+    if (sendTables) {
+        if (Progress)
+            Progress(QStringLiteral("Writing the routing table (%1 rows)...").arg(snapshot.Tables.Routes.size()));
+        if (!store(RouteStoreCommands(snapshot.Tables.Routes)))
+            return false;
+        Pause(900);
+        if (Progress)
+            Progress(QStringLiteral("Writing the Modbus table (%1 rows)...").arg(snapshot.Tables.Modbus.size()));
+        if (!store(ModbusStoreCommands(snapshot.Tables.Modbus)))
+            return false;
+    }
+    if (sendMob) {
+        if (Progress)
+            Progress(QStringLiteral("Writing the AIS MOB list (%1 entries)...").arg(snapshot.Tables.Mob.size()));
+        if (!store(MobStoreCommands(snapshot.Tables.Mob)))
+            return false;
+    }
     return true;
 }

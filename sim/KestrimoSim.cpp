@@ -2,6 +2,8 @@
 
 #include "core/Nmea.h"
 #include "core/Nmeadefs.h"
+#include "core/FirmwareImage.h"
+#include "sim/SimBootloader.h"
 #include "sim/SimDatabase.h"
 #include "sim/SimPty.h"
 #include "sim/SimSentences.h"
@@ -83,6 +85,8 @@ KestrimoSim::KestrimoSim(QObject *parent) : QObject(parent)
     connect(StatTimer, &QTimer::timeout, this, &KestrimoSim::statisticsTick);
     OverflowTimer = new QTimer(this);
     connect(OverflowTimer, &QTimer::timeout, this, &KestrimoSim::overflowTick);
+    Boot = new SimBootloader([this](const QByteArray &bytes) { send(bytes, false); }, this);
+    connect(Boot, &SimBootloader::restarted, this, &KestrimoSim::applicationRestarted);
 }
 
 KestrimoSim::~KestrimoSim() { stop(); }
@@ -270,6 +274,10 @@ void KestrimoSim::sendRaw(const QByteArray &bytes) { send(bytes, false); }
 
 void KestrimoSim::feed(Client &client, const QByteArray &bytes)
 {
+    if (Boot->active()) {
+        Boot->feed(bytes);
+        return;
+    }
     for (char c : bytes) {
         if (!client.Collecting) {
             if (c == '$' || c == '!' || c == '\\') {
@@ -319,8 +327,9 @@ void KestrimoSim::handleLine(const QByteArray &raw)
         if (FieldOf(line, 1) == "1") {
             factoryReset();
             emit configChanged();
+        } else {
+            Boot->enter(); // the device restarts into its bootloader
         }
-        // Without the 1 the real device restarts into its bootloader.
     } else if (type == stDB) {
         answer(SimDatabaseAnswer());
     } else if (type == stSTAT) {
@@ -441,6 +450,19 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
         emit configChanged();
 }
 
+void KestrimoSim::applicationRestarted(bool programmed)
+{
+    quint8 major = 0, minor = 0, build = 0;
+    if (programmed && StandInVersion(Boot->flash(), major, minor, build))
+        Identity.FirmwareVersion = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(build);
+    if (programmed && Boot->Faults.LoseConfig) {
+        factoryReset();
+        emit configChanged();
+    }
+    // The restarted application announces itself.
+    answer(versionAnswer());
+}
+
 void KestrimoSim::factoryReset()
 {
     Config = SimConfig{};
@@ -557,6 +579,8 @@ void KestrimoSim::setRate(double perSecond)
 
 void KestrimoSim::streamTick()
 {
+    if (Boot->active())
+        return; // the bootloader sends no data
     const qint64 now = StreamClock.elapsed();
     const double seconds = (now - StreamMs) / 1000.0;
     StreamMs = now;
@@ -590,7 +614,7 @@ bool KestrimoSim::statisticsRunning() const { return StatTimer->isActive(); }
 
 void KestrimoSim::statisticsTick()
 {
-    if (Faults.Silent)
+    if (Faults.Silent || Boot->active())
         return;
     // Processing time grows with the traffic; the NMEA 2000 loads only with an interface.
     QRandomGenerator *rng = QRandomGenerator::global();

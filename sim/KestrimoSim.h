@@ -16,6 +16,7 @@ class QTcpServer;
 class QTcpSocket;
 class QTimer;
 class QUdpSocket;
+class SimBootloader;
 class SimPty;
 
 // A Kestrimo-3 multiplexer in software: the device side of every sentence the program sends or
@@ -52,6 +53,8 @@ public:
     SimConfig &config() { return Config; }
     SimTables &tables() { return Tables; }
     SimFaults &faults() { return Faults; }
+    // The bootloader that "PZRTRESET" starts; its device type and faults are set there.
+    SimBootloader &bootloader() { return *Boot; }
     const SimConfig &config() const { return Config; }
     // What "PZRTRESET,1" restores: the factory configuration and empty tables.
     void factoryReset();
@@ -105,6 +108,8 @@ private:
     void statisticsTick();
     void overflowTick();
 
+    void applicationRestarted(bool programmed);
+
     void tcpNewConnection();
     void udpRead();
 
@@ -124,6 +129,7 @@ private:
     bool UdpFixedPeer = false;
     SimPty *Pty = nullptr;
     Client PtyClient;
+    SimBootloader *Boot = nullptr;
 
     SimTraffic Traffic;
     double Rate = 0;

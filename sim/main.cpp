@@ -3,7 +3,9 @@
 // "PTY /dev/pts/7") so that scripts can pick the ports up.
 
 #include "core/Nmea.h"
+#include "core/VersionCheck.h"
 #include "sim/KestrimoSim.h"
+#include "sim/SimBootloader.h"
 #include "sim/SimXPort.h"
 
 #include <QCommandLineParser>
@@ -63,18 +65,43 @@ bool parseFault(const QString &text, SimFaults &faults)
     return true;
 }
 
+// "no-announce", "silent-after:PAGES", "silent:CODE", "refuse:CODE[:REPLYHEX]", "crc".
+bool parseBootFault(const QString &text, SimBootFaults &faults)
+{
+    const QStringList parts = text.toLower().split(u':');
+    bool ok = true;
+    const auto number = [&](int i, int base) { return i < parts.size() ? parts[i].toUInt(&ok, base) : (ok = false, 0u); };
+    if (parts[0] == u"no-announce" && parts.size() == 1)
+        faults.NoAnnounce = true;
+    else if (parts[0] == u"silent-after" && parts.size() == 2)
+        faults.SilentAfterPages = int(number(1, 10));
+    else if (parts[0] == u"silent" && parts.size() == 2)
+        faults.SilentOn = quint8(number(1, 10));
+    else if (parts[0] == u"refuse" && (parts.size() == 2 || parts.size() == 3)) {
+        faults.RefuseOn = quint8(number(1, 10));
+        if (ok && parts.size() == 3)
+            faults.RefuseReply = QByteArray::fromHex(parts[2].toLatin1());
+    } else if (parts[0] == u"crc" && parts.size() == 1)
+        faults.WrongCrc = true;
+    else
+        return false;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrimo-sim"));
+    QCoreApplication::setApplicationVersion(GetProgramVersion());
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "A simulated Kestrimo-3 NMEA multiplexer. Without a transport option it serves TCP on "
         "127.0.0.1:10110. Port 0 picks a free port; the bound ports are printed on stdout."));
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption tcp("tcp", "Serve TCP on PORT (several clients may connect).",
                                  "PORT");
     const QCommandLineOption udp("udp", "Listen for UDP on PORT; answer the last sender.", "PORT");
@@ -113,6 +140,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption overflow("overflow-every",
                                       "Send an overflow report every MS milliseconds.", "MS");
     const QCommandLineOption delay("answer-delay", "Answer MS milliseconds late.", "MS");
+    const QCommandLineOption bootType("boot-type",
+                                      "Device type the bootloader announces (hex, default 00).", "HEX");
+    const QCommandLineOption bootFault("boot-fault",
+                                       "Break the bootloader: no-announce, silent-after:PAGES, "
+                                       "silent:CODE, refuse:CODE[:REPLYHEX] or crc. Repeatable.",
+                                       "KIND");
+    const QCommandLineOption bootPageMs("boot-page-ms", "Programming time of one page.", "MS");
+    const QCommandLineOption bootLoseConfig("boot-lose-config",
+                                            "Restart with factory settings after a firmware update.");
     const QCommandLineOption xport("xport",
                                    "Also be the Ethernet model's network module on UDP and TCP "
                                    "PORT (the real one uses 30718).",
@@ -122,7 +158,8 @@ int main(int argc, char *argv[])
                                           "store, as it restarts (default 3000).",
                                           "MS", "3000");
     p.addOptions({tcp, udp, udpPeer, pty, bind, rate, fw, name, serial, caps, tags, silent,
-                  answerNth, malformed, fault, overflow, delay, xport, xportRestart});
+                  answerNth, malformed, fault, overflow, delay, bootType, bootFault, bootPageMs,
+                  bootLoseConfig, xport, xportRestart});
     p.process(app);
 
     KestrimoSim sim;
@@ -176,6 +213,25 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("bad --fault \"%1\"").arg(f));
     if (p.isSet(tags))
         SetBit(sim.config().Options, 12, true);
+
+    SimBootloader &boot = sim.bootloader();
+    if (p.isSet(bootType)) {
+        bool ok = false;
+        const uint type = p.value(bootType).toUInt(&ok, 16);
+        if (!ok || type > 0xFF)
+            return fail(QStringLiteral("--boot-type needs a hexadecimal byte"));
+        boot.DeviceType = quint8(type);
+    }
+    for (const QString &f : p.values(bootFault))
+        if (!parseBootFault(f, boot.Faults))
+            return fail(QStringLiteral("bad --boot-fault \"%1\"").arg(f));
+    if (p.isSet(bootPageMs)) {
+        bool ok = false;
+        boot.Faults.PageDelayMs = p.value(bootPageMs).toInt(&ok);
+        if (!ok || boot.Faults.PageDelayMs < 0)
+            return fail(QStringLiteral("--boot-page-ms needs milliseconds"));
+    }
+    boot.Faults.LoseConfig = p.isSet(bootLoseConfig);
 
     const bool anyTransport = p.isSet(tcp) || p.isSet(udp) || p.isSet(pty);
     if (p.isSet(tcp) || !anyTransport) {

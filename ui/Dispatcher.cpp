@@ -12,6 +12,7 @@
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/N2K.h"
 #include "ui/tools/ProgressForm.h"
+#include "ui/traffic/TrafficInsight.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,6 +62,8 @@ void TMainForm::DispatchSentence(const QByteArray &line)
 
     QByteArray address;
     const int type = GetField(line, 0, address) >= 0 ? GetSentenceType(address) : stNone;
+    if (Traffic)
+        Traffic->Count(line, address, source);
 
     if (N2KDeviceList)
         N2KDeviceList->HandleN2KSentence(type, line);
@@ -192,7 +195,11 @@ void TMainForm::btnConnectClick()
             if (Device->Open(1, cbPort->currentText(), 7) == 0) {
                 cbPort->setCurrentIndex(-1);
                 QApplication::restoreOverrideCursor();
-                Ui->ShowMessage(QStringLiteral("Unable to open communication channel"));
+                // The device path and what to do go below the message, on lines of their own.
+                QString text = QStringLiteral("Unable to open communication channel");
+                if (!Comm->OpenError().isEmpty())
+                    text += QStringLiteral("\r\r") + Comm->OpenError();
+                Ui->ShowMessage(text);
                 QApplication::setOverrideCursor(Qt::WaitCursor);
             } else if (cbBaudHost->currentIndex() == HostSpeedAutomatic) {
                 StartAutoBaud();

@@ -105,6 +105,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui
 
     PageControl->setCurrentIndex(0);
     ConnectFrame();
+    CreateTrafficInsight();
     EnableConfigControls(false);
     NmeaReadTimer->start();
 }
@@ -167,6 +168,8 @@ void TMainForm::ConnectFrame()
     connect(miLoadConfig, &QAction::triggered, this, slot([this] { miLoadConfigClick(); }));
     connect(miSaveConfig, &QAction::triggered, this, slot([this] { miSaveConfigClick(); }));
     connect(miSaveConfigAs, &QAction::triggered, this, slot([this] { miSaveConfigAsClick(); }));
+    connect(miCompareConfig, &QAction::triggered, this, slot([this] { miCompareConfigClick(); }));
+    connect(miRestoreBackup, &QAction::triggered, this, slot([this] { miRestoreBackupClick(); }));
     connect(miUpdateFirmware, &QAction::triggered, this, slot([this] { miUpdateFirmwareClick(); }));
     connect(miExit, &QAction::triggered, this, [this] { close(); });
     connect(miShowNavDB, &QAction::triggered, this, slot([this] { miShowNavDBClick(); }));
@@ -179,12 +182,7 @@ void TMainForm::ConnectFrame()
     connect(miAutomaticUpdate, &QAction::triggered, this, slot([this] { miAutomaticUpdateClick(); }));
     connect(miAbout, &QAction::triggered, this, slot([this] { miAboutClick(); }));
 
-    connect(btnRouteDel, &QPushButton::clicked, this, [this] { RouteGrid->Delete(); });
-    connect(btnModbusDel, &QPushButton::clicked, this, [this] { ModbusGrid->Delete(); });
-    connect(btnMobDel, &QPushButton::clicked, this, [this] { MobGrid->Delete(); });
-    connect(btnRouteClear, &QPushButton::clicked, this, [this] { RouteGrid->Clear(); });
-    connect(btnModbusClear, &QPushButton::clicked, this, [this] { ModbusGrid->Clear(); });
-    connect(btnMobClear, &QPushButton::clicked, this, [this] { MobGrid->Clear(); });
+    ConnectTableTabs();
 }
 
 void TMainForm::ReadSettings()
@@ -378,7 +376,8 @@ void TMainForm::ApplyConnectionFace()
     edtMuxIP->setEnabled(!open);
     edtMuxPort->setEnabled(!open);
     btnReadConfig->setEnabled(open);
-    for (QAction *a : {miLoadConfig, miSaveConfig, miSaveConfigAs, miUpdateFirmware,
+    for (QAction *a : {miLoadConfig, miSaveConfig, miSaveConfigAs, miCompareConfig, miRestoreBackup,
+                       miUpdateFirmware,
                        miResetFactorySettings, miShowNavDB, miStats})
         a->setEnabled(open);
     if (open)

@@ -326,7 +326,7 @@ struct SerialRig {
 
 #define START_SERIAL(rig)                                                                        \
     if (!SocatPair::available())                                                                 \
-        QSKIP("socat is not installed");                                                         \
+        QFAIL("socat is not installed (scripts/setup installs it)");                             \
     SerialRig rig;                                                                               \
     QVERIFY2(rig.start(), qPrintable(rig.pair.errorText() + rig.device.errorString()))
 

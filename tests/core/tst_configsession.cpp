@@ -42,6 +42,10 @@ void TestConfigSession::readOverTcpAndPty()
     c.RouteOut2 = 0x13;
     c.Options = 0x00104809;
     c.DevInst = {9, 8, 7, 6, 5, 4};
+    sim.tables().Routing << QStringList{"GPRMC", "01", "0", "30", "255"}
+                         << QStringList{"IIMWV", "81", "5", "01", "35"};
+    sim.tables().Modbus << QStringList{"1", "100", "H", "I", "R", "0", "P", "XDR1", "C", "00"};
+    sim.tables().Mob << QStringList{"235012345", "A"};
     TComm comm;
     if (pty) {
         const QString path = sim.startPty();
@@ -68,6 +72,17 @@ void TestConfigSession::readOverTcpAndPty()
     QCOMPARE(s.Config.DevInst[5], 4);
     QCOMPARE(s.Config.TagSource, c.TagSource);
     QCOMPARE(s.SourceAddresses[0], QStringLiteral("35"));
+    QCOMPARE(s.Tables.Routes.size(), 2);
+    QCOMPARE(s.Tables.Routes[1].Sentence, QStringLiteral("IIMWV"));
+    QCOMPARE(s.Tables.Routes[1].InputMask, quint8(0x81));
+    QCOMPARE(s.Tables.Routes[1].Divisor, quint8(5));
+    QCOMPARE(s.Tables.Routes[1].SourceAddress, quint8(35));
+    QCOMPARE(s.Tables.Routes[0].SourceAddress, quint8(255));
+    QCOMPARE(s.Tables.Modbus.size(), 1);
+    QCOMPARE(s.Tables.Modbus[0].XdrType, QStringLiteral("P"));
+    QVERIFY(s.Tables.Modbus[0].RFlag);
+    QCOMPARE(s.Tables.Mob.size(), 1);
+    QCOMPARE(s.Tables.Mob[0].Mmsi, QStringLiteral("235012345"));
     QVERIFY(session.Problems().isEmpty());
     QVERIFY(sim.received().contains(QStringLiteral("$PZRTCFQ")));
     Q_UNUSED(dataLines);
@@ -148,15 +163,18 @@ void TestConfigSession::writeBackInOrder()
     c.N2KOptions = 0x8B;
     c.DevFunc[1] = 2;
     c.DevInst[1] = 7;
+    s.Tables.Routes << TRouteRow{QStringLiteral("GPRMC"), 0x01, 0, 0x30, 255};
     TConfigSession session(comm);
     sim.clearReceived();
     QVERIFY2(session.Write(s), qPrintable(session.Error()));
-    QTRY_COMPARE(sim.received().size(), 10);
+    QTRY_COMPARE(sim.received().size(), 13);
     QStringList addresses;
     for (const QString &line : sim.received())
         addresses << line.section(QLatin1Char(','), 0, 0);
     QCOMPARE(addresses, (QStringList{"$PZRTCF", "$PZRTSP", "$PZRTIN", "$PZRTPR", "$PZRTID", "$PZRTDR",
-                                     "$PZRTOP", "$PZRTNO", "$PZRTNF", "$PZRTND"}));
+                                     "$PZRTOP", "$PZRTNO", "$PZRTNF", "$PZRTND", "$PZRTFL", "$PZRTFL",
+                                     "$PZRTMB"}));
+    QCOMPARE(sim.received()[11], QStringLiteral("$PZRTFL,C,GPRMC,01,0,30,255"));
     QCOMPARE(sim.received().first(), QStringLiteral("$PZRTCF,C,,2"));
     QCOMPARE(sim.config().PrioTimeout, 2);
     QCOMPARE(sim.config().BaudHost, 3); // the host port keeps its speed
