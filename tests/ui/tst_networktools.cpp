@@ -235,7 +235,6 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QByteArray>("code");   // byte 3 of the store; empty: nothing stored
         QTest::addColumn<QStringList>("main");  // port choice, address, port of the main window afterwards
-        const QStringList untouched{"", "", "", "", ""};
         QTest::newRow("protocol only") << QStringList{"", "", "", "", "Broadcast"} << 0 << QStringList{}
                                        << QByteArray("\xFA") << QStringList{"UDP", "127.0.0.1", "10110"};
         QTest::newRow("new address") << QStringList{"127.0.0.5", "255.0.0.0", "", "2000", "TCP"} << 0
@@ -247,8 +246,10 @@ private slots:
         QTest::newRow("no fixed address keeps the address edit")
             << QStringList{"0.0.0.0", "", "", "", ""} << 0 << QStringList{} << QByteArray("\xFD")
             << QStringList{"TCP", "127.0.0.1", "10110"};
-        QTest::newRow("store refused") << untouched << 2 << QStringList{"Cannot connect to Kestrimo"}
-                                       << QByteArray() << QStringList{"TCP", "127.0.0.1", "10110"};
+        // Nothing was stored: the main window keeps its settings.
+        QTest::newRow("store refused") << QStringList{"127.0.0.7", "", "", "2000", ""} << 2
+                                       << QStringList{"Cannot connect to Kestrimo"} << QByteArray()
+                                       << QStringList{"TCP", "127.0.0.1", "device"};
     }
     void networkSettings()
     {
@@ -262,7 +263,12 @@ private slots:
             s.faults().KeepAddress = fault == 1;
             s.faults().RefuseStore = fault == 2;
         });
-        rig.form.cbPort->setCurrentIndex(1);
+        // Connected to a bare device, which stays silent; its time-out is no part of this test.
+        TLoopbackDevice device;
+        QVERIFY(ConnectToLoopback(rig.form, device));
+        rig.form.TimeOutTimer->stop();
+        rig.form.CommandState = 0;
+        main.replaceInStrings("device", QString::number(device.Port()));
         TNetworkDlg *dlg = rig.form.NetworkDlg;
         QStringList read;
         whileModal([&] { rig.form.miNetworkSetupClick(); },
@@ -293,7 +299,8 @@ private slots:
         }
         QCOMPARE((QStringList{rig.form.cbPort->currentText(), rig.form.edtMuxIP->text(), rig.form.edtMuxPort->text()}),
                  main);
-        QVERIFY(!rig.form.ChannelOpen());
+        // OK closes the multiplexer's channel; the user connects anew.
+        QCOMPARE(rig.form.ChannelOpen(), code.isEmpty());
     }
 
     void networkSettingsRefused_data()

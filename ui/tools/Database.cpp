@@ -42,6 +42,7 @@ TNavDBForm::TNavDBForm(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(DBGrid);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     ClearList();
 }
 
