@@ -12,6 +12,9 @@ constexpr int PollMs = 10;
 // A write may take this long before it is given up (the bytes stay buffered).
 constexpr int WriteTimeoutMs = 1000;
 constexpr int ConnectTimeoutMs = 5000;
+// Text lines are taken from the queue every 50 ms, so reading a stream in 20 ms strides delays
+// nothing that shows and saves most of the wake-ups. Frames are read at once.
+constexpr int TextStrideMs = 20;
 } // namespace
 
 TRXThread::TRXThread(TComm &comm) : FComm(comm) {}
@@ -86,12 +89,12 @@ bool TRXThread::Flush(QIODevice &device, int timeoutMs)
     return true;
 }
 
-void TRXThread::PauseIfEarly(const QElapsedTimer &waited)
+void TRXThread::PauseIfEarly(const QElapsedTimer &waited, int ms)
 {
-    // A wait that came back early with nothing to read must not become a busy loop.
+    // A wait that came back early must not become a busy loop.
     const qint64 elapsed = waited.elapsed();
-    if (elapsed < PollMs)
-        msleep(unsigned(PollMs - elapsed));
+    if (elapsed < ms)
+        msleep(unsigned(ms - elapsed));
 }
 
 TSerialThread::TSerialThread(TComm &comm, const QString &portName, qint32 speed)
@@ -140,7 +143,7 @@ void TSerialThread::run()
             break;
         }
         port.clearError();
-        PauseIfEarly(waited);
+        PauseIfEarly(waited, PollMs);
     }
     if (!lost)
         Flush(port, WriteTimeoutMs); // what was sent just before Close still goes out
@@ -180,7 +183,9 @@ void TTCPThread::run()
             return;
         }
         if (bytes.isEmpty())
-            PauseIfEarly(waited);
+            PauseIfEarly(waited, PollMs);
+        else if (!InFrameMode())
+            PauseIfEarly(waited, TextStrideMs);
     }
     Flush(socket, WriteTimeoutMs);
     socket.disconnectFromHost();

@@ -41,7 +41,8 @@ protected:
     void Feed(const QByteArray &bytes);
     // Writes the outbox; false when the write failed.
     bool Flush(QIODevice &device, int timeoutMs);
-    void PauseIfEarly(const QElapsedTimer &waited);
+    void PauseIfEarly(const QElapsedTimer &waited, int ms);
+    bool InFrameMode() const { return FFrameMode.load(std::memory_order_relaxed); }
 
     TComm &FComm;
 
