@@ -622,19 +622,19 @@ private slots:
                 row << dl->Grid->item(r, c)->text();
             rows << row.join(u'|');
         }
-        // The two devices that never answer (Furuno at 7, Airmar at 35) are claimed but not listed.
+        // The two devices that never answer (Furuno at 7, Airmar at 12) are claimed but not listed.
         QCOMPARE(rows, (QStringList{
                            "E22172|0750087|2|30|Raymarine|Integrated Instrumentation|Instrumentation/general systems|0|750087",
                            "E22172|1110717|5|30|Raymarine|Integrated Instrumentation|Instrumentation/general systems|0|1110717",
                            "E70010|0720088|105|32|Raymarine|Transducer/General|Instrumentation/general systems|0|720088"}));
-        QVERIFY(dl->NameTable[7] != 0 && dl->NameTable[35] != 0);
+        QVERIFY(dl->NameTable[7] != 0 && dl->NameTable[12] != 0);
         // The requests went straight to the channel: no log, no monitor, and one address at a time.
         QStringList requests;
         for (const QString &l : rig.sim.received())
             if (l.startsWith(u"$PZRTNR"))
                 requests << l;
         QCOMPARE(requests, (QStringList{"$PZRTNR,60928,255", "$PZRTNR,126996,2", "$PZRTNR,126996,5",
-                                        "$PZRTNR,126996,7", "$PZRTNR,126996,35", "$PZRTNR,126996,105"}));
+                                        "$PZRTNR,126996,7", "$PZRTNR,126996,12", "$PZRTNR,126996,105"}));
     }
 
     void busOf250Devices()
