@@ -335,6 +335,12 @@ void KestrimoSim::handleLine(const QByteArray &raw)
         } else {
             Boot->enter(); // the device restarts into its bootloader
         }
+    } else if (type == stMB && FieldOf(line, 1).isEmpty()) {
+        // The read-back after a Modbus store: the rows, then RDY.
+        QByteArray all;
+        for (const QStringList &row : Tables.Modbus)
+            all += SimSentence(("PZRTMB,R,X," + row.join(QLatin1Char(','))).toLatin1());
+        answer(all + SimSentence("PZRTRDY"));
     } else if (type == stDB) {
         answer(SimDatabaseAnswer());
     } else if (type == stSTAT) {
