@@ -171,6 +171,21 @@ private slots:
         QVERIFY(!rig.form.btnMobDel->isEnabled());
     }
 
+    // Drawn for every scale, not blown up from 15 by 15 pixels.
+    void tickImagesAtTwiceTheScale()
+    {
+        TMobGrid g;
+        for (const QIcon *icon : {&g.bmCheck, &g.bmUnCheck}) {
+            const QPixmap pm = icon->pixmap(QSize(15, 15), 2.0);
+            QCOMPARE(pm.size(), QSize(30, 30));
+        }
+        const QImage on = g.bmCheck.pixmap(QSize(15, 15), 2.0).toImage();
+        const QImage off = g.bmUnCheck.pixmap(QSize(15, 15), 2.0).toImage();
+        QVERIFY(on != off);
+        QCOMPARE(off.pixelColor(15, 15), QColor(Qt::white));
+        QVERIFY(on.pixelColor(13, 19).lightness() < 100); // a point on the tick
+    }
+
     void capacity_data()
     {
         QTest::addColumn<QString>("button");
