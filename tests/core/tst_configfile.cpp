@@ -406,6 +406,13 @@ void TestConfigFile::notText()
     } catch (const EInOutError &e) {
         QVERIFY(e.text().contains(QDir::toNativeSeparators(path)));
     }
+    // UTF-16 with its byte-order mark is text, as the platform's profile functions take it.
+    const QString wide = dir.filePath("wide.ini");
+    const QString text = QStringLiteral("[Configuration]\r\nBaud In1=2\r\n");
+    writeFile(wide, QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+    TProfileFile w(wide);
+    QVERIFY(w.Load());
+    QCOMPARE(w.ReadString("Configuration", "Baud In1", {}), QString("2"));
     // A missing file reads as empty, without an error.
     TProfileFile missing(dir.filePath("none.ini"));
     QVERIFY(!missing.Load());
