@@ -135,6 +135,11 @@ bool TProfileFile::IsKeyLine(const QString &line, TKeyLine *out)
     if (out) {
         out->Key = t.left(eq).trimmed();
         out->Value = t.mid(eq + 1).trimmed();
+        // As the platform reads it: a value enclosed in one pair of quotes loses them.
+        const QString &v = out->Value;
+        if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\''))
+            && v.back() == v.front())
+            out->Value = v.mid(1, v.size() - 2);
     }
     return !t.left(eq).trimmed().isEmpty();
 }

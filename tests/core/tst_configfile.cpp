@@ -122,6 +122,12 @@ void TestConfigFile::profileSemantics()
               "[Next]\ny=2\n");
     QCOMPARE(f.ReadString("CONFIGURATION", "baud in1", "d"), QString("2"));
     QCOMPARE(f.ReadString("Configuration", "Missing", "d"), QString("d"));
+    f.SetText("[S]\nq=\"GP\"\nr='x'\nt=\"a, b\",c\n");
+    QCOMPARE(f.ReadString("s", "q", {}), QString("GP"));
+    QCOMPARE(f.ReadString("s", "r", {}), QString("x"));
+    QCOMPARE(SplitTableValue(f.ReadString("s", "t", {})), (QStringList{"a, b", "c"}));
+    f.SetText("; a comment\n[Other]\nx=1\n\n[configuration]\n  Baud IN1 = 2 \n; note\nLine without equals\n\n"
+              "[Next]\ny=2\n");
     QCOMPARE(f.ReadSection("Configuration"), QStringList{"Baud IN1"});
     f.WriteString("Configuration", "BAUD IN1", "3");     // in place, under the new spelling
     f.WriteString("Configuration", "Baud In2", "4");     // after the section's last line
