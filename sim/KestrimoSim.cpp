@@ -1,5 +1,4 @@
 #include "sim/KestrimoSim.h"
-#include "sim/SimTableStore.h"
 
 #include "core/Nmea.h"
 #include "core/Nmeadefs.h"
@@ -8,6 +7,7 @@
 #include "sim/SimDatabase.h"
 #include "sim/SimPty.h"
 #include "sim/SimSentences.h"
+#include "sim/SimTables.h"
 
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
@@ -324,6 +324,10 @@ void KestrimoSim::handleLine(const QByteArray &raw)
         answer(versionAnswer());
     } else if (address == "PZRTCFQ") {
         answer(configurationReports());
+    } else if (type == stMB && FieldOf(line, 1).isEmpty()) {
+        answer(SimTableCommands::ModbusReadBack(Tables));
+    } else if (address == "PZRTNR") {
+        answer(N2KBus.Answer(line));
     } else if (address == "PZRTRESET") {
         if (FieldOf(line, 1) == "1") {
             factoryReset();
@@ -451,7 +455,10 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
         }
         break;
     }
-    default: applied = ApplyTableCommand(line, type, Tables); break;
+    case stFL:
+    case stMB:
+    case stMOB: applied = SimTableCommands::Apply(Tables, type, line); break;
+    default: break;
     }
     if (applied)
         emit configChanged();
