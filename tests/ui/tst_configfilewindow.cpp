@@ -94,7 +94,6 @@ QList<QByteArray> configCommands(const TDeviceConfig &c) { return ConfigurationC
 class TestConfigFileWindow : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
     {
         settings.Reset();
@@ -112,7 +111,7 @@ private slots:
     void backupAndRestore();
 
 private:
-    TIsolatedSettings settings;
+    TIsolatedSettings settings; // also keeps the backups away from the user's
     QTemporaryDir dir;
 };
 
@@ -341,6 +340,7 @@ void TestConfigFileWindow::backupAndRestore()
     rig.form.SaveBackupBeforeUpdate();
     rig.form.SaveBackupBeforeUpdate(); // the same second: both kept
     QVERIFY(rig.ui.Messages.isEmpty());
+    QVERIFY(ConfigBackup::Folder().startsWith(settings.Path()) || QStandardPaths::isTestModeEnabled());
     const QList<TBackupEntry> backups = ConfigBackup::List(ConfigBackup::Folder());
     QCOMPARE(backups.size(), 2);
     QVERIFY(QFileInfo(backups[0].Path).fileName().startsWith("K3-20417_"));
