@@ -1,5 +1,7 @@
 #include "core/RxThreads.h"
 
+#include "core/PortAccess.h"
+
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QSerialPort>
@@ -125,8 +127,7 @@ void TSerialThread::run()
     QSerialPort port;
     port.setPortName(FPortName);
     if (!port.open(QIODevice::ReadWrite)) {
-        const QString error = port.errorString();
-        ReportOpen(error.isEmpty() ? QStringLiteral("Unable to open ") + FPortName : error);
+        ReportOpen(DescribePortFailure(FPortName, port.error(), port.errorString()));
         return;
     }
     port.setBaudRate(FSpeed);

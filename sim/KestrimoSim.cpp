@@ -4,6 +4,7 @@
 #include "core/Nmeadefs.h"
 #include "core/FirmwareImage.h"
 #include "sim/SimBootloader.h"
+#include "sim/SimDatabase.h"
 #include "sim/SimPty.h"
 #include "sim/SimSentences.h"
 
@@ -329,6 +330,8 @@ void KestrimoSim::handleLine(const QByteArray &raw)
         } else {
             Boot->enter(); // the device restarts into its bootloader
         }
+    } else if (type == stDB) {
+        answer(SimDatabaseAnswer());
     } else if (type == stSTAT) {
         const QByteArray f = FieldOf(line, 1);
         if (f == "1")
@@ -356,6 +359,8 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
         if (timeoutLen > 0 && !decimalField(line, 3, t))
             break;
         if (speedLen <= 0 && timeoutLen <= 0)
+            break;
+        if (s < 0 || s > 8) // 4800 .. 921600; anything else is no speed the port can take
             break;
         Config.BaudHost = s;
         Config.PrioTimeout = t;
@@ -615,7 +620,8 @@ void KestrimoSim::statisticsTick()
     QRandomGenerator *rng = QRandomGenerator::global();
     const qint64 lines = LinesSent;
     LinesSent = 0;
-    const int processing = int(qMin<qint64>(95, 6 + lines / 14 + rng->bounded(3)));
+    // The processing time goes out in 1/460.8 ms: 20736 stand for 45 ms.
+    const int processing = int(qMin<qint64>(20000, 1400 + lines * 30 + rng->bounded(400)));
     const int database = 18 + int(rng->bounded(5));
     const bool n2k = Identity.hasN2K();
     const int n2kRx = n2k ? 11 + int(rng->bounded(6)) : 0;

@@ -3,8 +3,10 @@
 // "PTY /dev/pts/7") so that scripts can pick the ports up.
 
 #include "core/Nmea.h"
+#include "core/VersionCheck.h"
 #include "sim/KestrimoSim.h"
 #include "sim/SimBootloader.h"
+#include "sim/SimXPort.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -92,12 +94,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrimo-sim"));
+    QCoreApplication::setApplicationVersion(GetProgramVersion());
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "A simulated Kestrimo-3 NMEA multiplexer. Without a transport option it serves TCP on "
         "127.0.0.1:10110. Port 0 picks a free port; the bound ports are printed on stdout."));
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption tcp("tcp", "Serve TCP on PORT (several clients may connect).",
                                  "PORT");
     const QCommandLineOption udp("udp", "Listen for UDP on PORT; answer the last sender.", "PORT");
@@ -145,9 +149,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption bootPageMs("boot-page-ms", "Programming time of one page.", "MS");
     const QCommandLineOption bootLoseConfig("boot-lose-config",
                                             "Restart with factory settings after a firmware update.");
+    const QCommandLineOption xport("xport",
+                                   "Also be the Ethernet model's network module on UDP and TCP "
+                                   "PORT (the real one uses 30718).",
+                                   "PORT");
+    const QCommandLineOption xportRestart("xport-restart",
+                                          "The network module is away MS milliseconds after a "
+                                          "store, as it restarts (default 3000).",
+                                          "MS", "3000");
     p.addOptions({tcp, udp, udpPeer, pty, bind, rate, fw, name, serial, caps, tags, silent,
                   answerNth, malformed, fault, overflow, delay, bootType, bootFault, bootPageMs,
-                  bootLoseConfig});
+                  bootLoseConfig, xport, xportRestart});
     p.process(app);
 
     KestrimoSim sim;
@@ -245,6 +257,26 @@ int main(int argc, char *argv[])
         if (path.isEmpty())
             return fail(sim.errorString());
         say(QStringLiteral("PTY %1").arg(path));
+    }
+
+    SimXPort module;
+    if (p.isSet(xport)) {
+        quint16 port = 0;
+        if (!parsePort(p.value(xport), port))
+            return fail(QStringLiteral("bad --xport port \"%1\"").arg(p.value(xport)));
+        bool ok = false;
+        module.RestartMs = p.value(xportRestart).toInt(&ok);
+        if (!ok || module.RestartMs < 0)
+            return fail(QStringLiteral("--xport-restart needs milliseconds"));
+        // The module starts out at the simulator's own address.
+        const quint32 own = address.toIPv4Address(&ok);
+        if (ok)
+            for (int i = 0; i < 4; ++i)
+                module.Setup[size_t(4 + i)] = quint8(own >> (24 - 8 * i));
+        const quint16 bound = module.start(address, port);
+        if (!bound)
+            return fail(QStringLiteral("network module: %1").arg(module.errorString()));
+        say(QStringLiteral("XPORT %1").arg(bound));
     }
 
     const QString rateText = p.value(rate);

@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -116,6 +118,8 @@ private:
 void TestFirmwareUpdate::initTestCase()
 {
     QVERIFY(dir.isValid());
+    // The backups made before each update go to the program's data folder: keep them here.
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
 }
 
 void TestFirmwareUpdate::connectionChecks_data()
@@ -314,6 +318,10 @@ void TestFirmwareUpdate::update()
     QCOMPARE(rig.form->Config.BaudIn1, 5);
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
     QVERIFY(rig.received().endsWith(QStringLiteral("$PZRTCFQ")));
+    // The configuration as read before the update was kept, without a word in the flow.
+    QDir backups(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/backups"));
+    QVERIFY(backups.absolutePath().startsWith(dir.path()));
+    QVERIFY(!backups.entryList(QDir::Files).isEmpty());
 }
 
 void TestFirmwareUpdate::failures_data()
