@@ -105,6 +105,7 @@ private slots:
     void ldrAnswer_data();
     void ldrAnswer();
     void update();
+    void oldFirmwareOffersUpdate();
     void failures_data();
     void failures();
     void cancel();
@@ -322,6 +323,22 @@ void TestFirmwareUpdate::update()
     QDir backups(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/backups"));
     QVERIFY(backups.absolutePath().startsWith(dir.path()));
     QVERIFY(!backups.entryList(QDir::Files).isEmpty());
+}
+
+// The version handler offers the built-in image to a device with old firmware.
+void TestFirmwareUpdate::oldFirmwareOffersUpdate()
+{
+    Rig rig;
+    rig.ui.Answers.enqueue(true);
+    QVERIFY(rig.connect(false, [](KestrimoSim &s) {
+        s.identity().FirmwareVersion = QStringLiteral("2.3.0");
+        s.identity().Capabilities = 0xA012; // network host port: the update goes over TCP
+    }));
+    QCOMPARE(rig.ui.Texts(), (QStringList{QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r"
+                                                         "Would you like to perform an automatic update?"),
+                                          Success}));
+    QCOMPARE(rig.form->FirmwareVersion, QStringLiteral("2.4.0"));
+    QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
 }
 
 void TestFirmwareUpdate::failures_data()
