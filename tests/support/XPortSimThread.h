@@ -18,6 +18,8 @@ public:
         FSim = new SimXPort;
         FSim->moveToThread(&FThread);
         Run([this](SimXPort &sim) { FPort = sim.start(QHostAddress::LocalHost, 0); });
+        // Whatever the environment says, a test sends only to the module on loopback.
+        qunsetenv("QVL_BROADCAST_ADDRESS");
         FSaved = TXPort::DefaultOptions();
         TXPortOptions &o = TXPort::DefaultOptions();
         o.Broadcast = QStringLiteral("127.0.0.1");
