@@ -14,6 +14,8 @@
 #include "ui/tools/ProgressForm.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -25,19 +27,51 @@ void TMainForm::NmeaReadTimerTimer()
 {
     if (!Comm)
         return;
-    // The drain holds the lock while it dispatches. A handler may show a modal message during
-    // which this timer fires again on the same thread; the lock is re-entrant for that, and each
-    // line leaves the queue before it is dispatched, so no line is handled twice.
-    QMutexLocker lock(&Comm->Lock());
-    auto &queue = Comm->Queue();
-    while (!queue.empty()) {
-        QByteArray line = std::move(queue.front());
-        queue.pop_front();
-        if (!line.isEmpty())
-            DispatchSentence(line);
-        if (!Comm)
-            return;
+    {
+        // The drain holds the lock while it dispatches. A handler may show a modal message during
+        // which this timer fires again on the same thread; the lock is re-entrant for that, and
+        // each line leaves the queue before it is dispatched, so no line is handled twice.
+        // One tick dispatches for at most DrainBudgetMs; what is left waits for the next tick,
+        // so that the window keeps answering under a flood.
+        QMutexLocker lock(&Comm->Lock());
+        auto &queue = Comm->Queue();
+        const bool outer = !InDrain;
+        InDrain = true;
+        struct Leave {
+            TMainForm &form;
+            bool outer;
+            ~Leave()
+            {
+                if (outer) {
+                    form.InDrain = false;
+                    form.FlushLog();
+                }
+            }
+        } leave{*this, outer};
+        QElapsedTimer spent;
+        spent.start();
+        for (int n = 1; !queue.empty(); ++n) {
+            QByteArray line = std::move(queue.front());
+            queue.pop_front();
+            if (!line.isEmpty())
+                DispatchSentence(line);
+            if (!Comm)
+                return;
+            if (n % 64 == 0 && spent.hasExpired(DrainBudgetMs))
+                break;
+        }
     }
+    ShowDroppedLines();
+}
+
+void TMainForm::ShowDroppedLines()
+{
+    const quint64 dropped = Comm->DroppedLines();
+    if (dropped == ShownDroppedLines)
+        return;
+    ShownDroppedLines = dropped;
+    lblDroppedLines->setText(QStringLiteral("Dropped: %1").arg(dropped));
+    lblDroppedLines->setVisible(dropped > 0);
 }
 
 void TMainForm::DispatchSentence(const QByteArray &line)

@@ -87,6 +87,11 @@ public:
     void cbViewFilterChange();
     void cbPortChange();
     void edtMuxIPChange();
+    void ShowDroppedLines();
+    static constexpr int DrainBudgetMs = 40;
+    bool InDrain = false;
+    quint64 ShownDroppedLines = 0;
+    QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, on the status bar
 
     // ---- monitor, send box, log ----
     void ShowInMonitor(const QByteArray &line);
@@ -97,6 +102,10 @@ public:
     void miStartLogClick(bool diagnostic);
     void miStopLogClick();
     void CloseLog();
+    // Inside a drain the log file and its status text are brought up to date once at its end.
+    void FlushLog();
+    void LogFailed();
+    bool LogPending = false;
     void btnSendClick();
     void btnClrHistoryClick();
     void SendTextFile(const QString &path);

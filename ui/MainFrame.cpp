@@ -205,6 +205,11 @@ void TMainForm::CreateFrame()
         FStatusPanels[size_t(i)] = panel;
         bar->addWidget(panel, i == 4 ? 1 : 0);
     }
+    lblDroppedLines = named<QLabel>("lblDroppedLines");
+    lblDroppedLines->setToolTip(QStringLiteral(
+        "Data lines that arrived faster than the window could take them (configuration answers are always kept)"));
+    lblDroppedLines->hide();
+    bar->addPermanentWidget(lblDroppedLines);
     setStatusBar(bar);
 }
 

@@ -1,4 +1,5 @@
-// The receive path at its edges: line ends, the table's bound and what the monitor paints.
+// The receive path at its edges: line ends, the table's bound, floods and what the monitor
+// paints.
 #include "FormFixture.h"
 #include "QvlTest.h"
 #include "TestEnv.h"
@@ -46,6 +47,7 @@ private slots:
     void lineEnds_data();
     void lineEnds();
     void tableModeBounded();
+    void floodKeepsQueueBounded();
     void paintsOnlyWhatChanged();
 
 private:
@@ -100,6 +102,49 @@ void TestReceive::tableModeBounded()
     QVERIFY2(lines.size() <= 101, qPrintable(QString::number(lines.size())));
     QCOMPARE(lines.mid(0, 2), (QStringList{"$GPRMC,2", "$GPGGA,1"}));
     QCOMPARE(lines.count(QStringLiteral("$GPXTE,1,2")), 1);
+}
+
+// A peer that sends noise, a line without end and then far more lines than the window takes:
+// the queue stays bounded, the device's own answers get through, and the rest is counted.
+void TestReceive::floodKeepsQueueBounded()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    form.NmeaReadTimer->stop(); // the window is busy elsewhere
+    const int data = 20000;
+    QByteArray flood = QByteArray(200000, 'x') + '$' + QByteArray(100000, 'y');
+    for (int i = 0; i < data; ++i)
+        flood += "$GPTXT,01,01,02," + QByteArray::number(i) + "\r\n";
+    flood += "$PZRTVER,2.6.1,Kestrimo-3,123,A010\r\n";
+    flood += "\\s:KM3-1*00\\$PZRTOP,R,00001000\r\n";
+    for (int i = 0; i < 100; ++i)
+        flood += "$GPGGA," + QByteArray::number(i) + "\r\n";
+    device.Send(flood);
+    const quint64 total = data + 102;
+    QTRY_COMPARE_WITH_TIMEOUT(form.Comm->ReceivedLines(), total, 20000);
+
+    size_t queued = 0;
+    int answers = 0;
+    {
+        QMutexLocker lock(&form.Comm->Lock());
+        queued = form.Comm->Queue().size();
+        for (const QByteArray &line : form.Comm->Queue())
+            answers += line.contains("$PZRTVER,") || line.contains("$PZRTOP,R,");
+    }
+    QVERIFY2(queued <= TComm::MaxQueuedLines + 2, qPrintable(QString::number(queued)));
+    QCOMPARE(answers, 2);
+    QVERIFY(form.Comm->DroppedLines() > 0);
+    QCOMPARE(form.Comm->DroppedLines(), total - queued);
+
+    while (!form.Comm->Queue().empty())
+        form.NmeaReadTimerTimer();
+    QVERIFY(form.lblDroppedLines->isVisibleTo(&form));
+    QCOMPARE(form.lblDroppedLines->text(),
+             QStringLiteral("Dropped: %1").arg(form.Comm->DroppedLines()));
+    // The version answer was handled: the configuration query went out.
+    QTRY_VERIFY(device.Lines.contains("$PZRTCFQ\r\n"));
 }
 
 // One more line in scrolling mode moves the rows as pixels and paints only the new one; a table
