@@ -30,7 +30,6 @@
 
 namespace {
 
-
 const QByteArray Answers[2] = {"$PZRTOP,R,00001000\r\n", "\\s:KM3-1*00\\$PZRTOP,R,00001000\r\n"};
 constexpr qint64 AnswerEvery = 100000;
 
@@ -119,7 +118,6 @@ private:
     int FListen = -1;
     std::thread FThread;
 };
-
 
 } // namespace
 

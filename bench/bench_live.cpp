@@ -26,8 +26,6 @@
 
 namespace {
 
-
-
 quint16 startSim(QProcess &sim, const QString &path)
 {
     sim.start(path, {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--rate"),

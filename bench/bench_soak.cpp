@@ -20,7 +20,6 @@
 #include <ctime>
 #include <unistd.h>
 
-
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -242,6 +242,11 @@ bool TComm::Receiving() const
     return FThread && FThread->isRunning();
 }
 
+QString TComm::LostError() const
+{
+    return FThread ? FThread->LostError() : QString();
+}
+
 void TComm::Post(const QByteArray &bytes)
 {
     switch (FKind) {

@@ -176,6 +176,9 @@ public:
     // True while a serial or TCP receive thread is still reading: false once the port vanished
     // or the connection was lost (Kind stays until Close).
     bool Receiving() const;
+    // A serial or TCP channel whose port or connection is gone, and what was said about it.
+    bool Lost() const { return (FKind == 1 || FKind == 3) && !Receiving(); }
+    QString LostError() const;
 
 private:
     void PushLine(const char *line, qsizetype n, bool locked);

@@ -62,6 +62,8 @@ void TMainForm::NmeaReadTimerTimer()
         }
     }
     ShowDroppedLines();
+    if (ChannelOpen() && Comm->Lost())
+        ConnectionLost(Comm->LostError());
 }
 
 void TMainForm::ShowDroppedLines()
@@ -72,6 +74,19 @@ void TMainForm::ShowDroppedLines()
     ShownDroppedLines = dropped;
     lblDroppedLines->setText(QStringLiteral("Dropped: %1").arg(dropped));
     lblDroppedLines->setVisible(dropped > 0);
+}
+
+void TMainForm::ConnectionLost(const QString &error)
+{
+    if (LosingConnection || !ChannelOpen())
+        return;
+    LosingConnection = true;
+    // The device can no longer take the view filter's option word back.
+    ViewFilter = 0;
+    btnConnectClick(); // what Disconnect does: closed face, no exchange left running
+    LosingConnection = false;
+    Ui->Error(QStringLiteral("The connection to the multiplexer was lost.\r%1")
+                  .arg(error.isEmpty() ? QStringLiteral("Not Connected") : error));
 }
 
 void TMainForm::DispatchSentence(const QByteArray &line)
@@ -181,13 +196,25 @@ void TMainForm::DispatchSentence(const QByteArray &line)
     }
 }
 
-void TMainForm::SendSentence(const QByteArray &text)
+bool TMainForm::SendSentence(const QByteArray &text)
 {
     if (text.isEmpty())
-        return;
+        return false;
     if (LogActive)
         WriteLogLine(OutgoingText(text), ldSent);
-    Comm->SendText(text);
+    // A lost connection closes the channel and tells the user, here rather than as the error of
+    // whichever exchange tried to send, which thus never waits for an answer.
+    if (Comm->Lost()) {
+        ConnectionLost(Comm->LostError());
+        return false;
+    }
+    try {
+        Comm->SendText(text);
+    } catch (const ECommError &e) {
+        ConnectionLost(e.text());
+        return false;
+    }
+    return ChannelOpen();
 }
 
 void TMainForm::btnConnectClick()
@@ -292,9 +319,9 @@ void TMainForm::TimeOutTimerTimer()
 {
     if (CommandState == 5) {
         ModbusGrid->Clear();
-        SendSentence("PZRTMB");
-        CommandState = 6;
         TimeOutTimer->stop();
+        if (SendSentence("PZRTMB"))
+            CommandState = 6;
         return;
     }
     if (CommandState == 8) {

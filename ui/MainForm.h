@@ -76,7 +76,8 @@ public:
     // ---- dispatcher and command states ----
     void NmeaReadTimerTimer();
     void DispatchSentence(const QByteArray &line);
-    void SendSentence(const QByteArray &text);
+    // False when nothing went out: no channel, or the connection was found lost.
+    bool SendSentence(const QByteArray &text);
     void btnConnectClick();
     void btnReadConfigClick();
     void StartAutoBaud();
@@ -87,9 +88,12 @@ public:
     void cbViewFilterChange();
     void cbPortChange();
     void edtMuxIPChange();
+    // A serial or TCP channel whose port or connection went away: closed face and a message.
+    void ConnectionLost(const QString &error);
     void ShowDroppedLines();
     static constexpr int DrainBudgetMs = 40;
     bool InDrain = false;
+    bool LosingConnection = false;
     quint64 ShownDroppedLines = 0;
     QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, on the status bar
 

@@ -1,13 +1,15 @@
-// The receive path at its edges: line ends, the table's bound, floods and what the monitor
-// paints.
+// The receive path at its edges: line ends, the table's bound, floods, lost connections and
+// what the monitor paints.
 #include "FormFixture.h"
 #include "QvlTest.h"
+#include "SocatPair.h"
 #include "TestEnv.h"
 
 #include "core/Comms.h"
 #include "ui/MonitorView.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QMutexLocker>
@@ -39,6 +41,8 @@ bool screenMatchesFreshPaint(TMainForm &form)
     return !shown.isNull() && shown == fresh;
 }
 
+const QString LostText = QStringLiteral("The connection to the multiplexer was lost.\r");
+
 } // namespace
 
 class TestReceive : public QObject {
@@ -48,6 +52,9 @@ private slots:
     void lineEnds();
     void tableModeBounded();
     void floodKeepsQueueBounded();
+    void lostConnectionClosesChannel();
+    void failedSendStartsNoExchange();
+    void lostSerialPort();
     void paintsOnlyWhatChanged();
 
 private:
@@ -145,6 +152,69 @@ void TestReceive::floodKeepsQueueBounded()
              QStringLiteral("Dropped: %1").arg(form.Comm->DroppedLines()));
     // The version answer was handled: the configuration query went out.
     QTRY_VERIFY(device.Lines.contains("$PZRTCFQ\r\n"));
+}
+
+// The peer resets the connection: the window says so and shows its closed face by itself.
+void TestReceive::lostConnectionClosesChannel()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    form.cbViewFilter->setCurrentIndex(2);
+    form.cbViewFilterChange();
+    QTRY_COMPARE(device.Lines.size(), 2);
+    device.Drop();
+    QTRY_VERIFY(!form.ChannelOpen());
+    QCOMPARE(ui.Messages.size(), 1);
+    QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
+    QVERIFY2(ui.Messages.first().Text.startsWith(LostText), qPrintable(ui.Messages.first().Text));
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+    QCOMPARE(form.CommandState, quint8(0));
+    QVERIFY(!form.TimeOutTimer->isActive());
+    QCOMPARE(form.ViewFilter, 0);
+    QVERIFY(!form.cbViewFilter->isEnabled());
+}
+
+// A read started on a connection that is already gone: one message, no exchange left waiting.
+void TestReceive::failedSendStartsNoExchange()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    form.NmeaReadTimer->stop(); // the loss is found by the send, not by the tick
+    form.TimeOutTimer->stop();
+    form.CommandState = 0;
+    device.Drop();
+    QTRY_VERIFY(form.Comm->Lost());
+    form.btnReadConfigClick();
+    QVERIFY(!form.ChannelOpen());
+    QCOMPARE(form.CommandState, quint8(0));
+    QVERIFY(!form.TimeOutTimer->isActive());
+    QCOMPARE(ui.Messages.size(), 1);
+    QVERIFY(ui.Messages.first().Text.startsWith(LostText));
+}
+
+// The serial device goes away (unplugged): the same message and the closed face.
+void TestReceive::lostSerialPort()
+{
+    SocatPair pair;
+    QVERIFY2(pair.start(), qPrintable(pair.errorText()));
+    TRecordingUi ui;
+    qputenv("QVL_SERIAL_PORTS", pair.first().toLocal8Bit());
+    TMainForm form(&ui);
+    qunsetenv("QVL_SERIAL_PORTS");
+    form.cbPort->setCurrentIndex(form.cbPort->findText(pair.first()));
+    form.cbBaudHost->setCurrentIndex(7); // no speed search
+    form.btnConnectClick();
+    QVERIFY(form.ChannelOpen());
+    form.TimeOutTimer->stop();
+    pair.kill();
+    QTRY_VERIFY(!form.ChannelOpen());
+    QCOMPARE(ui.Messages.size(), 1);
+    QVERIFY2(ui.Messages.first().Text.startsWith(LostText), qPrintable(ui.Messages.first().Text));
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
 }
 
 // One more line in scrolling mode moves the rows as pixels and paints only the new one; a table
