@@ -4,7 +4,7 @@
 // user would. Reports the longest stall of the user-interface thread, resident memory during and
 // after, and how many lines were taken, dropped and (with a log) how many answers got through.
 //
-//   bench_flood [seconds] [lines]
+//   bench_flood [seconds] [lines] [picture.png]   (a picture of the window after the flood)
 #include "ui/Application.h"
 #include "core/Comms.h"
 #include "ui/MainForm.h"
@@ -174,6 +174,8 @@ int main(int argc, char *argv[])
         const long after = residentKiB();
         const quint64 taken = form.Comm->ReceivedLines();
         const quint64 dropped = form.Comm->DroppedLines();
+        if (argc > 3 && !log)
+            form.grab().save(QString::fromLocal8Bit(argv[3]));
         if (form.ChannelOpen())
             form.btnConnectClick();
         runFor(200);

@@ -72,7 +72,7 @@ void TMainForm::ShowDroppedLines()
     if (dropped == ShownDroppedLines)
         return;
     ShownDroppedLines = dropped;
-    lblDroppedLines->setText(QStringLiteral("Dropped: %1").arg(dropped));
+    lblDroppedLines->setText(QStringLiteral("Dropped:\n%1").arg(dropped));
     lblDroppedLines->setVisible(dropped > 0);
 }
 

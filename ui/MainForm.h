@@ -95,7 +95,7 @@ public:
     bool InDrain = false;
     bool LosingConnection = false;
     quint64 ShownDroppedLines = 0;
-    QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, on the status bar
+    QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, under the lamps
 
     // ---- monitor, send box, log ----
     void ShowInMonitor(const QByteArray &line);

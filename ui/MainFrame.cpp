@@ -96,6 +96,13 @@ void TMainForm::CreateFrame()
         row->addStretch();
         view->addLayout(row);
     }
+    // Lines the window had no room for under a flood; shown only once there are any.
+    lblDroppedLines = named<QLabel>("lblDroppedLines");
+    lblDroppedLines->setToolTip(QStringLiteral(
+        "Data lines that arrived faster than the window could take them (configuration answers are always kept)"));
+    lblDroppedLines->hide();
+    view->addSpacing(6);
+    view->addWidget(lblDroppedLines);
     view->addStretch();
     top->addLayout(view);
     outer->addLayout(top);
@@ -205,11 +212,6 @@ void TMainForm::CreateFrame()
         FStatusPanels[size_t(i)] = panel;
         bar->addWidget(panel, i == 4 ? 1 : 0);
     }
-    lblDroppedLines = named<QLabel>("lblDroppedLines");
-    lblDroppedLines->setToolTip(QStringLiteral(
-        "Data lines that arrived faster than the window could take them (configuration answers are always kept)"));
-    lblDroppedLines->hide();
-    bar->addPermanentWidget(lblDroppedLines);
     setStatusBar(bar);
 }
 

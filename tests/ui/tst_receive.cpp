@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -56,6 +57,7 @@ private slots:
     void failedSendStartsNoExchange();
     void lostSerialPort();
     void paintsOnlyWhatChanged();
+    void rowsDrawLikeText();
 
 private:
     TIsolatedSettings settings;
@@ -149,7 +151,7 @@ void TestReceive::floodKeepsQueueBounded()
         form.NmeaReadTimerTimer();
     QVERIFY(form.lblDroppedLines->isVisibleTo(&form));
     QCOMPARE(form.lblDroppedLines->text(),
-             QStringLiteral("Dropped: %1").arg(form.Comm->DroppedLines()));
+             QStringLiteral("Dropped:\n%1").arg(form.Comm->DroppedLines()));
     // The version answer was handled: the configuration query went out.
     QTRY_VERIFY(device.Lines.contains("$PZRTCFQ\r\n"));
 }
@@ -258,6 +260,27 @@ void TestReceive::paintsOnlyWhatChanged()
     settle();
     QCOMPARE(form.RXData->PaintedRows(), before + 1);
     QVERIFY(screenMatchesFreshPaint(form));
+}
+
+// The rows are drawn from looked-up glyphs; they must look as the text drawn by Qt itself.
+void TestReceive::rowsDrawLikeText()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    const QString text = QStringLiteral("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4*6A \xe9~|");
+    form.ShowInMonitor(text.toLatin1() + "\r\n");
+    form.RXData->Sync();
+    QWidget *viewport = form.RXData->viewport();
+    const QImage drawn = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage expected(drawn.size(), QImage::Format_RGB32);
+    expected.fill(viewport->palette().color(viewport->backgroundRole()));
+    {
+        QPainter p(&expected);
+        p.setFont(form.RXData->font());
+        p.setPen(form.RXData->palette().color(QPalette::Text));
+        p.drawText(2, form.RXData->fontMetrics().ascent(), text);
+    }
+    QCOMPARE(drawn, expected);
 }
 
 QVL_TEST_MAIN(TestReceive)
