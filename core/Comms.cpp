@@ -3,6 +3,8 @@
 #include "core/Nmea.h"
 #include "core/RxThreads.h"
 
+#include <algorithm>
+
 #include <QElapsedTimer>
 #include <QHostInfo>
 #include <QMutexLocker>
@@ -110,13 +112,30 @@ qint32 SerialSpeed(int index)
     return speeds[index];
 }
 
+namespace {
+
+// The number that ends a port name ("COM12", "/dev/ttyUSB10"), -1 when there is none.
+qint64 trailingNumber(const QString &name)
+{
+    qsizetype start = name.size();
+    while (start > 0 && name[start - 1].isDigit() && name[start - 1].unicode() < 128)
+        --start;
+    if (start == name.size() || name.size() - start > 9)
+        return -1;
+    return name.mid(start).toLongLong();
+}
+
+} // namespace
+
 bool SerialPortLess(const QString &a, const QString &b)
 {
-    bool okA = false;
-    bool okB = false;
-    const int numberA = a.mid(3).toInt(&okA, 10);
-    const int numberB = b.mid(3).toInt(&okB, 10);
-    return okA && okB && numberA < numberB;
+    const qint64 numberA = trailingNumber(a);
+    const qint64 numberB = trailingNumber(b);
+    if ((numberA >= 0) != (numberB >= 0))
+        return numberA >= 0; // numbered ports first
+    if (numberA != numberB)
+        return numberA < numberB;
+    return a < b;
 }
 
 QStringList GetSerialPorts()
@@ -132,12 +151,7 @@ QStringList GetSerialPorts()
     }
     names << qEnvironmentVariable("QVL_SERIAL_PORTS").split(u':', Qt::SkipEmptyParts);
     names.removeDuplicates();
-    // Insertion sort: stable, and well defined although "not a number" counts as equal to
-    // everything (no strict weak order, which the standard sorts require). The lists are short.
-    for (qsizetype i = 1; i < names.size(); ++i) {
-        for (qsizetype j = i; j > 0 && SerialPortLess(names[j], names[j - 1]); --j)
-            names.swapItemsAt(j, j - 1);
-    }
+    std::stable_sort(names.begin(), names.end(), SerialPortLess);
     return names;
 }
 
@@ -165,7 +179,8 @@ void TComm::ParseNetworkAddress(const QString &address, QString &host)
     const QString portText = address.mid(colon + 1, 255);
     bool ok = false;
     const int port = portText.toInt(&ok, 10);
-    if (!ok || port < 0 || port > 65535)
+    // Port 0 would bind a random port and send to a port nobody listens on.
+    if (!ok || port < 1 || port > 65535)
         throw ECommError(QStringLiteral("'%1' is not a valid port number").arg(portText));
     PortNumber = port;
     host = address.left(colon);
@@ -182,9 +197,10 @@ quint8 TComm::Open(int kind, const QString &address, int option)
         if (address.isEmpty())
             return 0;
         auto thread = std::make_unique<TSerialThread>(*this, address, SerialSpeed(option));
-        if (!thread->StartAndWait().isEmpty()) {
+        FOpenError = thread->StartAndWait();
+        if (!FOpenError.isEmpty()) {
             thread->wait();
-            return 0; // the caller says "Unable to open communication channel"
+            return 0; // the caller says "Unable to open communication channel", then FOpenError
         }
         FThread = std::move(thread);
         FKind = 1;
@@ -313,7 +329,9 @@ quint8 TComm::WaitFrame(TFrameRecord &record)
     while (!timer.hasExpired(FrameWaitMs)) {
         if (frames.TakeFrame(record))
             return 3;
-        QThread::msleep(1);
+        if (!FThread->isRunning())
+            break; // the port or connection is gone: nothing more can come
+        QThread::usleep(100); // the upload waits here for every page; a millisecond adds up
     }
     return frames.TakeFrameOrReset(record) ? 3 : 5;
 }
@@ -369,10 +387,11 @@ void TComm::PushLine(const char *line, qsizetype n, bool locked)
     };
     if (locked) {
         // The user-interface thread holds the lock for a whole drain, modal messages included.
-        // Wait for it, but give up when Close asks this thread to end: Close may be called from
-        // inside a drain and waits for the thread, so blocking here for good would deadlock.
+        // Wait for it, but give up when Close asks this thread to end (Close may be called from
+        // inside a drain and waits for the thread, so blocking here for good would deadlock)
+        // or when the firmware upload has switched it to frames.
         while (!FLock.tryLock(20)) {
-            if (QThread::currentThread()->isInterruptionRequested())
+            if (TRXThread::StopWaitingForLock())
                 return;
         }
         push();

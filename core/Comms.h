@@ -75,13 +75,13 @@ QByteArray EncodeFrame(const TFrameRecord &record);
 // Bits per second for a host speed index 0..8; any other index gives 115200.
 qint32 SerialSpeed(int index);
 
-// The serial ports of the machine, sorted by the number after their first three characters.
+// The serial ports of the machine, sorted by the number that ends their names (COM2 before
+// COM10, /dev/ttyUSB2 before /dev/ttyUSB10); names without a number follow, by text.
 // The paths listed in QVL_SERIAL_PORTS (colon-separated) are offered too, since
 // pseudo-terminals and other virtual ports are not enumerated. On Linux and macOS the names are
 // the device paths (/dev/ttyUSB0), which is what opening a port needs there.
 QStringList GetSerialPorts();
-// The sort rule on its own: the names without their first three characters compared as integers.
-// When either rest is not an integer the two names count as equal.
+// The sort rule on its own: a strict order, by trailing number, then by text.
 bool SerialPortLess(const QString &a, const QString &b);
 
 // The lock of the received-line queue: a QRecursiveMutex that also tells the thread sanitizer
@@ -133,6 +133,8 @@ public:
     // Returns Kind afterwards; a serial port that cannot be opened returns 0.
     // UDP and TCP failures throw ECommError with the network error's text.
     quint8 Open(int kind, const QString &address, int option);
+    // Why the last serial Open failed: the device path and what the user can do about it.
+    QString OpenError() const { return FOpenError; }
     // Closes whatever is open and waits until the receive thread has ended.
     void Close();
     // Frames and sends one line; nothing happens without an open channel.
@@ -187,6 +189,7 @@ private:
     void Post(const QByteArray &bytes);
 
     quint8 FKind = 0;
+    QString FOpenError;
     TCommLock FLock;
     std::deque<QByteArray> FQueue;
     std::atomic<quint64> FReceived{0};

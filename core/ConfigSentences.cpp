@@ -89,7 +89,6 @@ QByteArray Query() { return "PZRTCFQ"; }
 QByteArray HostSpeed(int code) { return "PZRTCF,C," + dec(code); }
 
 // The time-out editor's form: host speed code 3 (38400) travels along in field 2.
-QByteArray PrioTimeout(int code) { return join("PZRTCF,C", {"3", dec(code)}); }
 
 QByteArray PrioTimeoutOnly(int code) { return "PZRTCF,C,," + dec(code); }
 

@@ -13,7 +13,6 @@
 namespace ConfigCmd {
 QByteArray Query();                                  // "PZRTCFQ"
 QByteArray HostSpeed(int code);                      // "PZRTCF,C," + digit
-QByteArray PrioTimeout(int code);                    // "PZRTCF,C,%u,%u" with 3 and the code
 QByteArray PrioTimeoutOnly(int code);                // "PZRTCF,C,," + digit
 QByteArray Routing(const TDeviceConfig &c);          // "PZRTDR,C,%0.2x,%0.1x,%0.2x,%0.1x"
 QByteArray TalkerIds(const TDeviceConfig &c);        // "PZRTID,C,%s,%s,%s,%s,%s"

@@ -1,5 +1,7 @@
 #include "core/RxThreads.h"
 
+#include "core/PortAccess.h"
+
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QSerialPort>
@@ -9,6 +11,11 @@ namespace {
 // How long one wait for received bytes lasts before the thread looks at its outbox and at a stop
 // request again.
 constexpr int PollMs = 10;
+// In frame mode every page waits for the reply to the one before, and a frame the upload posts
+// leaves only when the thread looks at its outbox: look every 100 microseconds then. The upload
+// lasts seconds; a millisecond's look would add a tenth to it.
+constexpr int FramePollMs = 0;
+constexpr unsigned FramePauseUs = 100;
 // A write may take this long before it is given up (the bytes stay buffered).
 constexpr int WriteTimeoutMs = 1000;
 constexpr int ConnectTimeoutMs = 5000;
@@ -44,6 +51,18 @@ void TRXThread::SetFrameMode(bool frames)
     Frames.Reset();
     FResetLine.store(true, std::memory_order_release);
     FFrameMode.store(frames, std::memory_order_release);
+}
+
+int TRXThread::PollInterval() const
+{
+    return FFrameMode.load(std::memory_order_relaxed) ? FramePollMs : PollMs;
+}
+
+bool TRXThread::StopWaitingForLock()
+{
+    // Only receive threads queue lines under the lock.
+    const auto *self = static_cast<const TRXThread *>(QThread::currentThread());
+    return self->isInterruptionRequested() || self->FFrameMode.load(std::memory_order_acquire);
 }
 
 void TRXThread::ReportOpen(const QString &error)
@@ -91,7 +110,11 @@ bool TRXThread::Flush(QIODevice &device, int timeoutMs)
 
 void TRXThread::PauseIfEarly(const QElapsedTimer &waited, int ms)
 {
-    // A wait that came back early must not become a busy loop.
+    // A wait that came back early with nothing to read must not become a busy loop.
+    if (InFrameMode()) {
+        usleep(FramePauseUs);
+        return;
+    }
     const qint64 elapsed = waited.elapsed();
     if (elapsed < ms)
         msleep(unsigned(ms - elapsed));
@@ -107,8 +130,7 @@ void TSerialThread::run()
     QSerialPort port;
     port.setPortName(FPortName);
     if (!port.open(QIODevice::ReadWrite)) {
-        const QString error = port.errorString();
-        ReportOpen(error.isEmpty() ? QStringLiteral("Unable to open ") + FPortName : error);
+        ReportOpen(DescribePortFailure(FPortName, port.error(), port.errorString()));
         return;
     }
     port.setBaudRate(FSpeed);
@@ -127,7 +149,7 @@ void TSerialThread::run()
     while (!isInterruptionRequested()) {
         Flush(port, WriteTimeoutMs); // serial write failures are not reported
         waited.start();
-        port.waitForReadyRead(PollMs);
+        port.waitForReadyRead(PollInterval());
         const QByteArray bytes = port.readAll();
         if (!bytes.isEmpty()) {
             Feed(bytes);
@@ -172,7 +194,7 @@ void TTCPThread::run()
     while (!isInterruptionRequested()) {
         const bool written = Flush(socket, WriteTimeoutMs);
         waited.start();
-        socket.waitForReadyRead(PollMs);
+        socket.waitForReadyRead(PollInterval());
         const QByteArray bytes = socket.readAll();
         if (!bytes.isEmpty())
             Feed(bytes);

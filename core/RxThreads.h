@@ -34,6 +34,12 @@ public:
 
     TFrameAssembler Frames;
 
+    // Receive-thread side: whether a finished line should stop waiting for the queue lock.
+    // It should once Close asks the thread to end, and once frame mode has begun: the upload
+    // runs inside a drain that holds the lock, and a thread stuck with a line could neither
+    // write the upload's frames nor read the replies. Frame mode queues no lines anyway.
+    static bool StopWaitingForLock();
+
 protected:
     // Thread side.
     void ReportOpen(const QString &error);
@@ -42,6 +48,8 @@ protected:
     // Writes the outbox; false when the write failed.
     bool Flush(QIODevice &device, int timeoutMs);
     void PauseIfEarly(const QElapsedTimer &waited, int ms);
+    // How long one wait for received bytes may last.
+    int PollInterval() const;
     bool InFrameMode() const { return FFrameMode.load(std::memory_order_relaxed); }
 
     TComm &FComm;

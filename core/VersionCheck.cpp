@@ -7,12 +7,13 @@ quint32 numberAt(const QString &text, qsizetype pos)
 {
     while (pos < text.size() && text[pos] == QLatin1Char(' '))
         ++pos;
-    quint32 value = 0;
+    // A number too large for 32 bits counts as the largest one, never as what wraps around.
+    quint64 value = 0;
     while (pos < text.size() && text[pos].isDigit() && text[pos].unicode() < 128) {
-        value = value * 10 + quint32(text[pos].unicode() - '0');
+        value = qMin<quint64>(value * 10 + quint64(text[pos].unicode() - '0'), 0xFFFFFFFFull);
         ++pos;
     }
-    return value;
+    return quint32(value);
 }
 
 } // namespace

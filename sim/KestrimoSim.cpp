@@ -2,8 +2,12 @@
 
 #include "core/Nmea.h"
 #include "core/Nmeadefs.h"
+#include "core/FirmwareImage.h"
+#include "sim/SimBootloader.h"
+#include "sim/SimDatabase.h"
 #include "sim/SimPty.h"
 #include "sim/SimSentences.h"
+#include "sim/SimTables.h"
 
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
@@ -82,6 +86,8 @@ KestrimoSim::KestrimoSim(QObject *parent) : QObject(parent)
     connect(StatTimer, &QTimer::timeout, this, &KestrimoSim::statisticsTick);
     OverflowTimer = new QTimer(this);
     connect(OverflowTimer, &QTimer::timeout, this, &KestrimoSim::overflowTick);
+    Boot = new SimBootloader([this](const QByteArray &bytes) { send(bytes, false); }, this);
+    connect(Boot, &SimBootloader::restarted, this, &KestrimoSim::applicationRestarted);
 }
 
 KestrimoSim::~KestrimoSim() { stop(); }
@@ -269,6 +275,10 @@ void KestrimoSim::sendRaw(const QByteArray &bytes) { send(bytes, false); }
 
 void KestrimoSim::feed(Client &client, const QByteArray &bytes)
 {
+    if (Boot->active()) {
+        Boot->feed(bytes);
+        return;
+    }
     for (char c : bytes) {
         if (!client.Collecting) {
             if (c == '$' || c == '!' || c == '\\') {
@@ -314,12 +324,25 @@ void KestrimoSim::handleLine(const QByteArray &raw)
         answer(versionAnswer());
     } else if (address == "PZRTCFQ") {
         answer(configurationReports());
+    } else if (type == stMB && FieldOf(line, 1).isEmpty()) {
+        answer(SimTableCommands::ModbusReadBack(Tables));
+    } else if (address == "PZRTNR") {
+        answer(N2KBus.Answer(line));
     } else if (address == "PZRTRESET") {
         if (FieldOf(line, 1) == "1") {
             factoryReset();
             emit configChanged();
+        } else {
+            Boot->enter(); // the device restarts into its bootloader
         }
-        // Without the 1 the real device restarts into its bootloader.
+    } else if (type == stMB && FieldOf(line, 1).isEmpty()) {
+        // The read-back after a Modbus store: the rows, then RDY.
+        QByteArray all;
+        for (const QStringList &row : Tables.Modbus)
+            all += SimSentence(("PZRTMB,R,X," + row.join(QLatin1Char(','))).toLatin1());
+        answer(all + SimSentence("PZRTRDY"));
+    } else if (type == stDB) {
+        answer(SimDatabaseAnswer());
     } else if (type == stSTAT) {
         const QByteArray f = FieldOf(line, 1);
         if (f == "1")
@@ -347,6 +370,8 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
         if (timeoutLen > 0 && !decimalField(line, 3, t))
             break;
         if (speedLen <= 0 && timeoutLen <= 0)
+            break;
+        if (s < 0 || s > 8) // 4800 .. 921600; anything else is no speed the port can take
             break;
         Config.BaudHost = s;
         Config.PrioTimeout = t;
@@ -430,10 +455,26 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
         }
         break;
     }
+    case stFL:
+    case stMB:
+    case stMOB: applied = SimTableCommands::Apply(Tables, type, line); break;
     default: break;
     }
     if (applied)
         emit configChanged();
+}
+
+void KestrimoSim::applicationRestarted(bool programmed)
+{
+    quint8 major = 0, minor = 0, build = 0;
+    if (programmed && StandInVersion(Boot->flash(), major, minor, build))
+        Identity.FirmwareVersion = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(build);
+    if (programmed && Boot->Faults.LoseConfig) {
+        factoryReset();
+        emit configChanged();
+    }
+    // The restarted application announces itself.
+    answer(versionAnswer());
 }
 
 void KestrimoSim::factoryReset()
@@ -552,6 +593,8 @@ void KestrimoSim::setRate(double perSecond)
 
 void KestrimoSim::streamTick()
 {
+    if (Boot->active())
+        return; // the bootloader sends no data
     const qint64 now = StreamClock.elapsed();
     const double seconds = (now - StreamMs) / 1000.0;
     StreamMs = now;
@@ -585,13 +628,14 @@ bool KestrimoSim::statisticsRunning() const { return StatTimer->isActive(); }
 
 void KestrimoSim::statisticsTick()
 {
-    if (Faults.Silent)
+    if (Faults.Silent || Boot->active())
         return;
     // Processing time grows with the traffic; the NMEA 2000 loads only with an interface.
     QRandomGenerator *rng = QRandomGenerator::global();
     const qint64 lines = LinesSent;
     LinesSent = 0;
-    const int processing = int(qMin<qint64>(95, 6 + lines / 14 + rng->bounded(3)));
+    // The processing time goes out in 1/460.8 ms: 20736 stand for 45 ms.
+    const int processing = int(qMin<qint64>(20000, 1400 + lines * 30 + rng->bounded(400)));
     const int database = 18 + int(rng->bounded(5));
     const bool n2k = Identity.hasN2K();
     const int n2kRx = n2k ? 11 + int(rng->bounded(6)) : 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/SimN2K.h"
 #include "sim/SimState.h"
 #include "sim/SimTraffic.h"
 
@@ -16,6 +17,7 @@ class QTcpServer;
 class QTcpSocket;
 class QTimer;
 class QUdpSocket;
+class SimBootloader;
 class SimPty;
 
 // A Kestrimo-3 multiplexer in software: the device side of every sentence the program sends or
@@ -52,6 +54,9 @@ public:
     SimConfig &config() { return Config; }
     SimTables &tables() { return Tables; }
     SimFaults &faults() { return Faults; }
+    SimN2KBus &n2kBus() { return N2KBus; }
+    // The bootloader that "PZRTRESET" starts; its device type and faults are set there.
+    SimBootloader &bootloader() { return *Boot; }
     const SimConfig &config() const { return Config; }
     // What "PZRTRESET,1" restores: the factory configuration and empty tables.
     void factoryReset();
@@ -105,6 +110,8 @@ private:
     void statisticsTick();
     void overflowTick();
 
+    void applicationRestarted(bool programmed);
+
     void tcpNewConnection();
     void udpRead();
 
@@ -112,6 +119,7 @@ private:
     SimConfig Config;
     SimTables Tables;
     SimFaults Faults;
+    SimN2KBus N2KBus;
 
     QHostAddress BindAddress = QHostAddress::LocalHost;
     QString LastError;
@@ -124,6 +132,7 @@ private:
     bool UdpFixedPeer = false;
     SimPty *Pty = nullptr;
     Client PtyClient;
+    SimBootloader *Boot = nullptr;
 
     SimTraffic Traffic;
     double Rate = 0;

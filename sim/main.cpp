@@ -3,7 +3,11 @@
 // "PTY /dev/pts/7") so that scripts can pick the ports up.
 
 #include "core/Nmea.h"
+#include "core/VersionCheck.h"
 #include "sim/KestrimoSim.h"
+#include "sim/SimTables.h"
+#include "sim/SimBootloader.h"
+#include "sim/SimXPort.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -62,18 +66,43 @@ bool parseFault(const QString &text, SimFaults &faults)
     return true;
 }
 
+// "no-announce", "silent-after:PAGES", "silent:CODE", "refuse:CODE[:REPLYHEX]", "crc".
+bool parseBootFault(const QString &text, SimBootFaults &faults)
+{
+    const QStringList parts = text.toLower().split(u':');
+    bool ok = true;
+    const auto number = [&](int i, int base) { return i < parts.size() ? parts[i].toUInt(&ok, base) : (ok = false, 0u); };
+    if (parts[0] == u"no-announce" && parts.size() == 1)
+        faults.NoAnnounce = true;
+    else if (parts[0] == u"silent-after" && parts.size() == 2)
+        faults.SilentAfterPages = int(number(1, 10));
+    else if (parts[0] == u"silent" && parts.size() == 2)
+        faults.SilentOn = quint8(number(1, 10));
+    else if (parts[0] == u"refuse" && (parts.size() == 2 || parts.size() == 3)) {
+        faults.RefuseOn = quint8(number(1, 10));
+        if (ok && parts.size() == 3)
+            faults.RefuseReply = QByteArray::fromHex(parts[2].toLatin1());
+    } else if (parts[0] == u"crc" && parts.size() == 1)
+        faults.WrongCrc = true;
+    else
+        return false;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrimo-sim"));
+    QCoreApplication::setApplicationVersion(GetProgramVersion());
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "A simulated Kestrimo-3 NMEA multiplexer. Without a transport option it serves TCP on "
         "127.0.0.1:10110. Port 0 picks a free port; the bound ports are printed on stdout."));
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption tcp("tcp", "Serve TCP on PORT (several clients may connect).",
                                  "PORT");
     const QCommandLineOption udp("udp", "Listen for UDP on PORT; answer the last sender.", "PORT");
@@ -112,8 +141,30 @@ int main(int argc, char *argv[])
     const QCommandLineOption overflow("overflow-every",
                                       "Send an overflow report every MS milliseconds.", "MS");
     const QCommandLineOption delay("answer-delay", "Answer MS milliseconds late.", "MS");
+    const QCommandLineOption demoTables("tables", "Start with a few rows in each of the three tables.");
+    const QCommandLineOption n2kDevices("n2k-devices",
+                                        "Put N made-up devices on the NMEA 2000 bus instead of the five real ones.",
+                                        "N");
+    const QCommandLineOption bootType("boot-type",
+                                      "Device type the bootloader announces (hex, default 00).", "HEX");
+    const QCommandLineOption bootFault("boot-fault",
+                                       "Break the bootloader: no-announce, silent-after:PAGES, "
+                                       "silent:CODE, refuse:CODE[:REPLYHEX] or crc. Repeatable.",
+                                       "KIND");
+    const QCommandLineOption bootPageMs("boot-page-ms", "Programming time of one page.", "MS");
+    const QCommandLineOption bootLoseConfig("boot-lose-config",
+                                            "Restart with factory settings after a firmware update.");
+    const QCommandLineOption xport("xport",
+                                   "Also be the Ethernet model's network module on UDP and TCP "
+                                   "PORT (the real one uses 30718).",
+                                   "PORT");
+    const QCommandLineOption xportRestart("xport-restart",
+                                          "The network module is away MS milliseconds after a "
+                                          "store, as it restarts (default 3000).",
+                                          "MS", "3000");
     p.addOptions({tcp, udp, udpPeer, pty, bind, rate, fw, name, serial, caps, tags, silent,
-                  answerNth, malformed, fault, overflow, delay});
+                  answerNth, malformed, fault, overflow, delay, bootType, bootFault, bootPageMs,
+                  bootLoseConfig, xport, xportRestart, demoTables, n2kDevices});
     p.process(app);
 
     KestrimoSim sim;
@@ -167,6 +218,34 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("bad --fault \"%1\"").arg(f));
     if (p.isSet(tags))
         SetBit(sim.config().Options, 12, true);
+    if (p.isSet(demoTables))
+        sim.tables() = SimTableCommands::DemoTables();
+    if (p.isSet(n2kDevices)) {
+        bool ok = false;
+        const int n = p.value(n2kDevices).toInt(&ok);
+        if (!ok || n < 0 || n > 252)
+            return fail(QStringLiteral("--n2k-devices needs a number from 0 to 252"));
+        sim.n2kBus().FillSynthetic(n);
+    }
+
+    SimBootloader &boot = sim.bootloader();
+    if (p.isSet(bootType)) {
+        bool ok = false;
+        const uint type = p.value(bootType).toUInt(&ok, 16);
+        if (!ok || type > 0xFF)
+            return fail(QStringLiteral("--boot-type needs a hexadecimal byte"));
+        boot.DeviceType = quint8(type);
+    }
+    for (const QString &f : p.values(bootFault))
+        if (!parseBootFault(f, boot.Faults))
+            return fail(QStringLiteral("bad --boot-fault \"%1\"").arg(f));
+    if (p.isSet(bootPageMs)) {
+        bool ok = false;
+        boot.Faults.PageDelayMs = p.value(bootPageMs).toInt(&ok);
+        if (!ok || boot.Faults.PageDelayMs < 0)
+            return fail(QStringLiteral("--boot-page-ms needs milliseconds"));
+    }
+    boot.Faults.LoseConfig = p.isSet(bootLoseConfig);
 
     const bool anyTransport = p.isSet(tcp) || p.isSet(udp) || p.isSet(pty);
     if (p.isSet(tcp) || !anyTransport) {
@@ -192,6 +271,26 @@ int main(int argc, char *argv[])
         if (path.isEmpty())
             return fail(sim.errorString());
         say(QStringLiteral("PTY %1").arg(path));
+    }
+
+    SimXPort module;
+    if (p.isSet(xport)) {
+        quint16 port = 0;
+        if (!parsePort(p.value(xport), port))
+            return fail(QStringLiteral("bad --xport port \"%1\"").arg(p.value(xport)));
+        bool ok = false;
+        module.RestartMs = p.value(xportRestart).toInt(&ok);
+        if (!ok || module.RestartMs < 0)
+            return fail(QStringLiteral("--xport-restart needs milliseconds"));
+        // The module starts out at the simulator's own address.
+        const quint32 own = address.toIPv4Address(&ok);
+        if (ok)
+            for (int i = 0; i < 4; ++i)
+                module.Setup[size_t(4 + i)] = quint8(own >> (24 - 8 * i));
+        const quint16 bound = module.start(address, port);
+        if (!bound)
+            return fail(QStringLiteral("network module: %1").arg(module.errorString()));
+        say(QStringLiteral("XPORT %1").arg(bound));
     }
 
     const QString rateText = p.value(rate);

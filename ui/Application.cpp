@@ -1,11 +1,25 @@
 #include "ui/Application.h"
 
+#include "core/VersionCheck.h"
 #include "ui/UiServices.h"
+
+#include <QIcon>
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("QVL-Config-3"));
     setApplicationDisplayName(QStringLiteral("QVL-Config-3"));
+    setApplicationVersion(GetProgramVersion());
+    // The same images as the desktop's menu entry; the desktop file name lets Wayland match the
+    // window to that entry.
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/com.trevandel.qvlconfig3.png")
+                         .arg(size),
+                     QSize(size, size));
+    }
+    setWindowIcon(icon);
+    setDesktopFileName(QStringLiteral("com.trevandel.qvlconfig3"));
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

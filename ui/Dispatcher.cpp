@@ -12,6 +12,7 @@
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/N2K.h"
 #include "ui/tools/ProgressForm.h"
+#include "ui/traffic/TrafficInsight.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -110,6 +111,8 @@ void TMainForm::DispatchSentence(const QByteArray &line)
 
     QByteArray address;
     const int type = GetField(line, 0, address) >= 0 ? GetSentenceType(address) : stNone;
+    if (Traffic)
+        Traffic->Count(line, address, source);
 
     if (N2KDeviceList)
         N2KDeviceList->HandleN2KSentence(type, line);
@@ -144,8 +147,10 @@ void TMainForm::DispatchSentence(const QByteArray &line)
         case stRDY:
             CommandState = 0;
             UpdatingControls = false;
-            if (HostInterface >= 0)
+            if (HostInterface >= 0) {
+                ConfigLoaded = true;
                 EnableConfigControls(true);
+            }
             break;
         case stCF: HandleCFAnswer(line); break;
         case stDR: HandleDRAnswer(line); break;
@@ -185,7 +190,11 @@ void TMainForm::DispatchSentence(const QByteArray &line)
         if (type == stVER) {
             TimeOutTimer->stop();
             CommandState = 0;
-            Ui->ShowMessage(QStringLiteral("The firmware update was successful"));
+            // Only an upload that the device confirmed counts; a device that restarts after a
+            // failed one still runs its old firmware.
+            Ui->ShowMessage(FirmwareUploadSucceeded ? QStringLiteral("The firmware update was successful")
+                                                    : QStringLiteral("The firmware update failed"));
+            FirmwareUploadSucceeded = false;
             EmptyTables();
             HandleVERAnswer(line);
             UpdateWindow();
@@ -199,6 +208,9 @@ void TMainForm::DispatchSentence(const QByteArray &line)
 bool TMainForm::SendSentence(const QByteArray &text)
 {
     if (text.isEmpty())
+        return false;
+    // A line too long for the device is not sent, so it is not logged as sent either.
+    if (FrameOutgoing(text).isEmpty())
         return false;
     if (LogActive)
         WriteLogLine(OutgoingText(text), ldSent);
@@ -220,24 +232,7 @@ bool TMainForm::SendSentence(const QByteArray &text)
 void TMainForm::btnConnectClick()
 {
     if (ChannelOpen()) {
-        if (CommandState == 2)
-            StopRouteCapture();
-        if (ViewFilter > 0) {
-            try {
-                SendOptionWord();
-            } catch (const ECommError &e) {
-                // A lost connection cannot take the option word back: say so, and disconnect
-                // all the same, or the user could never leave a dead connection.
-                Ui->Error(e.text());
-            }
-            ViewFilter = 0;
-        }
-        Device->Close();
-        CommandState = 0;
-        TimeOutTimer->stop();
-        ABTimer->stop();
-        EnableConfigControls(false);
-        cbBaudHost->setEnabled(true);
+        CloseChannel();
     } else {
         if (N2KDeviceList) {
             N2KDeviceList->SetChannel(Comm.get());
@@ -265,24 +260,64 @@ void TMainForm::btnConnectClick()
             if (Device->Open(1, cbPort->currentText(), 7) == 0) {
                 cbPort->setCurrentIndex(-1);
                 QApplication::restoreOverrideCursor();
-                Ui->ShowMessage(QStringLiteral("Unable to open communication channel"));
+                // The device path and what to do go below the message, on lines of their own.
+                QString text = QStringLiteral("Unable to open communication channel");
+                if (!Comm->OpenError().isEmpty())
+                    text += QStringLiteral("\r\r") + Comm->OpenError();
+                Ui->ShowMessage(text);
                 QApplication::setOverrideCursor(Qt::WaitCursor);
             } else if (cbBaudHost->currentIndex() == HostSpeedAutomatic) {
                 StartAutoBaud();
-                while (CommandState == 1 && ChannelOpen())
-                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                // The search runs on its timer; this loop only waits (sleeping between events)
+                // until a sentence or the last speed ends it.
+                QEventLoop wait;
+                QTimer check;
+                connect(&check, &QTimer::timeout, &wait, [&] {
+                    if (CommandState != 1 || !ChannelOpen())
+                        wait.quit();
+                });
+                check.start(20);
+                if (CommandState == 1 && ChannelOpen())
+                    wait.exec();
             }
         }
     }
-    if (ChannelOpen())
+    if (ChannelOpen()) {
+        OpenPortChoice = cbPort->currentIndex();
         btnReadConfigClick();
-    else
+    } else {
         UpdateWindow();
+    }
     HostInterface = -1;
+}
+
+void TMainForm::CloseChannel()
+{
+    if (CommandState == 2)
+        StopRouteCapture();
+    if (ViewFilter > 0) {
+        try {
+            SendOptionWord();
+        } catch (const ECommError &e) {
+            // A lost connection cannot take the option word back: say so, and disconnect
+            // all the same, or the user could never leave a dead connection.
+            Ui->Error(e.text());
+        }
+        ViewFilter = 0;
+    }
+    Device->Close();
+    OpenPortChoice = -1;
+    ConfigLoaded = false;
+    CommandState = 0;
+    TimeOutTimer->stop();
+    ABTimer->stop();
+    EnableConfigControls(false);
+    cbBaudHost->setEnabled(true);
 }
 
 void TMainForm::btnReadConfigClick()
 {
+    ConfigLoaded = false;
     CommandState = 3;
     UpdatingControls = true;
     EmptyTables();
@@ -312,7 +347,9 @@ void TMainForm::ABTimerTimer()
         SendSentence("PZRTVER");
         cbBaudHost->setCurrentIndex(AutoBaudIndex);
     }
-    EnableConfigControls(true);
+    // The groups hold no configuration before a read: opening them would let a click send
+    // the cleared controls' values over what the device has.
+    EnableConfigControls(ConfigLoaded);
 }
 
 void TMainForm::TimeOutTimerTimer()

@@ -105,6 +105,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui
 
     PageControl->setCurrentIndex(0);
     ConnectFrame();
+    CreateTrafficInsight();
     EnableConfigControls(false);
     NmeaReadTimer->start();
 }
@@ -135,6 +136,7 @@ void TMainForm::CreateOtherWindows()
     Progress = new TProgress(this);
     NavDBForm = new TNavDBForm(this);
     N2KDeviceList = new TN2KDeviceList(this);
+    ConnectToolWindows();
 }
 
 void TMainForm::ConnectFrame()
@@ -166,6 +168,8 @@ void TMainForm::ConnectFrame()
     connect(miLoadConfig, &QAction::triggered, this, slot([this] { miLoadConfigClick(); }));
     connect(miSaveConfig, &QAction::triggered, this, slot([this] { miSaveConfigClick(); }));
     connect(miSaveConfigAs, &QAction::triggered, this, slot([this] { miSaveConfigAsClick(); }));
+    connect(miCompareConfig, &QAction::triggered, this, slot([this] { miCompareConfigClick(); }));
+    connect(miRestoreBackup, &QAction::triggered, this, slot([this] { miRestoreBackupClick(); }));
     connect(miUpdateFirmware, &QAction::triggered, this, slot([this] { miUpdateFirmwareClick(); }));
     connect(miExit, &QAction::triggered, this, [this] { close(); });
     connect(miShowNavDB, &QAction::triggered, this, slot([this] { miShowNavDBClick(); }));
@@ -178,12 +182,7 @@ void TMainForm::ConnectFrame()
     connect(miAutomaticUpdate, &QAction::triggered, this, slot([this] { miAutomaticUpdateClick(); }));
     connect(miAbout, &QAction::triggered, this, slot([this] { miAboutClick(); }));
 
-    connect(btnRouteDel, &QPushButton::clicked, this, [this] { RouteGrid->Delete(); });
-    connect(btnModbusDel, &QPushButton::clicked, this, [this] { ModbusGrid->Delete(); });
-    connect(btnMobDel, &QPushButton::clicked, this, [this] { MobGrid->Delete(); });
-    connect(btnRouteClear, &QPushButton::clicked, this, [this] { RouteGrid->Clear(); });
-    connect(btnModbusClear, &QPushButton::clicked, this, [this] { ModbusGrid->Clear(); });
-    connect(btnMobClear, &QPushButton::clicked, this, [this] { MobGrid->Clear(); });
+    ConnectTableTabs();
 }
 
 void TMainForm::ReadSettings()
@@ -287,7 +286,13 @@ void TMainForm::SendOptionWord() { SendSentence(ConfigCmd::Options(Config.Option
 
 void TMainForm::cbPortChange()
 {
-    Device->Close();
+    // The list reports a pick even when it did not change: keep the connection then.
+    if (ChannelOpen() && cbPort->currentIndex() == OpenPortChoice)
+        return;
+    if (ChannelOpen())
+        CloseChannel();
+    else
+        Device->Close();
     EnableConfigControls(false);
     UpdateWindow();
     cbBaudHost->setEnabled(true);
@@ -371,14 +376,13 @@ void TMainForm::ApplyConnectionFace()
     edtMuxIP->setEnabled(!open);
     edtMuxPort->setEnabled(!open);
     btnReadConfig->setEnabled(open);
-    for (QAction *a : {miLoadConfig, miSaveConfig, miSaveConfigAs, miUpdateFirmware,
+    for (QAction *a : {miLoadConfig, miSaveConfig, miSaveConfigAs, miCompareConfig, miRestoreBackup,
+                       miUpdateFirmware,
                        miResetFactorySettings, miShowNavDB, miStats})
         a->setEnabled(open);
     if (open)
         EnableGroup(gbSendNmea, true);
-    StatusPanel(0)->setText(QStringLiteral("Device: ") + (open ? DeviceName : QString()));
-    StatusPanel(1)->setText(QStringLiteral("Version: ") + (open ? FirmwareVersion : QString()));
-    StatusPanel(2)->setText(QStringLiteral("Serial: ") + (open ? SerialNumber : QString()));
+    ShowDeviceIdentity();
     if (open) {
         cbViewFilter->setEnabled(true);
         // Dropped files need an open channel: text files are sent, configurations loaded into it.
@@ -388,6 +392,14 @@ void TMainForm::ApplyConnectionFace()
         cbViewFilter->setEnabled(false);
         setAcceptDrops(false);
     }
+}
+
+void TMainForm::ShowDeviceIdentity()
+{
+    const bool open = ChannelOpen();
+    StatusPanel(0)->setText(QStringLiteral("Device: ") + (open ? DeviceName : QString()));
+    StatusPanel(1)->setText(QStringLiteral("Version: ") + (open ? FirmwareVersion : QString()));
+    StatusPanel(2)->setText(QStringLiteral("Serial: ") + (open ? SerialNumber : QString()));
 }
 
 void TMainForm::EmptyTables()

@@ -39,6 +39,7 @@ class TStats;
 class TNetworkDlg;
 class TAssignIPDlg;
 class TProgress;
+struct TFirmwareHeader;
 class TNavDBForm;
 class TN2KDeviceList;
 
@@ -70,6 +71,8 @@ public:
     void EnableConfigControls(bool enable);
     void ApplyPortChoiceLayout();
     void ApplyConnectionFace();
+    // The status bar's device, version and serial panels.
+    void ShowDeviceIdentity();
     bool ChannelOpen() const;
     QLabel *StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
 
@@ -174,6 +177,11 @@ public:
     qint32 HostInterface = 0;
 
     quint8 CommandState = 0;
+    // A whole configuration has been read (or the channel needs none, "UDP All"): until then the
+    // configuration groups stay closed, whatever else opens the window.
+    bool ConfigLoaded = false;
+    // The port choice of the open channel; re-picking it keeps the connection.
+    int OpenPortChoice = -1;
     qint32 ViewFilter = 0;
     qint32 AutoBaudIndex = -1;
     QString PendingTimeoutMessage;
@@ -280,28 +288,91 @@ public:
     static const QString SaveDialogFilter;
 
     // ---- tables and the NMEA 2000 device list (ui/tables) ----
-    // The grids' rows as plain records and back (through the grids' Get and Add).
+    // The grids' rows as plain records and back (through the grids' Get and Add). Filling replaces
+    // the rows of the copy in the window; nothing is sent.
     TDeviceTables TablesFromGrids() const;
     void FillGridsFromTables(const TDeviceTables &tables);
     void btnRouteStoreClick();
     void btnModbusStoreClick();
     void btnMobStoreClick();
+    void ConnectTableTabs();
+    void btnRouteAddClick();
+    void btnRouteDelClick();
+    void btnRouteClearClick();
+    void btnRouteCaptureClick();
+    void btnModbusAddClick();
+    void btnModbusDelClick();
+    void btnModbusClearClick();
+    void btnMobAddClick();
+    void btnMobDelClick();
+    void btnMobClearClick();
+    // The source-address column's picker: the NMEA 2000 device list.
+    void RouteGridPickSource(int row);
+    // Ends a Modbus read-back that the device never finishes.
+    void ModbusReadBackTimerTimer();
+    QPushButton *btnRouteAdd = nullptr;
+    QPushButton *btnModbusAdd = nullptr;
+    QPushButton *btnMobAdd = nullptr;
+    QTimer *ModbusReadBackTimer = nullptr;
+    // Without a row or the end of the list for this long, the read-back gives up.
+    static constexpr int ModbusReadBackLimit = 5000;
 
     // ---- end of tables ----
 
     // ---- configuration file, compare and backups (ui/file) ----
+    void SaveConfigFile(const QString &path);
+    void SendConfiguration();
+    void miCompareConfigClick();
+    void miRestoreBackupClick();
+    // Loads a file through LoadConfigFile; a file the user chose becomes ConfigFileName, a backup
+    // does not (so that "Save Configuration" never writes into the backup folder).
+    void LoadChosenFile(const QString &path, bool isBackup);
+    // Fills the compare dialog with what path would change in the device.
+    void ShowComparison(const QString &path);
+    void SetConfigFileName(const QString &path);
+    QAction *miCompareConfig = nullptr;
+    QAction *miRestoreBackup = nullptr;
+    QPointer<class TCompareDlg> CompareDlg;
+    QPointer<class TRestoreDlg> RestoreDlg;
 
     // ---- end of configuration file ----
 
     // ---- firmware update (ui/firmware) ----
+    // sender: this (the version handler) or miAutomaticUpdate take the built-in image,
+    // miUpdateFirmware asks for a file.
+    void UpdateFirmware(QObject *sender);
+    // Cancel on the progress window while the update is waiting for the bootloader.
+    void FirmwareCancelClick();
+    // The image of the pending update; none until one has loaded.
+    const TFirmwareHeader *LoadedFirmware = nullptr;
+    quint8 BootloaderDeviceType = 0;
+    // Set only by an upload whose CRC the device confirmed; state 9 reports success on it alone.
+    bool FirmwareUploadSucceeded = false;
+    QAction *miSep2 = nullptr;
 
+private:
+    // What follows an upload, failed or not: the window comes back, the wait for the restarted
+    // device begins.
+    void EndFirmwareUpload(bool waitForDevice);
+
+public:
     // ---- end of firmware update ----
 
     // ---- network module, database, statistics, about (ui/tools) ----
+    // Hands the tool windows the message services and the progress window, and wires the
+    // Kestrimo-3E sub-menu.
+    void ConnectToolWindows();
+    // Opening the Kestrimo-3E sub-menu: "Network Setup..." needs an address to go to.
+    void miKestrimo3EClick();
 
     // ---- end of network tools ----
 
     // ---- traffic insight ----
+    // Counters of the received traffic and the windows that show them (ui/traffic).
+    class TTrafficInsight *Traffic = nullptr;
+    QAction *miTrafficStats = nullptr;
+    void CreateTrafficInsight();
+    void miTrafficStatsClick();
 
     // ---- end of traffic insight ----
 
@@ -520,6 +591,9 @@ private:
     void CreateConfigTabs(); // config/ConfigTabs.cpp
     void ConnectFrame();
     void SendOptionWord();
+    // What Disconnect does: stop the capture, give the option word back, close, reset the
+    // exchange and its timers, close the configuration groups.
+    void CloseChannel();
     QString ChannelTag() const;
 
     std::unique_ptr<TUiServices> FOwnUi;

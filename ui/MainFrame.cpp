@@ -48,12 +48,12 @@ void TMainForm::CreateFrame()
     central->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(central);
     auto *outer = new QVBoxLayout(central);
-    outer->setContentsMargins(6, 6, 6, 2);
+    outer->setContentsMargins(5, 6, 5, 2);
     outer->setSpacing(4);
 
-    // Monitor and view options.
+    // Monitor and view options: 745 pixels of monitor leave 86 for the column beside it.
     auto *top = new QHBoxLayout;
-    top->setSpacing(6);
+    top->setSpacing(5);
     RXData = named<TMonitorView>("RXData");
     RXData->setFont(monitorFont());
     RXData->setFocusPolicy(Qt::ClickFocus); // not a tab stop, but takes Ctrl+C after a click
@@ -79,6 +79,7 @@ void TMainForm::CreateFrame()
                             QStringLiteral("Input 2"), QStringLiteral("Input 3"),
                             QStringLiteral("Input 4"), QStringLiteral("NMEA 2000"),
                             QStringLiteral("Conv.")});
+    cbViewFilter->setFixedWidth(86);
     view->addWidget(cbViewFilter);
     view->addSpacing(6);
     view->addWidget(named<QLabel>("lblOverflow", QStringLiteral("Overflow")));
@@ -215,51 +216,6 @@ void TMainForm::CreateFrame()
     setStatusBar(bar);
 }
 
-void TMainForm::CreateTableTabs()
-{
-    auto tableTab = [](TTabSheet *tab, TBaseGrid *grid, std::initializer_list<QWidget *> buttons) {
-        auto *lay = new QHBoxLayout(tab);
-        lay->setContentsMargins(6, 6, 6, 6);
-        lay->addWidget(grid, 1);
-        auto *col = new QVBoxLayout;
-        col->setSpacing(4);
-        for (QWidget *b : buttons)
-            col->addWidget(b);
-        col->addStretch();
-        lay->addLayout(col);
-    };
-
-    RouteGrid = named<TRouteGrid>("RouteGrid", this);
-    btnRouteDel = named<QPushButton>("btnRouteDel", QStringLiteral("Delete"));
-    btnRouteClear = named<QPushButton>("btnRouteClear", QStringLiteral("Clear List"));
-    btnRouteStore = named<QPushButton>("btnRouteStore", QStringLiteral("Store List"));
-    btnRouteCapture = named<QPushButton>("btnRouteCapture", QStringLiteral("Capture"));
-    cbModeFilter = named<QComboBox>("cbModeFilter");
-    cbModeFilter->addItems(ModeFilterTexts);
-    auto *noMatch = named<QLabel>("lblModeFilter", QStringLiteral("No Match:"));
-    tableTab(tabRouting, RouteGrid,
-             {btnRouteDel, btnRouteClear, btnRouteStore, btnRouteCapture, noMatch, cbModeFilter});
-    RouteGrid->DeleteButton = btnRouteDel;
-
-    ModbusGrid = named<TModbusGrid>("ModbusGrid", this);
-    btnModbusDel = named<QPushButton>("btnModbusDel", QStringLiteral("Delete"));
-    btnModbusClear = named<QPushButton>("btnModbusClear", QStringLiteral("Clear List"));
-    btnModbusStore = named<QPushButton>("btnModbusStore", QStringLiteral("Store List"));
-    chbModbusError = named<QCheckBox>("chbModbusError", QStringLiteral("Enable Diagnostics"));
-    tableTab(tabModbus, ModbusGrid, {btnModbusDel, btnModbusClear, btnModbusStore, chbModbusError});
-    ModbusGrid->DeleteButton = btnModbusDel;
-
-    MobGrid = named<TMobGrid>("MobGrid", this);
-    btnMobDel = named<QPushButton>("btnMobDel", QStringLiteral("Delete"));
-    btnMobClear = named<QPushButton>("btnMobClear", QStringLiteral("Clear List"));
-    btnMobStore = named<QPushButton>("btnMobStore", QStringLiteral("Store List"));
-    tableTab(tabMobAlarm, MobGrid, {btnMobDel, btnMobClear, btnMobStore});
-    MobGrid->DeleteButton = btnMobDel;
-
-    for (QPushButton *b : {btnRouteDel, btnModbusDel, btnMobDel})
-        b->setEnabled(false);
-}
-
 void TMainForm::CreateMenu()
 {
     auto action = [this](QMenu *menu, const char *name, const QString &text) {
@@ -277,7 +233,10 @@ void TMainForm::CreateMenu()
     miLoadConfig = action(file, "miLoadConfig", QStringLiteral("&Load Configuration..."));
     miSaveConfig = action(file, "miSaveConfig", QStringLiteral("&Save Configuration"));
     miSaveConfigAs = action(file, "miSaveConfigAs", QStringLiteral("Save Configuration &As..."));
-    file->addSeparator();
+    miCompareConfig = action(file, "miCompareConfig", QStringLiteral("&Compare with Device..."));
+    miRestoreBackup = action(file, "miRestoreBackup", QStringLiteral("&Restore Backup..."));
+    miSep2 = file->addSeparator();
+    miSep2->setObjectName(QStringLiteral("miSep2"));
     miUpdateFirmware = action(file, "miUpdateFirmware", QStringLiteral("&Update Kestrimo Firmware..."));
     file->addSeparator();
     miExit = action(file, "miExit", QStringLiteral("E&xit"));
@@ -287,6 +246,7 @@ void TMainForm::CreateMenu()
     miShowNavDB = action(tools, "miShowNavDB", QStringLiteral("Show &Navigation Database"));
     miShowNavDB->setVisible(false);
     miStats = action(tools, "miStats", QStringLiteral("&Show Statistics"));
+    miTrafficStats = action(tools, "miTrafficStats", QStringLiteral("Sentence Statis&tics..."));
     miKestrimo3E = tools->addMenu(QStringLiteral("&Kestrimo-3E"));
     miKestrimo3E->setObjectName(QStringLiteral("miKestrimo3E"));
     miKestrimo3E->menuAction()->setObjectName(QStringLiteral("miKestrimo3EAction"));

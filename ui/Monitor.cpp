@@ -188,6 +188,12 @@ void TMainForm::btnSendClick()
     const QString text = cbSentence->currentText();
     if (text.isEmpty())
         return;
+    if (FrameOutgoing(text.toLatin1()).isEmpty()) {
+        Ui->ShowMessage(QStringLiteral("This sentence is too long to send: the multiplexer takes "
+                                       "at most %1 characters with the start character.")
+                            .arg(MaxOutgoingLength - 2));
+        return;
+    }
     if (cbSentence->findText(text, Qt::MatchFixedString) < 0) { // ignores letter case
         cbSentence->insertItem(0, text);
         while (cbSentence->count() > HistoryMax)

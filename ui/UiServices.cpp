@@ -21,9 +21,11 @@ QString dialogText(const QString &text)
 }
 
 QString runFileDialog(QWidget *parent, QFileDialog::AcceptMode mode, const QString &filter,
-                      int filterIndex, const QString &defaultExt)
+                      int filterIndex, const QString &defaultExt, const QString &fileName = {})
 {
     QFileDialog dlg(parent);
+    if (!fileName.isEmpty())
+        dlg.selectFile(fileName);
     dlg.setAcceptMode(mode);
     dlg.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                     : QFileDialog::AnyFile);
@@ -83,6 +85,12 @@ QString TWidgetUiServices::SaveFileName(const QString &filter, int filterIndex,
                                         const QString &defaultExt)
 {
     return runFileDialog(FParent, QFileDialog::AcceptSave, filter, filterIndex, defaultExt);
+}
+
+QString TWidgetUiServices::SaveFileNameAs(const QString &filter, int filterIndex,
+                                          const QString &defaultExt, const QString &fileName)
+{
+    return runFileDialog(FParent, QFileDialog::AcceptSave, filter, filterIndex, defaultExt, fileName);
 }
 
 QStringList NameFiltersOf(const QString &filter)

@@ -25,6 +25,13 @@ public:
     // An empty result means the user cancelled.
     virtual QString OpenFileName(const QString &filter, int filterIndex, const QString &defaultExt) = 0;
     virtual QString SaveFileName(const QString &filter, int filterIndex, const QString &defaultExt) = 0;
+    // The save dialog with its file name preset.
+    virtual QString SaveFileNameAs(const QString &filter, int filterIndex, const QString &defaultExt,
+                                   const QString &fileName)
+    {
+        (void)fileName;
+        return SaveFileName(filter, filterIndex, defaultExt);
+    }
 };
 
 // The program's own: QMessageBox and QFileDialog over the given parent window.
@@ -37,6 +44,8 @@ public:
     bool AskYesNo(const QString &text, const QString &caption) override;
     QString OpenFileName(const QString &filter, int filterIndex, const QString &defaultExt) override;
     QString SaveFileName(const QString &filter, int filterIndex, const QString &defaultExt) override;
+    QString SaveFileNameAs(const QString &filter, int filterIndex, const QString &defaultExt,
+                           const QString &fileName) override;
 
 private:
     QWidget *FParent;

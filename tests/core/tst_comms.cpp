@@ -269,9 +269,12 @@ void TestComms::serialPortLess_data()
     QTest::newRow("COM2 < COM10") << "COM2" << "COM10" << true;
     QTest::newRow("COM10 !< COM2") << "COM10" << "COM2" << false;
     QTest::newRow("equal") << "COM3" << "COM3" << false;
-    QTest::newRow("not a number left") << "COMx" << "COM1" << false;
-    QTest::newRow("not a number right") << "COM1" << "COMx" << false;
-    QTest::newRow("device path") << "/dev/ttyUSB0" << "COM1" << false;
+    QTest::newRow("device paths by number") << "/dev/ttyUSB2" << "/dev/ttyUSB10" << true;
+    QTest::newRow("device paths by number, reversed") << "/dev/ttyUSB10" << "/dev/ttyUSB2" << false;
+    QTest::newRow("same number by text") << "/dev/ttyS1" << "/dev/ttyUSB1" << true;
+    QTest::newRow("numbered before unnumbered") << "COM1" << "COMx" << true;
+    QTest::newRow("unnumbered after numbered") << "COMx" << "COM1" << false;
+    QTest::newRow("unnumbered by text") << "/tmp/a-pty" << "/tmp/b-pty" << true;
 }
 
 void TestComms::serialPortLess()
@@ -285,7 +288,7 @@ void TestComms::serialPortLess()
 void TestComms::getSerialPorts()
 {
     const QByteArray saved = qgetenv("QVL_SERIAL_PORTS");
-    qputenv("QVL_SERIAL_PORTS", "COM10:COM2::/tmp/qvl-pty:COM2");
+    qputenv("QVL_SERIAL_PORTS", "/dev/ttyUSB10:COM10:COM2::/tmp/qvl-pty:COM2:/dev/ttyUSB2");
     const QStringList ports = GetSerialPorts();
     if (saved.isNull())
         qunsetenv("QVL_SERIAL_PORTS");
@@ -296,6 +299,8 @@ void TestComms::getSerialPorts()
     QVERIFY(ports.contains(u"/tmp/qvl-pty"_qs));
     QVERIFY(!ports.contains(QString()));
     QVERIFY(ports.indexOf(u"COM2"_qs) < ports.indexOf(u"COM10"_qs));
+    QVERIFY(ports.indexOf(u"/dev/ttyUSB2"_qs) < ports.indexOf(u"/dev/ttyUSB10"_qs));
+    QVERIFY(ports.indexOf(u"COM10"_qs) < ports.indexOf(u"/tmp/qvl-pty"_qs));
 }
 
 // ---- serial over a pseudo-terminal pair ----
@@ -321,7 +326,7 @@ struct SerialRig {
 
 #define START_SERIAL(rig)                                                                        \
     if (!SocatPair::available())                                                                 \
-        QSKIP("socat is not installed");                                                         \
+        QFAIL("socat is not installed (scripts/setup installs it)");                             \
     SerialRig rig;                                                                               \
     QVERIFY2(rig.start(), qPrintable(rig.pair.errorText() + rig.device.errorString()))
 
@@ -459,7 +464,7 @@ void TestComms::udpOnlyFromHost()
     QFETCH(QString, sender);
     QFETCH(bool, accepted);
     TComm comm;
-    QCOMPARE(comm.Open(2, host + u":0"_qs, option), quint8(2));
+    QCOMPARE(comm.Open(2, host + u":%1"_qs.arg(FreeUdpPort()), option), quint8(2));
     auto *receiver = comm.findChild<QUdpSocket *>(u"UDPServer"_qs);
     QVERIFY(receiver);
     QSignalSpy arrived(receiver, &QUdpSocket::readyRead); // connected after the channel's own slot
@@ -485,7 +490,7 @@ void TestComms::udpPortInUse()
     }
     QCOMPARE(comm.Kind(), quint8(0));
     // The receiver is ready for the next try.
-    QCOMPARE(comm.Open(2, u"127.0.0.1:0"_qs, 1), quint8(2));
+    QCOMPARE(comm.Open(2, u"127.0.0.1:%1"_qs.arg(FreeUdpPort()), 1), quint8(2));
 }
 
 void TestComms::badPortText_data()
@@ -496,6 +501,7 @@ void TestComms::badPortText_data()
     for (int kind : {2, 3}) {
         const char *name = kind == 2 ? "UDP" : "TCP";
         QTest::addRow("%s letters", name) << kind << "127.0.0.1:abc" << "'abc' is not a valid port number";
+        QTest::addRow("%s zero", name) << kind << "127.0.0.1:0" << "'0' is not a valid port number";
         QTest::addRow("%s empty", name) << kind << "127.0.0.1:" << "'' is not a valid port number";
         QTest::addRow("%s trailing", name) << kind << "127.0.0.1:20x" << "'20x' is not a valid port number";
         QTest::addRow("%s too big", name) << kind << "127.0.0.1:70000" << "'70000' is not a valid port number";

@@ -122,8 +122,7 @@ void TestConfigProto::commands_data()
     QTest::newRow("host speed") << ConfigCmd::HostSpeed(7) << QByteArray("PZRTCF,C,7");
     QTest::newRow("host speed automatic") << ConfigCmd::HostSpeed(HostSpeedAutomatic) << QByteArray("PZRTCF,C,9");
     QTest::newRow("host speed negative") << ConfigCmd::HostSpeed(-1) << QByteArray("PZRTCF,C,0");
-    QTest::newRow("time-out editor") << ConfigCmd::PrioTimeout(4) << QByteArray("PZRTCF,C,3,4");
-    QTest::newRow("time-out negative") << ConfigCmd::PrioTimeout(-2) << QByteArray("PZRTCF,C,3,0");
+    QTest::newRow("time-out negative") << ConfigCmd::PrioTimeoutOnly(-2) << QByteArray("PZRTCF,C,,0");
     QTest::newRow("time-out alone") << ConfigCmd::PrioTimeoutOnly(5) << QByteArray("PZRTCF,C,,5");
 
     QTest::newRow("routing zeros") << ConfigCmd::Routing(TDeviceConfig{}) << QByteArray("PZRTDR,C,00,0,00,0");

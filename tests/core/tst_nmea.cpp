@@ -187,6 +187,7 @@ void TestNmea::parseVersion_data()
     QTest::newRow("2.x5.1") << "2.x5.1" << 2u << 0u << 1u;
     QTest::newRow("blanks") << " 2. 10.3" << 2u << 10u << 3u;
     QTest::newRow("empty") << "" << 0u << 0u << 0u;
+    QTest::newRow("past 32 bits") << "4294967298.4" << 4294967295u << 4u << 0u;
 }
 
 void TestNmea::parseVersion()

@@ -256,6 +256,8 @@ void TestSim::changeCommands_data()
                                               << QByteArray("3,2");
     QTest::newRow("CF time-out alone") << QByteArray("PZRTCF,C,,0") << QByteArray("PZRTCF")
                                        << QByteArray("7,0");
+    QTest::newRow("CF speed out of range is refused") << QByteArray("PZRTCF,C,9,2")
+                                                      << QByteArray("PZRTCF") << QByteArray("7,4");
     QTest::newRow("DR") << QByteArray("PZRTDR,C,9F,1,03,2") << QByteArray("PZRTDR")
                         << QByteArray("9F,1,03,2");
     QTest::newRow("DR zero") << QByteArray("PZRTDR,C,00,0,00,0") << QByteArray("PZRTDR")

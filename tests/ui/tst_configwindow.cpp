@@ -15,6 +15,8 @@
 #include "ui/tables/BaseGrid.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -136,6 +138,10 @@ private slots:
     void routeBoxes_data();
     void routeBoxes();
     void listEditors();
+    void unknownCodesGoBackAsRead();
+    void speedSearchKeepsGroupsClosed();
+    void portChangeDisconnects();
+    void longSendLineRefused();
     void speedListsMirrored();
     void seaTalkAndPlainText();
     void modbusAndMobTabs();
@@ -197,6 +203,8 @@ void TestConfigWindow::firmwareVersion()
                                                          "update?"));
         QCOMPARE(rig.ui.Messages[0].Caption, QStringLiteral("QVL-Config-3"));
         QVERIFY(rig.form.RXData->IsGrey());
+        // The user sees which device answered, although no read follows.
+        QCOMPARE(rig.form.StatusPanel(0)->text(), QStringLiteral("Device: Kestrimo-3"));
         QVERIFY(!rig.form.ControlsEnabled);
     }
 }
@@ -580,8 +588,8 @@ void TestConfigWindow::listEditors()
     QCOMPARE(rig.SentBy([&] { choose(f.cbModeOut2, 0); }), QList<QByteArray>{"$PZRTDR,C,9F,2,13,0"});
     QCOMPARE(rig.SentBy([&] { choose(f.cbPrioIn3, 0); }), QList<QByteArray>{"$PZRTPR,C,1,2,0,4,5"});
     QCOMPARE(rig.SentBy([&] { choose(f.cbPrioN2K, 1); }), QList<QByteArray>{"$PZRTPR,C,1,2,0,4,1"});
-    // The time-out command carries host speed code 3 along.
-    QCOMPARE(rig.SentBy([&] { choose(f.cbPrioTimeout, 5); }), QList<QByteArray>{"$PZRTCF,C,3,5"});
+    // The time-out goes alone: a host speed sent along would move the device's host port.
+    QCOMPARE(rig.SentBy([&] { choose(f.cbPrioTimeout, 5); }), QList<QByteArray>{"$PZRTCF,C,,5"});
     QCOMPARE(f.Config.PrioTimeout, 5);
     QCOMPARE(rig.SentBy([&] { choose(f.cbDevFuncIn2, 26); }), QList<QByteArray>{"$PZRTNF,C,1,2,26,4,5,33"});
     QCOMPARE(f.Config.DevFunc[2], 26);
@@ -592,6 +600,94 @@ void TestConfigWindow::listEditors()
     QCOMPARE(rig.SentBy([&] { f.rbDBT->click(); }), QList<QByteArray>{"$PZRTNO,C,C000018B"});
     QCOMPARE(rig.SentBy([&] { f.chbConvAllPGNs->click(); }), QList<QByteArray>{"$PZRTNO,C,4000018B"});
     QVERIFY(rig.ui.Messages.isEmpty());
+}
+
+// A report with a code the list lacks leaves the list without selection; the next edit of the
+// group sends back what the device has, and a negative value goes out as 0 with the model following.
+void TestConfigWindow::unknownCodesGoBackAsRead()
+{
+    Rig rig;
+    QVERIFY(rig.Connect());
+    QList<QByteArray> answers = StandardAnswers;
+    answers[1] = "$PZRTDR,R,61,3,60,1";
+    answers[3] = "$PZRTSP,R,-1,2,3,4,5";
+    rig.Read("A010", answers);
+    TMainForm &f = rig.form;
+    QCOMPARE(f.cbModeOut1->currentIndex(), -1);
+    QCOMPARE(f.cbBaudIn1->currentIndex(), -1);
+    QCOMPARE(rig.SentBy([&] { f.chbRouteIn1Out2->click(); }), QList<QByteArray>{"$PZRTDR,C,61,3,61,1"});
+    QCOMPARE(f.Config.ModeOut1, 3);
+    QCOMPARE(rig.SentBy([&] { choose(f.cbBaudIn2, 3); }), QList<QByteArray>{"$PZRTSP,C,0,3,3,4,5"});
+    QCOMPARE(f.Config.BaudIn1, 0);
+}
+
+// A speed-search tick before any read leaves the configuration groups closed: the cleared
+// controls must not be clickable, or a click would send their empty values over the device's.
+void TestConfigWindow::speedSearchKeepsGroupsClosed()
+{
+    Rig rig;
+    QVERIFY(rig.Connect());
+    TMainForm &f = rig.form;
+    f.cbBaudHost->setCurrentIndex(9); // "Automatic"
+    f.StartAutoBaud();
+    QCOMPARE(rig.SentBy([&] { f.ABTimerTimer(); }), QList<QByteArray>{"$PZRTVER"});
+    QVERIFY(!f.chbRouteIn1Out2->isEnabled());
+    QVERIFY(!f.cbModeOut1->isEnabled());
+    QVERIFY(!f.chbNoPinning->isEnabled());
+    f.ABTimer->stop();
+}
+
+// Picking another port does what Disconnect does; re-picking the same one keeps the connection.
+void TestConfigWindow::portChangeDisconnects()
+{
+    Rig rig;
+    QVERIFY(rig.Connect());
+    TMainForm &f = rig.form;
+    rig.Read();
+    choose(f.cbViewFilter, 1);
+    QVERIFY(QTest::qWaitFor([&] { return rig.device.Lines.contains("$PZRTOP,C,12,1\r\n"); }, 5000));
+    f.btnReadConfigClick();
+    QVERIFY(f.TimeOutTimer->isActive());
+
+    choose(f.cbPort, 2);
+    QVERIFY(f.ChannelOpen());
+    QCOMPARE(f.CommandState, quint8(3));
+
+    rig.device.Lines.clear();
+    choose(f.cbPort, 1);
+    QVERIFY(!f.ChannelOpen());
+    QVERIFY(QTest::qWaitFor([&] { return rig.device.Lines.contains("$PZRTOP,C,00100809\r\n"); }, 5000));
+    QCOMPARE(f.ViewFilter, 0);
+    QCOMPARE(f.CommandState, quint8(0));
+    QVERIFY(!f.TimeOutTimer->isActive());
+    QVERIFY(!f.ABTimer->isActive());
+    QTest::qWait(2300); // past the time-out: nothing is shown for the closed channel
+    QVERIFY(rig.ui.Messages.isEmpty());
+}
+
+// A line too long for the device is refused with a message, neither logged nor sent.
+void TestConfigWindow::longSendLineRefused()
+{
+    Rig rig;
+    QVERIFY(rig.Connect());
+    rig.Read();
+    TMainForm &f = rig.form;
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("log.txt"));
+    rig.ui.FileNames.enqueue(log);
+    f.miStartLogClick(false);
+    QVERIFY(f.LogActive);
+    const QString longLine = QStringLiteral("$GPTXT,") + QString(100, QLatin1Char('A'));
+    f.cbSentence->setEditText(longLine);
+    rig.ui.Messages.clear();
+    QCOMPARE(rig.SentBy([&] { f.btnSendClick(); }), QList<QByteArray>{});
+    QCOMPARE(rig.ui.Messages.size(), 1);
+    QVERIFY(rig.ui.Messages[0].Text.contains(QStringLiteral("too long")));
+    f.miStopLogClick();
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("GPTXT"));
+    QCOMPARE(f.cbSentence->findText(longLine), -1);
 }
 
 void TestConfigWindow::speedListsMirrored()

@@ -135,6 +135,12 @@ void TestMainFrame::frameControlsAndMenu()
     for (int i : {4, 5, 6})
         QVERIFY(!form.PageControl->isTabVisible(i));
     QCOMPARE(form.PageControl->currentIndex(), 0);
+    // The frame's layout fits the fixed client area, so nothing is pressed against its edge.
+    const QWidget *client = form.centralWidget();
+    const QSize needed = client->minimumSizeHint();
+    QVERIFY2(needed.width() <= client->width() && needed.height() <= client->height(),
+             qPrintable(u"layout needs %1x%2, the client area is %3x%4"_qs.arg(needed.width())
+                            .arg(needed.height()).arg(client->width()).arg(client->height())));
 }
 
 void TestMainFrame::guardedSettingsRead_data()
@@ -213,8 +219,7 @@ void TestMainFrame::portChoiceLayout()
     qunsetenv("QVL_SERIAL_PORTS");
     form.show();
     const int index = serial ? form.cbPort->findText(QStringLiteral("/dev/ttyQVLTEST0")) : 2;
-    if (serial && index < 0)
-        QSKIP("the serial port list is not filled in yet");
+    QVERIFY2(!serial || index >= 0, "the port list does not offer the path of QVL_SERIAL_PORTS");
     form.cbPort->setCurrentIndex(index);
     form.edtMuxIP->setText(ip);
     form.UpdateWindow();
@@ -235,8 +240,7 @@ void TestMainFrame::portChangeClosesChannelAndSaves()
     TRecordingUi ui;
     TMainForm form(&ui);
     ConnectNetwork(form, 1, port);
-    if (!form.ChannelOpen())
-        QSKIP("the channel cannot be opened yet");
+    QVERIFY2(form.ChannelOpen(), "the UDP channel did not open");
     QCOMPARE(form.btnConnect->text(), QStringLiteral("Disconnect"));
     QCOMPARE(form.CommandState, quint8(3));
 

@@ -16,7 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <ctime>
 
 namespace {
 
@@ -54,6 +57,7 @@ private slots:
     void garbageFromDevice();
     void speedSearchPicksAnsweredQuery();
     void disconnectDuringSpeedSearch();
+    void speedSearchWaitsWithoutSpinning();
     void viewFilterByTagSource();
     void overflowLamps();
     void readThatNeverEnds();
@@ -166,6 +170,29 @@ void TestSession::disconnectDuringSpeedSearch()
     QCOMPARE(form->btnConnect->text(), QStringLiteral("Connect"));
     QTest::qWait(300);
     QVERIFY(ui.Messages.isEmpty());
+}
+
+// The search waits in the event loop between its ticks: a device that never answers costs
+// the program almost no processor time for the two seconds of the search.
+void TestSession::speedSearchWaitsWithoutSpinning()
+{
+    KestrimoSim sim;
+    sim.setRate(0);
+    sim.faults().AnswerNth = 1000;
+    const QString pty = sim.startPty();
+    TRecordingUi ui;
+    auto form = formOnPty(ui, pty);
+    form->cbBaudHost->setCurrentIndex(9);
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t cpuBefore = std::clock();
+    form->btnConnectClick(); // returns when the last speed has been tried
+    const double cpuMs = double(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC;
+    const qint64 wallMs = wall.elapsed();
+    QCOMPARE(form->AutoBaudIndex, -1);
+    QVERIFY2(wallMs >= 1500, qPrintable(QString::number(wallMs)));
+    QVERIFY2(cpuMs < wallMs * 0.5, qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wallMs)));
+    form->btnConnectClick();
 }
 
 void TestSession::viewFilterByTagSource()

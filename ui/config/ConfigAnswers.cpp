@@ -28,6 +28,7 @@ void TMainForm::HandleVERAnswer(const QByteArray &line)
     if (cbPort->currentIndex() == 0) {
         setMonitorGrey(RXData, false);
         CommandState = 0;
+        ConfigLoaded = true;
         EnableConfigControls(true);
         return;
     }
@@ -37,6 +38,9 @@ void TMainForm::HandleVERAnswer(const QByteArray &line)
     SerialNumber = answer.SerialNumber;
     FirmwareVersion = answer.FirmwareVersion;
     FirmwareVersionNumber = ParseVersion(answer.FirmwareVersion);
+    // Shown at once: the old-firmware question and an unsupported device end here or leave
+    // the window closed, and the user should see which device answered.
+    ShowDeviceIdentity();
     if (answer.Capabilities.size() == 4)
         ApplyCapabilities(answer.Capabilities);
 

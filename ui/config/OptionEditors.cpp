@@ -27,6 +27,17 @@ void setPending(QLineEdit *edit, bool pending)
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
+// A list without selection holds a code the list lacks (the device reported one we do not
+// know): the field keeps the model's value, so the command sends back what the device has.
+// A negative value goes out as 0, and the model follows, so that model and device agree.
+void takeCode(const QComboBox *list, qint32 &field)
+{
+    if (list->currentIndex() >= 0)
+        field = list->currentIndex();
+    else if (field < 0)
+        field = 0;
+}
+
 } // namespace
 
 // ---- option bits ----
@@ -140,8 +151,8 @@ void TMainForm::chbRouteClick()
         SetBit(Config.RouteOut1, RouteBoxBits[i], out1[i]->isChecked());
         SetBit(Config.RouteOut2, RouteBoxBits[i], out2[i]->isChecked());
     }
-    Config.ModeOut1 = cbModeOut1->currentIndex();
-    Config.ModeOut2 = cbModeOut2->currentIndex();
+    takeCode(cbModeOut1, Config.ModeOut1);
+    takeCode(cbModeOut2, Config.ModeOut2);
     SendSentence(ConfigCmd::Routing(Config));
     UpdateWindow();
 }
@@ -151,15 +162,15 @@ void TMainForm::chbRouteClick()
 void TMainForm::cbBaudIOChange(QComboBox *sender)
 {
     // Input 4 and output 1 are one port.
-    if (sender == cbBaudOut1)
+    if (sender == cbBaudOut1 && cbBaudOut1->currentIndex() >= 0)
         cbBaudIn4->setCurrentIndex(cbBaudOut1->currentIndex());
-    else if (sender == cbBaudIn4)
+    else if (sender == cbBaudIn4 && cbBaudIn4->currentIndex() >= 0)
         cbBaudOut1->setCurrentIndex(cbBaudIn4->currentIndex());
-    Config.BaudIn1 = cbBaudIn1->currentIndex();
-    Config.BaudIn2 = cbBaudIn2->currentIndex();
-    Config.BaudIn3 = cbBaudIn3->currentIndex();
-    Config.BaudIn4Out1 = cbBaudIn4->currentIndex();
-    Config.BaudOut2 = cbBaudOut2->currentIndex();
+    takeCode(cbBaudIn1, Config.BaudIn1);
+    takeCode(cbBaudIn2, Config.BaudIn2);
+    takeCode(cbBaudIn3, Config.BaudIn3);
+    takeCode(cbBaudIn4, Config.BaudIn4Out1);
+    takeCode(cbBaudOut2, Config.BaudOut2);
     SendSentence(ConfigCmd::Speeds(Config));
 }
 
@@ -169,8 +180,8 @@ void TMainForm::cbPrioChange()
         return;
     const auto prio = PrioInLists();
     for (size_t i = 0; i < 4; ++i)
-        Config.PrioIn[i] = prio[i]->currentIndex();
-    Config.PrioN2K = cbPrioN2K->currentIndex();
+        takeCode(prio[i], Config.PrioIn[i]);
+    takeCode(cbPrioN2K, Config.PrioN2K);
     SendSentence(ConfigCmd::Priorities(Config));
 }
 
@@ -178,15 +189,16 @@ void TMainForm::cbPrioTimeoutChange()
 {
     if (UpdatingControls)
         return;
-    Config.PrioTimeout = cbPrioTimeout->currentIndex();
-    SendSentence(ConfigCmd::PrioTimeout(Config.PrioTimeout));
+    takeCode(cbPrioTimeout, Config.PrioTimeout);
+    // The host-speed field stays empty: a speed sent along would move the device's host port.
+    SendSentence(ConfigCmd::PrioTimeoutOnly(Config.PrioTimeout));
 }
 
 void TMainForm::cbModeInChange()
 {
     const auto modes = ModeInLists();
     for (size_t i = 0; i < 4; ++i)
-        Config.ModeIn[i] = modes[i]->currentIndex();
+        takeCode(modes[i], Config.ModeIn[i]);
     SendSentence(ConfigCmd::InputModes(Config));
     // Kept for the next whole option mask; the device learns the mode from the IN command.
     SetBit(Config.Options, OptIn1SeaTalk, Config.ModeIn[0] == InputModeSeaTalk);
@@ -197,7 +209,7 @@ void TMainForm::cbDevFuncInChange()
 {
     const auto funcs = DevFuncLists();
     for (size_t i = 0; i < GatewayDeviceCount; ++i)
-        Config.DevFunc[i] = funcs[i]->currentIndex();
+        takeCode(funcs[i], Config.DevFunc[i]);
     SendSentence(ConfigCmd::DeviceFunctions(Config));
     UpdateWindow();
 }

@@ -1,16 +1,135 @@
 #include "ui/tables/BaseGrid.h"
 
-#include <QHeaderView>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 
-TBaseGrid::TBaseGrid(QWidget *parent) : QTableWidget(parent)
+namespace {
+
+// The tick images, drawn here at every scale the screen may ask for so that they stay crisp:
+// "BASEGRID_CHECKED" a dark tick on white, "BASEGRID_UNCHECKED" plain white, both in a grey box.
+QPixmap tickPixmap(bool checked, qreal dpr)
 {
-    setSelectionBehavior(QAbstractItemView::SelectRows);
+    const int side = 15;
+    QPixmap pm(qRound(side * dpr), qRound(side * dpr));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(1.5, 1.5, side - 3, side - 3);
+    p.setPen(QPen(QColor(128, 128, 128), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(box);
+    if (checked) {
+        QPainterPath tick;
+        tick.moveTo(4.0, 7.5);
+        tick.lineTo(6.5, 10.0);
+        tick.lineTo(11.0, 4.5);
+        p.setPen(QPen(QColor(32, 32, 32), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+    }
+    return pm;
+}
+
+QIcon tickIcon(bool checked)
+{
+    QIcon icon;
+    for (const qreal dpr : {1.0, 1.25, 1.5, 2.0, 3.0})
+        icon.addPixmap(tickPixmap(checked, dpr));
+    return icon;
+}
+
+} // namespace
+
+QFont GridTextFont()
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(12);
+    return f;
+}
+
+QFont GridLabelFont()
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(11);
+    return f;
+}
+
+TBaseGrid::TBaseGrid(QWidget *parent)
+    : QTableWidget(parent), bmCheck(tickIcon(true)), bmUnCheck(tickIcon(false))
+{
+    setHorizontalHeader(new TGridHeader(this));
+    setItemDelegate(new TGridDelegate(this));
+    verticalHeader()->hide();
+    setShowGrid(false);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    verticalHeader()->setDefaultSectionSize(16);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(18);
+    verticalHeader()->setMinimumSectionSize(16);
     horizontalHeader()->setMinimumSectionSize(16);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsClickable(false);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+    setPalette(pal);
+    connect(this, &QTableWidget::currentCellChanged, this,
+            [this](int row, int col, int, int) { currentChangedTo(row, col); });
+}
+
+void TBaseGrid::SetupColumns(const QList<int> &widths, int headerHeight)
+{
+    setColumnCount(int(widths.size()));
+    for (int c = 0; c < widths.size(); ++c)
+        setColumnWidth(c, widths[c]);
+    horizontalHeader()->setFixedHeight(headerHeight);
+    int total = 0;
+    for (int w : widths)
+        total += w;
+    // Room for the columns, the scroll bar and the frame, as the fixed-size grids of the tabs.
+    setMinimumWidth(total + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * frameWidth() + 2);
+    setMaximumWidth(minimumWidth());
+}
+
+QString TBaseGrid::Cell(int row, int col) const
+{
+    const QTableWidgetItem *it = item(row, col);
+    return it ? it->text() : QString();
+}
+
+void TBaseGrid::SetCell(int row, int col, const QString &text)
+{
+    QTableWidgetItem *it = item(row, col);
+    if (!it) {
+        it = new QTableWidgetItem;
+        setItem(row, col, it);
+    }
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!EditMask(col).isEmpty())
+        flags |= Qt::ItemIsEditable;
+    it->setFlags(flags);
+    it->setText(text);
+}
+
+int TBaseGrid::AppendRow(const QStringList &cells, int cursorCol)
+{
+    const int row = rowCount();
+    insertRow(row);
+    SetCell(row, 0, {});
+    for (int c = 1; c < columnCount(); ++c)
+        SetCell(row, c, c < cells.size() ? cells[c] : QString());
+    setCurrentCell(row, cursorCol);
+    return row;
 }
 
 void TBaseGrid::Delete()
@@ -24,40 +143,176 @@ void TBaseGrid::Delete()
 
 void TBaseGrid::Clear() { setRowCount(0); }
 
-TRouteGrid::TRouteGrid(QWidget *parent) : TBaseGrid(parent)
-{
-    const QStringList headers = {QStringLiteral("Sentence"), QStringLiteral("1"),  QStringLiteral("2"),
-                                 QStringLiteral("3"),        QStringLiteral("4"),  QStringLiteral("C"),
-                                 QStringLiteral("D"),        QStringLiteral("N"),  QStringLiteral("SA"),
-                                 QStringLiteral("Div"),      QStringLiteral("1"),  QStringLiteral("2"),
-                                 QStringLiteral("ST"),       QStringLiteral("PC"), QStringLiteral("W")};
-    setColumnCount(int(headers.size()));
-    setHorizontalHeaderLabels(headers);
-    horizontalHeader()->setDefaultSectionSize(22);
-    setColumnWidth(0, 70);
-}
+TBaseGrid::TCellKind TBaseGrid::ColumnKind(int col) const { return col == 0 ? ckRowNumber : ckText; }
 
-void TRouteGrid::SetChannels(quint8 flags)
+void TBaseGrid::currentChangedTo(int row, int col)
 {
-    if (flags == FChannels)
+    if (row < 0)
         return;
-    FChannels = flags;
-    viewport()->update();
+    if (DeleteButton)
+        DeleteButton->setEnabled(col == 0);
+    CellSelected(row, col);
 }
 
-void TRouteGrid::SetChannel(quint8 flag, bool on)
+bool TBaseGrid::KeyOnCell(QKeyEvent *, int, int) { return false; }
+
+void TBaseGrid::keyPressEvent(QKeyEvent *event)
 {
-    SetChannels(on ? quint8(FChannels | flag) : quint8(FChannels & ~flag));
+    const int row = currentRow(), col = currentColumn();
+    if (row >= 0 && state() != QAbstractItemView::EditingState) {
+        if (KeyOnCell(event, row, col))
+            return;
+        if (event->key() == Qt::Key_Delete && col == 0 && DeleteKeyDeletes) {
+            Delete();
+            return;
+        }
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
-TModbusGrid::TModbusGrid(QWidget *parent) : TBaseGrid(parent)
+bool TBaseGrid::ToggleAt(const QPoint &pos)
 {
-    setColumnCount(1);
-    setHorizontalHeaderLabels({QStringLiteral("Modbus")});
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return false;
+    const int row = index.row(), col = index.column();
+    if (ColumnKind(col) != ckTick || !TickToggles(col))
+        return false;
+    SetCell(row, col, Cell(row, col) == QLatin1String("0") ? QStringLiteral("1") : QStringLiteral("0"));
+    CellToggled(row, col);
+    emit CellEdited(row, col);
+    return true;
 }
 
-TMobGrid::TMobGrid(QWidget *parent) : TBaseGrid(parent)
+void TBaseGrid::mousePressEvent(QMouseEvent *event)
 {
-    setColumnCount(1);
-    setHorizontalHeaderLabels({QStringLiteral("MMSI")});
+    QTableWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        ToggleAt(event->position().toPoint());
+}
+
+// A quick second click on a tick is a second toggle, not a double click.
+void TBaseGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && ToggleAt(event->position().toPoint()))
+        return;
+    QTableWidget::mouseDoubleClickEvent(event);
+}
+
+void TBaseGrid::PaintCell(QPainter *p, const QStyleOptionViewItem &opt, int row, int col) const
+{
+    const QRect r = opt.rect;
+    const bool selected = opt.state & QStyle::State_Selected;
+    const QPalette &pal = palette();
+    switch (ColumnKind(col)) {
+    case ckRowNumber: {
+        p->fillRect(r, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button));
+        p->setPen(QColor(128, 128, 128));
+        p->drawRect(r.adjusted(0, 0, -1, -1));
+        p->setFont(GridLabelFont());
+        p->setPen(selected ? pal.color(QPalette::HighlightedText) : QColor(96, 96, 96));
+        p->drawText(r, Qt::AlignCenter, QString::number(row + 1));
+        return;
+    }
+    case ckTick:
+        p->fillRect(r, pal.color(QPalette::Button));
+        if (ColumnShown(col)) {
+            const QIcon &icon = Cell(row, col) == QLatin1String("1") ? bmCheck : bmUnCheck;
+            icon.paint(p, QRect(r.center() - QPoint(7, 7), QSize(15, 15)));
+        }
+        break;
+    case ckText:
+    case ckLetter:
+    case ckStatus:
+        if (!ColumnShown(col)) {
+            p->fillRect(r, pal.color(QPalette::Button));
+            break;
+        }
+        {
+            const bool hl = selected && ColumnKind(col) == ckText;
+            p->fillRect(r, hl ? pal.color(QPalette::Highlight) : QColor(Qt::white));
+            p->setFont(ColumnKind(col) == ckText ? GridTextFont() : GridLabelFont());
+            p->setPen(hl ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::WindowText));
+            p->drawText(r.adjusted(2, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft, Cell(row, col));
+        }
+        break;
+    }
+    p->setPen(QColor(192, 192, 192));
+    p->drawLine(r.topRight(), r.bottomRight());
+    p->drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+TGridHeader::TGridHeader(TBaseGrid *grid) : QHeaderView(Qt::Horizontal, grid), FGrid(grid) {}
+
+void TGridHeader::paintSection(QPainter *p, const QRect &rect, int col) const
+{
+    const bool groups = !FGrid->HeaderGroups().isEmpty();
+    p->save();
+    p->fillRect(rect, palette().color(QPalette::Button));
+    const QRect label = groups ? rect.adjusted(0, rect.height() / 2, 0, 0) : rect;
+    p->setPen(QColor(128, 128, 128));
+    p->drawRect(label.adjusted(0, 0, -1, -1));
+    p->setFont(GridLabelFont());
+    p->setPen(FGrid->HeaderDark(col) ? QColor(64, 64, 64) : QColor(192, 192, 192));
+    p->drawText(label, Qt::AlignCenter, FGrid->HeaderLabel(col));
+    p->restore();
+}
+
+void TGridHeader::paintEvent(QPaintEvent *event)
+{
+    QHeaderView::paintEvent(event);
+    const QList<TBaseGrid::THeaderGroup> groups = FGrid->HeaderGroups();
+    if (groups.isEmpty())
+        return;
+    QPainter p(viewport());
+    p.setFont(GridLabelFont());
+    const int half = height() / 2;
+    for (const auto &g : groups) {
+        const int x0 = sectionViewportPosition(g.First);
+        const int x1 = sectionViewportPosition(g.Last) + sectionSize(g.Last);
+        const QRect r(x0, 0, x1 - x0, half + 1);
+        p.fillRect(r.adjusted(1, 1, -1, -1), palette().color(QPalette::Button));
+        p.setPen(QColor(128, 128, 128));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setPen(QColor(64, 64, 64));
+        p.drawText(r, Qt::AlignCenter, g.Text);
+    }
+}
+
+TGridDelegate::TGridDelegate(TBaseGrid *grid) : QStyledItemDelegate(grid), FGrid(grid) {}
+
+void TGridDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const
+{
+    p->save();
+    QStyleOptionViewItem o(opt);
+    // The current cell counts as selected: the grid highlights the cell under the cursor.
+    if (FGrid->currentIndex() == index)
+        o.state |= QStyle::State_Selected;
+    FGrid->PaintCell(p, o, index.row(), index.column());
+    p->restore();
+}
+
+QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                     const QModelIndex &index) const
+{
+    const QString mask = FGrid->EditMask(index.column());
+    if (mask.isEmpty())
+        return nullptr;
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QStringLiteral("GridEditor"));
+    edit->setFont(GridTextFont());
+    edit->setFrame(false);
+    edit->setInputMask(mask);
+    return edit;
+}
+
+void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (!edit)
+        return;
+    if (model->data(index, Qt::EditRole).toString() == edit->text())
+        return;
+    model->setData(index, edit->text(), Qt::EditRole);
+    emit FGrid->CellEdited(index.row(), index.column());
 }

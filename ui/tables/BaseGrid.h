@@ -1,11 +1,22 @@
 #pragma once
 
+#include "core/DeviceTables.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
+class QComboBox;
 class QPushButton;
 
-// The grid behind the three device tables: one header row, data rows below, column 0 holds the
-// row number and selects a row for deletion.
+// Fonts of the grids: cell text, and labels (headers, row numbers, list letters, status).
+QFont GridTextFont();
+QFont GridLabelFont();
+
+// The grid behind the three device tables. Data rows are the widget's rows 0..n-1 (the header row
+// is the header view above them); column 0 holds the row number and selects a row for deletion.
+// Every value is cell text; tick cells hold "1" or "0".
 class TBaseGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -16,10 +27,88 @@ public:
     void Delete();
     void Clear();
 
+    QString Cell(int row, int col) const;
+    void SetCell(int row, int col, const QString &text);
+
+    QIcon bmCheck;   // drawn for a tick cell holding "1"
+    QIcon bmUnCheck; // drawn for any other tick cell
     QPushButton *DeleteButton = nullptr; // not owned; set by the main window
+
+    // How a column is drawn and edited.
+    enum TCellKind { ckRowNumber, ckTick, ckText, ckLetter, ckStatus };
+    virtual TCellKind ColumnKind(int col) const;
+    // A column whose cells are only grid lines (device-dependent columns that are switched off).
+    virtual bool ColumnShown(int col) const { return true; }
+    // Edit mask in Qt's notation for an editable text column; empty for columns that are not typed in.
+    virtual QString EditMask(int col) const { return {}; }
+    virtual bool TickToggles(int col) const { return false; }
+    // The header: a label per column and the framed group labels above them.
+    struct THeaderGroup {
+        int First, Last;
+        QString Text;
+    };
+    virtual QString HeaderLabel(int col) const { return {}; }
+    virtual QList<THeaderGroup> HeaderGroups() const { return {}; }
+    virtual bool HeaderDark(int col) const { return true; }
+    // Called by the delegate for every cell.
+    virtual void PaintCell(QPainter *p, const QStyleOptionViewItem &opt, int row, int col) const;
+
+signals:
+    // A cell changed by a click, a key or an editor; the row is a data row.
+    void CellEdited(int row, int col);
+
+protected:
+    // Appends a row of cell texts, makes it current with the cursor on cursorCol.
+    int AppendRow(const QStringList &cells, int cursorCol);
+    void SetupColumns(const QList<int> &widths, int headerHeight);
+    // Hooks for the subclasses; return true when the event was handled.
+    virtual bool KeyOnCell(QKeyEvent *event, int row, int col);
+    virtual void CellToggled(int row, int col) {}
+    virtual void CellSelected(int row, int col) {}
+
+    bool DeleteKeyDeletes = true; // the Modbus grid has no such key
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // True when the click toggled a tick cell.
+    bool ToggleAt(const QPoint &pos);
+
+private:
+    void currentChangedTo(int row, int col);
 };
 
-// The filter and routing table (at most 50 rows).
+// The header row, drawn by the grid: one label per column in the lower half, group labels framed
+// in the upper half when the grid has groups.
+class TGridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TGridHeader(TBaseGrid *grid);
+
+protected:
+    void paintSection(QPainter *p, const QRect &rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TBaseGrid *FGrid;
+};
+
+// Paints every cell through the grid and gives editable text columns a masked line editor.
+class TGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TGridDelegate(TBaseGrid *grid);
+    void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &opt,
+                          const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    TBaseGrid *FGrid;
+};
+
+// The filter and routing table (at most 50 rows), columns as the device's record: 1..7 input
+// ticks, 8 source address, 9 sentence, 10 divisor, 11..15 output ticks.
 class TRouteGrid : public TBaseGrid {
     Q_OBJECT
 public:
@@ -31,15 +120,67 @@ public:
     void SetChannels(quint8 flags);
     void SetChannel(quint8 flag, bool on);
 
+    // -1 when the table is full; append false merges a sentence that is already listed.
+    int Add(const QString &sentence, const QString &divisor, int inputMask, int outputMask, int sourceAddress,
+            bool append);
+    int Add(const TRouteRow &row, bool append);
+    bool Get(int index, TRouteRow &row) const;
+
+    TCellKind ColumnKind(int col) const override;
+    bool ColumnShown(int col) const override;
+    QString EditMask(int col) const override;
+    bool TickToggles(int col) const override;
+    QString HeaderLabel(int col) const override;
+    QList<THeaderGroup> HeaderGroups() const override;
+    bool HeaderDark(int col) const override { return ColumnShown(col); }
+
+    // Which input and output bit each column shows; -1 for none.
+    static int InputBitOfColumn(int col);
+    static int OutputBitOfColumn(int col);
+
+signals:
+    // A double click on the source-address column asks for the device picker.
+    void SourcePickRequested(int row);
+
+protected:
+    bool KeyOnCell(QKeyEvent *event, int row, int col) override;
+    void CellToggled(int row, int col) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
 private:
+    void MergeTicks(int row, int inputMask, int outputMask);
     quint8 FChannels = 0;
 };
 
-// The Modbus table (at most 30 rows).
+// The Modbus table (at most 30 rows), with its register-type and data-type lists inside the grid.
 class TModbusGrid : public TBaseGrid {
     Q_OBJECT
 public:
     explicit TModbusGrid(QWidget *parent = nullptr);
+
+    int Add(const TModbusRow &row);
+    bool Get(int index, TModbusRow &row) const;
+    void ClearStatus();
+
+    TCellKind ColumnKind(int col) const override;
+    QString EditMask(int col) const override;
+    bool TickToggles(int col) const override { return col == 5; }
+    QString HeaderLabel(int col) const override;
+    QList<THeaderGroup> HeaderGroups() const override;
+    void PaintCell(QPainter *p, const QStyleOptionViewItem &opt, int row, int col) const override;
+
+    QComboBox *cbRegisterType = nullptr; // owned by the grid
+    QComboBox *cbDataType = nullptr;
+
+protected:
+    bool KeyOnCell(QKeyEvent *event, int row, int col) override;
+    void CellSelected(int row, int col) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ShowList(QComboBox *list, const QString &letters, int row, int col);
+    void HideLists();
+    void ListChosen(QComboBox *list, const QString &letters, int index);
 };
 
 // The AIS MOB list (at most 8 rows).
@@ -47,4 +188,11 @@ class TMobGrid : public TBaseGrid {
     Q_OBJECT
 public:
     explicit TMobGrid(QWidget *parent = nullptr);
+
+    int Add(const QString &mmsi, const QString &mark);
+    bool Get(int index, TMobRow &row) const; // the AL mark stays out
+
+    TCellKind ColumnKind(int col) const override;
+    QString EditMask(int col) const override;
+    QString HeaderLabel(int col) const override;
 };

@@ -1,14 +1,71 @@
 #pragma once
 
+#include "core/XPort.h"
+
 #include <QDialog>
 
-// Shown by its menu command; its contents come with the tool that uses it.
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TProgress;
+class TUiServices;
+
+// The network module's IP settings and data protocol, read from the module when shown and
+// stored only when the user presses OK.
 class TNetworkDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit TNetworkDlg(QWidget *parent = nullptr) : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("TNetworkDlg"));
-        setWindowTitle(QStringLiteral("Kestrimo-3E Network Settings"));
-    }
+    explicit TNetworkDlg(QWidget *parent = nullptr);
+    ~TNetworkDlg() override;
+
+    void SetServices(TUiServices *ui, TProgress *progress);
+
+    void FormShow();
+    void edtIPChange();
+    void UpdateControls();
+    void ShowSetup();
+    bool ReadControls();
+    // Returns the result the dialog closes with; a failed check keeps it open all the same.
+    int btnOKClick();
+
+    QGroupBox *gbSettings = nullptr;
+    QLabel *lblIP = nullptr;
+    QLineEdit *edtIP = nullptr;
+    QLabel *lblMask = nullptr;
+    QLineEdit *edtMask = nullptr;
+    QLabel *lblGateway = nullptr;
+    QLineEdit *edtGatewayIP = nullptr;
+    QLabel *Label1 = nullptr;
+    QLineEdit *edtPort = nullptr;
+    QGroupBox *gbProtocol = nullptr;
+    QRadioButton *rbTCP = nullptr;
+    QRadioButton *rbUDP = nullptr;
+    QLabel *lblUDPMode = nullptr;
+    QComboBox *cbUDPMode = nullptr;
+    QLabel *lblDestIP = nullptr;
+    QLineEdit *edtDestIP = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+    std::unique_ptr<TXPort> XPort;
+    TXPortSetup Setup = {};
+    QString HostAddress;
+    bool CloseAllowed = true;
+    bool IpEdited = false;
+
+public slots:
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void EnableSettings(bool enable);
+    TUiServices *Ui = nullptr;
+    TProgress *Progress = nullptr;
 };

@@ -1,0 +1,233 @@
+#include "core/LoadBudget.h"
+
+#include "core/ConfigCodes.h"
+#include "core/Nmea.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int OptBlockNoMatch = 0;
+constexpr int OptIgnoreDivisor = 19;
+constexpr int OutputBit[2] = {0, 1};
+constexpr qint32 Bauds[] = {4800, 9600, 19200, 38400, 57600, 115200};
+
+// Where a source enters the table: input bits 0-3, conversions 4, NMEA 2000 7. -1: nowhere.
+int inputBitOf(int source)
+{
+    if (source >= 1 && source <= 4)
+        return source - 1;
+    if (source == TrafficConvSource)
+        return RouteBitConv;
+    if (source >= TrafficN2KSource)
+        return RouteBitN2K;
+    return -1;
+}
+
+bool sourceKnown(int source) { return inputBitOf(source) >= 0; }
+
+// Rows carry the five characters of talker and formatter (captured rows are cut to five);
+// a shorter row text names only an address that is exactly that text.
+bool rowNames(const TRouteRow &row, const QByteArray &address)
+{
+    const QByteArray text = row.Sentence.toLatin1();
+    if (text.isEmpty())
+        return false;
+    if (text.size() < 5)
+        return text == address;
+    return text.left(5) == address.left(5) && address.size() >= 5;
+}
+
+// anySourceAddress: the NMEA 2000 source address is not known, so any row with "N" ticked could
+// take the sentence (used for the upper bound of a sentence of unknown source).
+TRouteDecision decide(const TBudgetConfig &config, const QByteArray &address, int inputBit, int sa,
+                      bool anySourceAddress)
+{
+    TRouteDecision d;
+    if (inputBit < 0 || address.startsWith("PZRT")) // the device's own reports stay with the host
+        return d;
+    for (int i = 0; i < config.Routes.size(); ++i) {
+        const TRouteRow &row = config.Routes[i];
+        if (!rowNames(row, address))
+            continue;
+        d.Named = true;
+        if (!TestBit(row.InputMask, inputBit))
+            continue;
+        if (inputBit == RouteBitN2K && row.SourceAddress != 255 && !anySourceAddress
+            && row.SourceAddress != sa)
+            continue;
+        d.Row = i;
+        for (int o = 0; o < 2; ++o)
+            d.ToOutput[size_t(o)] = TestBit(row.OutputMask, OutputBit[o]);
+        // What reaches this program went through the same row: its divisor is in the figures.
+        const bool feedsHost = TestBit(row.OutputMask, config.HostOutputBit);
+        d.Divisor = TestBit(config.Options, OptIgnoreDivisor) || feedsHost ? 1
+                                                                            : qMax(1, int(row.Divisor));
+        return d;
+    }
+    if (d.Named || TestBit(config.Options, OptBlockNoMatch))
+        return d;
+    d.DefaultRoute = true;
+    d.ToOutput[0] = TestBit(config.RouteOut1, inputBit);
+    d.ToOutput[1] = TestBit(config.RouteOut2, inputBit);
+    return d;
+}
+
+} // namespace
+
+QString TBudgetContributor::Name() const
+{
+    const QString address = TrafficAddressText(Address);
+    const QString source = TrafficSourceLongName(Source);
+    return source.isEmpty() ? address : address + QLatin1Char(' ') + source;
+}
+
+QString TBudgetContributor::Route() const
+{
+    if (!SourceKnown)
+        return QStringLiteral("source unknown");
+    if (Row >= 0)
+        return QStringLiteral("row %1").arg(Row + 1);
+    return QStringLiteral("default route");
+}
+
+TBudgetLevel TOutputBudget::Level() const
+{
+    if (!PercentKnown())
+        return blUnknown;
+    const double p = Percent();
+    if (p > 100.0)
+        return blOver;
+    if (p > BudgetHighPercent)
+        return blHigh;
+    return blNormal;
+}
+
+qint32 OutputBaud(int output, qint32 code)
+{
+    const qint32 codes = output == 1 ? 5 : 6; // output 1 shares input 4's list, without 115200
+    return code >= 0 && code < codes ? Bauds[code] : 0;
+}
+
+TRouteDecision DecideRoute(const TBudgetConfig &config, const QByteArray &address, int source)
+{
+    return decide(config, address, inputBitOf(source),
+                  source >= TrafficN2KSource ? source - TrafficN2KSource : -1, false);
+}
+
+std::array<TOutputBudget, 2> ComputeLoadBudget(const TBudgetConfig &config,
+                                               const QList<TTrafficRow> &rows)
+{
+    std::array<TOutputBudget, 2> out;
+    const bool ratesKnown = !rows.isEmpty()
+        && std::all_of(rows.begin(), rows.end(), [](const TTrafficRow &r) { return r.RateKnown; });
+    std::array<QList<TBudgetContributor>, 2> contributors;
+    const bool outputsTagged = TestBit(config.Options, OptChanTAG);
+    static constexpr int Candidates[] = {1, 2, 3, 4, TrafficConvSource, TrafficN2KSource};
+
+    for (const TTrafficRow &r : rows) {
+        const double chars = outputsTagged ? r.CharsPerSecond : r.SentenceCharsPerSecond;
+        if (chars <= 0)
+            continue;
+        for (int o = 0; o < 2; ++o) {
+            TBudgetContributor c;
+            c.Address = r.Address;
+            c.Source = r.Source;
+            if (sourceKnown(r.Source)) {
+                const TRouteDecision d = DecideRoute(config, r.Address, r.Source);
+                if (!d.ToOutput[size_t(o)])
+                    continue;
+                c.Row = d.Row;
+                c.DefaultRoute = d.DefaultRoute;
+                c.CharsPerSecond = chars / d.Divisor;
+            } else {
+                // No source to look up: the most that any source could send here.
+                c.SourceKnown = false;
+                for (int s : Candidates) {
+                    const TRouteDecision d = decide(config, r.Address, inputBitOf(s), -1, true);
+                    if (d.ToOutput[size_t(o)])
+                        c.CharsPerSecond = qMax(c.CharsPerSecond, chars / d.Divisor);
+                }
+                if (c.CharsPerSecond <= 0)
+                    continue;
+            }
+            contributors[size_t(o)].append(c);
+        }
+    }
+
+    for (int o = 0; o < 2; ++o) {
+        TOutputBudget &b = out[size_t(o)];
+        b.Output = o + 1;
+        b.InUse = !(o == 1 && TestBit(config.Options, OptModbus));
+        b.Baud = OutputBaud(o + 1, o == 0 ? config.BaudOut1 : config.BaudOut2);
+        b.Capacity = b.Baud / 10.0;
+        b.RatesKnown = ratesKnown;
+        QList<TBudgetContributor> &list = contributors[size_t(o)];
+        std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &c) {
+            return a.CharsPerSecond > c.CharsPerSecond;
+        });
+        for (const TBudgetContributor &c : list)
+            (c.SourceKnown ? b.Load : b.Uncertain) += c.CharsPerSecond;
+        b.Top = list.mid(0, BudgetContributorCount);
+        if (!b.PercentKnown())
+            continue;
+        double left = b.Load;
+        for (const TBudgetContributor &c : list) {
+            if (left <= b.Capacity)
+                break;
+            if (!c.SourceKnown)
+                continue;
+            b.Cut.append(c);
+            left -= c.CharsPerSecond;
+        }
+        if (b.Load > b.Capacity * BudgetHighPercent / 100.0) {
+            for (qint32 code = 0; OutputBaud(o + 1, code) > 0; ++code) {
+                if (b.Load <= OutputBaud(o + 1, code) / 10.0 * BudgetHighPercent / 100.0) {
+                    b.SuggestedBaudCode = code;
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+QString BudgetPercentText(const TOutputBudget &budget)
+{
+    if (!budget.InUse)
+        return QStringLiteral("not in use (Modbus)");
+    if (budget.Capacity <= 0)
+        return QStringLiteral("unknown (no speed)");
+    if (!budget.RatesKnown)
+        return QStringLiteral("unknown (no traffic measured)");
+    QString text = QStringLiteral("%1 %").arg(budget.Percent(), 0, 'f', 0);
+    if (budget.Uncertain > 0 && budget.PercentUpTo() - budget.Percent() >= 0.5)
+        text += QStringLiteral(" (up to %1 %)").arg(budget.PercentUpTo(), 0, 'f', 0);
+    return text;
+}
+
+QString BudgetAdvice(const TOutputBudget &budget)
+{
+    const TBudgetLevel level = budget.Level();
+    if (level != blHigh && level != blOver)
+        return {};
+    QStringList cuts;
+    for (const TBudgetContributor &c : budget.Cut)
+        cuts << QStringLiteral("%1 (%2)").arg(c.Name(), c.Route());
+    QString raise;
+    if (budget.SuggestedBaudCode >= 0)
+        raise = QStringLiteral("raise output %1 to %2 baud")
+                    .arg(budget.Output)
+                    .arg(OutputBaud(budget.Output, budget.SuggestedBaudCode));
+    QString text;
+    if (!cuts.isEmpty())
+        text = QStringLiteral("Cut ") + cuts.join(QStringLiteral(", "));
+    if (!raise.isEmpty())
+        text += text.isEmpty() ? raise.left(1).toUpper() + raise.mid(1) : QStringLiteral(" or ") + raise;
+    if (text.isEmpty())
+        text = level == blHigh ? QStringLiteral("Close to capacity")
+                               : QStringLiteral("No speed of output %1 carries this load").arg(budget.Output);
+    else if (budget.SuggestedBaudCode < 0 && level == blOver)
+        text += QStringLiteral("; no speed of output %1 carries this load").arg(budget.Output);
+    return text + QLatin1Char('.');
+}

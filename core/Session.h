@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/ConfigSentences.h"
+#include "core/DeviceConfig.h"
+#include "core/DeviceTables.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+class TComm;
+
+// What the device says about itself in its version answer.
+struct TDeviceIdentity {
+    QString FirmwareVersion;
+    QString DeviceName;
+    QString SerialNumber;
+    QByteArray Capabilities; // four hexadecimal digits, or whatever the device sent
+};
+
+// One whole configuration as read from a device or a file.
+struct TDeviceSnapshot {
+    TDeviceIdentity Identity;
+    TDeviceConfig Config;
+    TDeviceTables Tables;
+    std::array<QString, 6> SourceAddresses; // the NA report's texts; not part of a file
+};
+
+// The configuration answers of one read, applied to a snapshot by sentence type. The window's
+// answer handlers and the session below use the same rules: a field that does not convert stops
+// its sentence, and what was read before it stays.
+TAnswerResult ApplyConfigAnswer(int type, QByteArrayView line, TDeviceSnapshot &snapshot);
+
+// The commands that write a configuration back, in the order in which a loaded file sends them:
+// time-out, speeds, input modes, priorities, talker IDs, routing, options, NMEA 2000 options,
+// device functions, device instances. The tables' stores follow them.
+QList<QByteArray> ConfigurationCommands(const TDeviceConfig &c);
+
+// Reads and writes a whole configuration over an open channel without a window: the version
+// query, the configuration query with its reports up to "PZRTRDY", and the change commands.
+// Each call blocks until it is done or its wait runs out; received lines that are not its own
+// (live data) are passed to LineSink when set.
+class TConfigSession {
+public:
+    explicit TConfigSession(TComm &comm) : FComm(comm) {}
+
+    // Milliseconds to wait for the first answer of each step.
+    int AnswerTimeout = 2000;
+    // Milliseconds to wait for the rest of a read once the device has started answering.
+    int ReadTimeout = 10000;
+
+    // Progress texts for a person ("Reading configuration..."), and every line received.
+    std::function<void(const QString &)> Progress;
+    std::function<void(const QByteArray &)> LineSink;
+
+    // True when the whole configuration arrived; Error() says why not. Answers with fields that
+    // do not convert are kept in Problems and do not fail the read.
+    bool Read();
+    // Sends the configuration and, when given, the routing and Modbus tables (the MOB list is
+    // sent only when sendMob is true). Returns false with Error() when the channel fails.
+    bool Write(const TDeviceSnapshot &snapshot, bool sendTables = true, bool sendMob = false);
+
+    const TDeviceSnapshot &Snapshot() const { return FSnapshot; }
+    QString Error() const { return FError; }
+    QStringList Problems() const { return FProblems; }
+
+private:
+    // Waits for lines until accept() returns true; false when the wait ran out.
+    bool WaitFor(int firstMs, int totalMs, const std::function<bool(const QByteArray &)> &accept);
+    bool Send(const QByteArray &text);
+
+    TComm &FComm;
+    TDeviceSnapshot FSnapshot;
+    QString FError;
+    QStringList FProblems;
+};

@@ -1,0 +1,364 @@
+// The File menu of the main window: loading a configuration file into the device, saving one,
+// dropped files, the comparison with the device and the backups. The device is a bare loopback
+// TCP peer that records what the program sends.
+#include "FormFixture.h"
+#include "LoopbackDevice.h"
+#include "QvlTest.h"
+#include "RecordingUi.h"
+#include "TestEnv.h"
+
+#include "core/ConfigBackup.h"
+#include "core/ConfigFile.h"
+#include "ui/MainForm.h"
+#include "ui/file/ConfigDialogs.h"
+#include "ui/tables/BaseGrid.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+const QList<QByteArray> Answers = {
+    "$PZRTCF,R,3,2",      "$PZRTDR,R,9F,1,13,2", "$PZRTID,R,GP,II,,AI,KM",    "$PZRTSP,R,1,2,3,4,5",
+    "$PZRTOP,R,00100809", "$PZRTPR,R,1,2,3,4,5", "$PZRTIN,R,0,1,5,3",         "$PZRTND,R,0,1,2,3,4,251",
+    "$PZRTNF,R,1,2,3,4,5,33", "$PZRTNO,R,C000018B",
+};
+
+class Rig {
+public:
+    Rig() : form(&ui) { form.show(); }
+
+    // Connects and reads the standard configuration, as a user's connect would.
+    bool ConnectAndRead()
+    {
+        ConnectNetwork(form, 2, device.Port());
+        if (!form.ChannelOpen() || !QTest::qWaitFor([this] { return device.Lines.contains("$PZRTVER\r\n"); }, 5000))
+            return false;
+        feed("$PZRTVER,2.6.1,Kestrimo-3,K3-20417,A010");
+        if (!QTest::qWaitFor([this] { return device.Lines.contains("$PZRTCFQ\r\n"); }, 5000))
+            return false;
+        for (const QByteArray &a : Answers)
+            feed(a);
+        feed("$PZRTRDY");
+        device.Lines.clear();
+        return form.CommandState == 0;
+    }
+
+    // What the program sends while action runs.
+    QList<QByteArray> SentBy(const std::function<void()> &action)
+    {
+        device.Lines.clear();
+        action();
+        form.SendSentence("PZRTMARK");
+        if (!QTest::qWaitFor([this] { return device.Lines.contains("$PZRTMARK\r\n"); }, 5000))
+            return {"no marker"};
+        QList<QByteArray> sent;
+        for (const QByteArray &line : std::as_const(device.Lines))
+            if (line.trimmed() != "$PZRTMARK")
+                sent << line.trimmed().mid(1);
+        return sent;
+    }
+
+    TRecordingUi ui;
+    TLoopbackDevice device;
+    TMainForm form;
+
+private:
+    void feed(const QByteArray &line) { form.DispatchSentence(line + "\r\n"); }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// What the configuration part of a load sends for config.
+QList<QByteArray> configCommands(const TDeviceConfig &c) { return ConfigurationCommands(c); }
+
+} // namespace
+
+class TestConfigFileWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init()
+    {
+        settings.Reset();
+        QDir(ConfigBackup::Folder()).removeRecursively();
+    }
+    void menuItemsFollowConnection();
+    void saveThenLoad();
+    void tablesRoundTrip();
+    void emptyTablesStillDelete();
+    void loadMessages_data();
+    void loadMessages();
+    void droppedFile();
+    void saveErrors();
+    void compareWithDevice();
+    void backupAndRestore();
+
+private:
+    TIsolatedSettings settings;
+    QTemporaryDir dir;
+};
+
+void TestConfigFileWindow::menuItemsFollowConnection()
+{
+    Rig rig;
+    const QList<QAction *> items{rig.form.miLoadConfig, rig.form.miSaveConfig, rig.form.miSaveConfigAs,
+                                 rig.form.miCompareConfig, rig.form.miRestoreBackup};
+    for (QAction *a : items)
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(rig.ConnectAndRead());
+    for (QAction *a : items)
+        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    QCOMPARE(rig.form.StatusPanel(3)->text(), QString("Config file:"));
+}
+
+void TestConfigFileWindow::saveThenLoad()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    const TDeviceConfig read = rig.form.Config;
+    const QString path = dir.filePath("boat.ini");
+
+    // The first save asks for a name, the second writes to it without asking.
+    rig.ui.FileNames.enqueue(path);
+    rig.form.miSaveConfigClick();
+    QCOMPARE(rig.ui.Messages.size(), 1);
+    QCOMPARE(rig.ui.Messages[0].Kind, QString("save"));
+    QCOMPARE(rig.ui.Messages[0].Caption, QString("1"));
+    QCOMPARE(rig.form.ConfigFileName, path);
+    QCOMPARE(rig.form.StatusPanel(3)->text(), "Config file: " + path);
+    const QString text = fileText(path);
+    QVERIFY(text.contains("Device=Kestrimo-3\r\nFirmware Version=2.6.1\r\nSerial Number=K3-20417\r\n"));
+    QVERIFY(text.contains("Route Inputs to Out1=9F\r\n"));
+    rig.ui.Clear();
+    rig.form.miSaveConfigClick();
+    QVERIFY(rig.ui.Messages.isEmpty());
+
+    // Loading it back sends the whole configuration, in order.
+    rig.form.Config = TDeviceConfig();
+    rig.ui.FileNames.enqueue(path);
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.miLoadConfigClick(); });
+    QCOMPARE(sent.mid(0, 10), configCommands(read));
+    QCOMPARE(sent.mid(0, 10)[5], QByteArray("PZRTDR,C,9F,1,13,2"));
+    QVERIFY(rig.ui.Texts().isEmpty());
+    QCOMPARE(rig.form.ConfigFileName, path);
+
+    // A cancelled dialog does nothing.
+    rig.ui.Clear();
+    QVERIFY(rig.SentBy([&] { rig.form.miLoadConfigClick(); }).isEmpty());
+}
+
+void TestConfigFileWindow::tablesRoundTrip()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    TDeviceTables tables;
+    tables.Routes << TRouteRow{"GPRMC", 0x01, 0, 0x21, 255} << TRouteRow{"HCHDG", 0x82, 5, 0x02, 35};
+    tables.Modbus << TModbusRow{"1", "100", "H", "F", true, "1", "C", "M", "ENGINE1", {}}
+                  << TModbusRow{"2", "7", "I", "U", false, "0", "P", "B", "OILP", {}};
+    tables.Mob << TMobRow{"970123456", false};
+    rig.form.FillGridsFromTables(tables);
+    const QString path = dir.filePath("tables.ini");
+    rig.form.SaveConfigFile(path);
+    const QString text = fileText(path);
+    QVERIFY(text.contains("[Filter/Routing]\r\nR0=GPRMC,01,0,21,255\r\nR1=HCHDG,82,5,02,35\r\n"));
+    QVERIFY(text.contains("[ModBus]\r\nR0=1,100,H,F,R,1,C,M,ENGINE1\r\nR1=2,7,I,U,,0,P,B,OILP\r\n"));
+    QVERIFY(text.contains("[AIS MOB]\r\nR0=970123456\r\n"));
+
+    rig.form.EmptyTables();
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.LoadConfigFile(path); });
+    QCOMPARE(sent.mid(10), (QList<QByteArray>{"PZRTFL,C,DELETE", "PZRTFL,C,GPRMC,01,0,21,255",
+                                              "PZRTFL,C,HCHDG,82,5,02,35", "PZRTMB,C,DELETE",
+                                              "PZRTMB,C,X,1,100,H,F,R,1,C,M,ENGINE1",
+                                              "PZRTMB,C,X,2,7,I,U,,0,P,B,OILP"}));
+    const TDeviceTables back = rig.form.TablesFromGrids();
+    QCOMPARE(back.Routes.size(), 2);
+    QCOMPARE(back.Routes[1].SourceAddress, quint8(35));
+    QCOMPARE(back.Routes[0].SourceAddress, quint8(255));
+    QCOMPARE(back.Modbus.size(), 2);
+    QVERIFY(!back.Modbus[1].RFlag);
+    QCOMPARE(back.Mob.size(), 1);
+    QCOMPARE(back.Mob[0].Mmsi, QString("970123456"));
+    // The Modbus store goes on with its read-back.
+    QCOMPARE(rig.form.CommandState, quint8(5));
+}
+
+void TestConfigFileWindow::emptyTablesStillDelete()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    rig.form.FillGridsFromTables({});
+    const QString path = dir.filePath("empty.ini");
+    rig.form.SaveConfigFile(path);
+    QVERIFY(!fileText(path).contains("[Filter/Routing]"));
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.LoadConfigFile(path); });
+    QCOMPARE(sent.mid(10), (QList<QByteArray>{"PZRTFL,C,DELETE", "PZRTMB,C,DELETE"}));
+    QCOMPARE(rig.form.TablesFromGrids().Routes.size(), 0);
+}
+
+void TestConfigFileWindow::loadMessages_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("sends");
+    QTest::newRow("route ZZ") << QByteArray("[Configuration]\r\nRoute Inputs to Out1=ZZ\r\nBaud In1=2\r\n")
+                              << QStringList{"Error reading default route from INI file"} << true;
+    QTest::newRow("options and routing")
+        << QByteArray("[Configuration]\r\nOptions=x\r\n[Filter/Routing]\r\nR0=GPRMC,QQ,0,30,255\r\n")
+        << QStringList{"Error reading options from INI file", "Error reading routing table from INI file"} << true;
+    QTest::newRow("too few fields") << QByteArray("[ModBus]\r\nR0=1,2\r\n")
+                                    << QStringList{"Too few fields in the row \"R0=1,2\" of section [ModBus] of the "
+                                                   "INI file; the configuration was not sent"}
+                                    << false;
+    QTest::newRow("no sections") << QByteArray("just text\r\n") << QStringList{} << true;
+    QTest::newRow("binary") << QByteArray("\x7f" "ELF\0\0\1\2", 8) << QStringList{"binary"} << false;
+}
+
+void TestConfigFileWindow::loadMessages()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, sends);
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    const QString path = dir.filePath("case.ini");
+    writeFile(path, file);
+    rig.ui.FileNames.enqueue(path);
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.miLoadConfigClick(); });
+    if (messages == QStringList{"binary"}) {
+        QCOMPARE(rig.ui.Texts().size(), 1);
+        QCOMPARE(rig.ui.Texts()[0], "Cannot read file \"" + QDir::toNativeSeparators(path) + "\". It is not a text file.");
+    } else {
+        QCOMPARE(rig.ui.Texts(), messages);
+    }
+    QCOMPARE(!sent.isEmpty(), sends);
+    if (sends)
+        QCOMPARE(sent.mid(0, 10), configCommands(rig.form.Config));
+}
+
+void TestConfigFileWindow::droppedFile()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    const QString path = dir.filePath("dropped.ini");
+    writeFile(path, "[Configuration]\r\nBaud In1=3\r\n[Filter/Routing]\r\nR0=GPRMC,01,0,30,255\r\n");
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.HandleDroppedFiles({path}); });
+    QCOMPARE(rig.form.ConfigFileName, path);
+    QCOMPARE(rig.form.StatusPanel(3)->text(), "Config file: " + path);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent[1], QByteArray("PZRTSP,C,3,0,0,0,3"));
+    QCOMPARE(rig.form.Config.BaudIn1, 3);
+    // The routing row of a hand-written file: input 1, outputs "PC" and "W", no divisor (column 10),
+    // no source address (column 8).
+    TRouteGrid *grid = rig.form.RouteGrid;
+    QCOMPARE(grid->Count(), 1);
+    QCOMPARE(grid->Cell(0, 9), QString("GPRMC"));
+    QCOMPARE(grid->Cell(0, 10), QString());
+    QCOMPARE(grid->Cell(0, 8), QString());
+    QCOMPARE(rig.form.TablesFromGrids().Routes[0].InputMask, quint8(0x01));
+    QCOMPARE(rig.form.TablesFromGrids().Routes[0].OutputMask, quint8(0x30));
+
+    // A file that is not there sends nothing and says so.
+    rig.ui.Clear();
+    QVERIFY(rig.SentBy([&] { rig.form.HandleDroppedFiles({dir.filePath("gone.ini")}); }).isEmpty());
+    QCOMPARE(rig.ui.Texts().size(), 1);
+}
+
+void TestConfigFileWindow::saveErrors()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    const QString bad = dir.filePath("no/such/folder/boat.ini");
+    rig.ui.FileNames.enqueue(bad);
+    rig.form.miSaveConfigAsClick();
+    QCOMPARE(rig.ui.Texts().size(), 1);
+    QVERIFY(rig.ui.Texts()[0].startsWith("Cannot create file \"" + QDir::toNativeSeparators(bad) + "\". "));
+    // Save As offers the current name; a cancel leaves it.
+    rig.ui.Clear();
+    rig.form.miSaveConfigAsClick();
+    QCOMPARE(rig.ui.Messages.size(), 1);
+    QCOMPARE(rig.form.ConfigFileName, bad);
+}
+
+void TestConfigFileWindow::compareWithDevice()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    const QString same = dir.filePath("same.ini");
+    rig.ui.FileNames.enqueue(same);
+    rig.form.miSaveConfigAsClick();
+    QString changed = fileText(same);
+    changed.replace("Baud In1=1", "Baud In1=4").replace("Talker ID1=GP", "Talker ID1=HC");
+    changed += "[Filter/Routing]\r\nR0=GPRMC,01,0,30,255\r\n";
+    const QString other = dir.filePath("other.ini");
+    writeFile(other, changed.toUtf8());
+
+    rig.form.miCompareConfigClick();
+    TCompareDlg *dlg = rig.form.findChild<TCompareDlg *>("CompareDlg");
+    QVERIFY(dlg && dlg->isVisible());
+    QVERIFY(!dlg->btnCompareLoad->isEnabled());
+    rig.ui.FileNames.enqueue(same);
+    dlg->btnCompareBrowse->click();
+    QCOMPARE(dlg->lbDifferences->count(), 1);
+    QCOMPARE(dlg->lbDifferences->item(0)->text(), QString("No differences"));
+
+    rig.ui.FileNames.enqueue(other);
+    dlg->btnCompareBrowse->click();
+    QStringList lines;
+    for (int i = 0; i < dlg->lbDifferences->count(); ++i)
+        lines << dlg->lbDifferences->item(i)->text();
+    QCOMPARE(lines.mid(0, 2), (QStringList{"Baud In1: 9600 -> 57600", "Talker ID1: GP -> HC"}));
+    // Comparing sends nothing and leaves the model alone; the button loads through the menu's path.
+    QCOMPARE(rig.form.Config.BaudIn1, 1);
+    const QList<QByteArray> sent = rig.SentBy([&] { dlg->btnCompareLoad->click(); });
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(sent.mid(0, 10), configCommands(rig.form.Config));
+    QCOMPARE(rig.form.Config.BaudIn1, 4);
+    QCOMPARE(rig.form.ConfigFileName, other);
+}
+
+void TestConfigFileWindow::backupAndRestore()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    rig.form.SaveBackupBeforeUpdate();
+    rig.form.SaveBackupBeforeUpdate(); // the same second: both kept
+    QVERIFY(rig.ui.Messages.isEmpty());
+    const QList<TBackupEntry> backups = ConfigBackup::List(ConfigBackup::Folder());
+    QCOMPARE(backups.size(), 2);
+    QVERIFY(QFileInfo(backups[0].Path).fileName().startsWith("K3-20417_"));
+    QCOMPARE(backups[0].DeviceName, QString("Kestrimo-3"));
+    QCOMPARE(backups[0].SerialNumber, QString("K3-20417"));
+
+    const TDeviceConfig asRead = rig.form.Config;
+    rig.form.Config.BaudIn2 = 0;
+    rig.form.miRestoreBackupClick();
+    TRestoreDlg *dlg = rig.form.findChild<TRestoreDlg *>("RestoreDlg");
+    QVERIFY(dlg && dlg->isVisible());
+    QCOMPARE(dlg->lvBackups->topLevelItemCount(), 2);
+    QCOMPARE(dlg->lvBackups->topLevelItem(0)->text(1), QString("K3-20417"));
+    const QList<QByteArray> sent = rig.SentBy([&] { dlg->btnRestore->click(); });
+    QCOMPARE(sent.mid(0, 10), configCommands(asRead));
+    // A backup never becomes the file that "Save Configuration" writes to.
+    QVERIFY(rig.form.ConfigFileName.isEmpty());
+}
+
+QVL_TEST_MAIN(TestConfigFileWindow)
+#include "tst_configfilewindow.moc"

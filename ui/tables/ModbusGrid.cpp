@@ -1,0 +1,216 @@
+#include "ui/tables/BaseGrid.h"
+
+#include "core/TableSentences.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+
+enum { colSlave = 1, colReg, colRegType, colDataType, colR, colP, colXdrType, colXdrId, colUnits, colStatus };
+const QString RegisterLetters = QStringLiteral("HI");
+const QString DataLetters = QStringLiteral("IULF");
+
+QString cut(const QString &s) { return s.left(TableFieldChars); }
+
+QColor statusColour(TStatusColour c)
+{
+    switch (c) {
+    case TStatusColour::Green: return QColor(0, 192, 0);
+    case TStatusColour::Yellow: return QColor(Qt::yellow);
+    case TStatusColour::Orange: return QColor(255, 128, 0);
+    case TStatusColour::LightGrey: return QColor(240, 240, 240);
+    case TStatusColour::Red: return QColor(Qt::red);
+    case TStatusColour::Silver: break;
+    }
+    return QColor(192, 192, 192);
+}
+
+} // namespace
+
+TModbusGrid::TModbusGrid(QWidget *parent) : TBaseGrid(parent)
+{
+    DeleteKeyDeletes = false;
+    SetupColumns({17, 30, 48, 16, 16, 16, 16, 16, 130, 16, 36}, 32);
+
+    auto list = [this](const char *name, int width, const QStringList &items) {
+        auto *cb = new QComboBox(viewport());
+        cb->setObjectName(QLatin1String(name));
+        cb->setFont(GridLabelFont());
+        cb->addItems(items);
+        cb->setFixedWidth(width);
+        cb->hide();
+        cb->installEventFilter(this);
+        return cb;
+    };
+    cbDataType = list("cbDataType", 200,
+                      {QStringLiteral("I - Signed integer (16-bit/ 1 register)"),
+                       QStringLiteral("U - Unsigned integer (16-bit/1 register)"),
+                       QStringLiteral("L - Signed Long (32-bit/2 registers)"),
+                       QStringLiteral("F - Floating point (32-bit/2 registers)")});
+    cbRegisterType = list("cbRegisterType", 120,
+                          {QStringLiteral("H - Holding register"), QStringLiteral("I - Input register")});
+    connect(cbRegisterType, &QComboBox::activated, this,
+            [this](int i) { ListChosen(cbRegisterType, RegisterLetters, i); });
+    connect(cbDataType, &QComboBox::activated, this, [this](int i) { ListChosen(cbDataType, DataLetters, i); });
+}
+
+TBaseGrid::TCellKind TModbusGrid::ColumnKind(int col) const
+{
+    switch (col) {
+    case 0: return ckRowNumber;
+    case colRegType:
+    case colDataType: return ckLetter;
+    case colR: return ckTick;
+    case colStatus: return ckStatus;
+    default: return ckText;
+    }
+}
+
+QString TModbusGrid::EditMask(int col) const
+{
+    switch (col) {
+    case colSlave: return QStringLiteral("000");
+    case colReg: return QStringLiteral("00000");
+    case colP: return QStringLiteral("0");
+    case colXdrType: return QStringLiteral(">a");
+    case colXdrId: return QStringLiteral("nnnnnnnnnnnnnnn");
+    case colUnits: return QStringLiteral("a");
+    default: return {};
+    }
+}
+
+QString TModbusGrid::HeaderLabel(int col) const
+{
+    static const char *labels[11] = {"", "Slv", "Reg", "T", "D", "R", "P", "T", "Transducer ID", "U", "Status"};
+    return col >= 0 && col < 11 ? QLatin1String(labels[col]) : QString();
+}
+
+QList<TBaseGrid::THeaderGroup> TModbusGrid::HeaderGroups() const
+{
+    return {{1, 6, QStringLiteral("Modbus Slave")}, {7, 10, QStringLiteral("XDR Sentence")}};
+}
+
+void TModbusGrid::PaintCell(QPainter *p, const QStyleOptionViewItem &opt, int row, int col) const
+{
+    if (col != colStatus) {
+        TBaseGrid::PaintCell(p, opt, row, col);
+        return;
+    }
+    const QRect r = opt.rect;
+    const TModbusStatus s = DescribeModbusStatus(Cell(row, col));
+    p->fillRect(r, statusColour(s.Colour));
+    p->setFont(GridLabelFont());
+    p->setPen(palette().color(QPalette::WindowText));
+    p->drawText(r.adjusted(2, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft, s.Text);
+    p->setPen(QColor(192, 192, 192));
+    p->drawLine(r.topRight(), r.bottomRight());
+    p->drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+int TModbusGrid::Add(const TModbusRow &row)
+{
+    if (Count() >= TDeviceTables::ModbusCapacity)
+        return -1;
+    QStringList cells(11);
+    cells[colSlave] = cut(row.SlaveAddress);
+    cells[colReg] = cut(row.RegisterAddress);
+    cells[colRegType] = cut(row.RegisterType);
+    cells[colDataType] = cut(row.DataType);
+    cells[colR] = row.RFlag ? QStringLiteral("1") : QStringLiteral("0");
+    cells[colP] = cut(row.PDigit);
+    cells[colXdrType] = cut(row.XdrType);
+    cells[colUnits] = cut(row.XdrUnits);
+    cells[colXdrId] = cut(row.XdrId);
+    cells[colStatus] = cut(row.Status);
+    AppendRow(cells, colR);
+    return 0;
+}
+
+bool TModbusGrid::Get(int index, TModbusRow &row) const
+{
+    if (index < 0 || index >= Count())
+        return false;
+    row.SlaveAddress = Cell(index, colSlave);
+    row.RegisterAddress = Cell(index, colReg);
+    row.RegisterType = Cell(index, colRegType);
+    row.DataType = Cell(index, colDataType);
+    row.RFlag = Cell(index, colR) == QLatin1String("1");
+    row.PDigit = Cell(index, colP);
+    row.XdrType = Cell(index, colXdrType);
+    row.XdrUnits = Cell(index, colUnits);
+    row.XdrId = Cell(index, colXdrId);
+    row.Status = Cell(index, colStatus);
+    return true;
+}
+
+void TModbusGrid::ClearStatus()
+{
+    for (int r = 0; r < Count(); ++r)
+        SetCell(r, colStatus, {});
+}
+
+void TModbusGrid::CellSelected(int row, int col)
+{
+    if (col == colRegType)
+        ShowList(cbRegisterType, RegisterLetters, row, col);
+    else if (col == colDataType)
+        ShowList(cbDataType, DataLetters, row, col);
+    else
+        HideLists();
+}
+
+void TModbusGrid::ShowList(QComboBox *list, const QString &letters, int row, int col)
+{
+    (list == cbRegisterType ? cbDataType : cbRegisterType)->hide();
+    const QRect r = visualRect(model()->index(row, col));
+    list->move(r.left() - 1, r.top() - 1);
+    const QString text = Cell(row, col);
+    list->setCurrentIndex(text.size() == 1 ? int(letters.indexOf(text)) : -1);
+    list->show();
+    list->raise();
+    list->setFocus();
+}
+
+void TModbusGrid::HideLists()
+{
+    cbRegisterType->hide();
+    cbDataType->hide();
+}
+
+void TModbusGrid::ListChosen(QComboBox *list, const QString &letters, int index)
+{
+    const int row = currentRow(), col = currentColumn();
+    list->hide();
+    if (row < 0 || index < 0 || index >= letters.size())
+        return;
+    SetCell(row, col, letters.mid(index, 1));
+    emit CellEdited(row, col);
+    setFocus();
+}
+
+bool TModbusGrid::KeyOnCell(QKeyEvent *event, int, int)
+{
+    if (event->key() == Qt::Key_Escape) {
+        HideLists();
+        return true;
+    }
+    return false;
+}
+
+bool TModbusGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *list = qobject_cast<QComboBox *>(watched);
+    if (list && (list == cbRegisterType || list == cbDataType)) {
+        // A list that loses the focus hides itself, unless its own pop-up took the focus.
+        if (event->type() == QEvent::FocusOut && !list->view()->isVisible())
+            list->hide();
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            HideLists();
+            setFocus();
+            return true;
+        }
+    }
+    return TBaseGrid::eventFilter(watched, event);
+}

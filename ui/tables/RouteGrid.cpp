@@ -1,0 +1,206 @@
+#include "ui/tables/BaseGrid.h"
+
+#include "core/TableSentences.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+enum { colN = 7, colSA = 8, colSentence = 9, colDiv = 10 };
+const QString One = QStringLiteral("1"), Zero = QStringLiteral("0");
+
+// Column of each input bit 0..7 and of each output bit 0..7; 0 for a bit without a column.
+constexpr int InputColumn[8] = {1, 2, 3, 4, 5, 6, 0, 7};
+constexpr int OutputColumn[8] = {11, 12, 13, 0, 15, 14, 0, 0};
+
+} // namespace
+
+TRouteGrid::TRouteGrid(QWidget *parent) : TBaseGrid(parent)
+{
+    SetupColumns({17, 16, 16, 16, 16, 16, 16, 16, 31, 55, 21, 16, 16, 16, 16, 16}, 32);
+}
+
+int TRouteGrid::InputBitOfColumn(int col)
+{
+    for (int b = 0; b < 8; ++b)
+        if (InputColumn[b] == col && col != 0)
+            return b;
+    return -1;
+}
+
+int TRouteGrid::OutputBitOfColumn(int col)
+{
+    for (int b = 0; b < 8; ++b)
+        if (OutputColumn[b] == col && col != 0)
+            return b;
+    return -1;
+}
+
+void TRouteGrid::SetChannels(quint8 flags)
+{
+    if (flags == FChannels)
+        return;
+    FChannels = flags;
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
+void TRouteGrid::SetChannel(quint8 flag, bool on)
+{
+    SetChannels(on ? quint8(FChannels | flag) : quint8(FChannels & ~flag));
+}
+
+TBaseGrid::TCellKind TRouteGrid::ColumnKind(int col) const
+{
+    if (col == 0)
+        return ckRowNumber;
+    if (col == colSA || col == colSentence || col == colDiv)
+        return ckText;
+    return ckTick;
+}
+
+bool TRouteGrid::ColumnShown(int col) const
+{
+    switch (col) {
+    case colN:
+    case colSA: return FChannels & chN2K;
+    case 12: return FChannels & chOutput2;
+    case 13: return FChannels & chSeaTalk;
+    case 15: return FChannels & chWiFi;
+    default: return true;
+    }
+}
+
+QString TRouteGrid::EditMask(int col) const
+{
+    // Five characters, upper case, '.' for an empty place; the divisor up to two digits.
+    if (col == colSentence)
+        return QStringLiteral(">XXXXX;.");
+    if (col == colDiv)
+        return QStringLiteral("00");
+    return {};
+}
+
+bool TRouteGrid::TickToggles(int col) const { return (col >= 1 && col <= 7) || (col >= 11 && col <= 15); }
+
+QString TRouteGrid::HeaderLabel(int col) const
+{
+    static const char *labels[16] = {"",  "1", "2",  "3",  "4", "C", "H",  "N",
+                                     "SA", "Sentence", "Div", "1", "2", "ST", "PC", "W"};
+    if (col == 1 && (FChannels & chSeaTalk))
+        return QStringLiteral("ST");
+    return col >= 0 && col < 16 ? QLatin1String(labels[col]) : QString();
+}
+
+QList<TBaseGrid::THeaderGroup> TRouteGrid::HeaderGroups() const
+{
+    return {{1, 8, QStringLiteral("Inputs")}, {11, 15, QStringLiteral("Outputs")}};
+}
+
+int TRouteGrid::Add(const QString &sentence, const QString &divisor, int inputMask, int outputMask,
+                    int sourceAddress, bool append)
+{
+    if (Count() >= TDeviceTables::RouteCapacity)
+        return -1;
+    const bool n2k = inputMask & 0x80;
+    const QString saText = (!n2k || sourceAddress == 255) ? QString() : QString::number(sourceAddress);
+    const QString name = sentence.left(RouteSentenceChars);
+
+    if (Count() > 0 && !append) {
+        for (int r = 0; r < Count(); ++r) {
+            if (Cell(r, colSentence) != name)
+                continue;
+            if (n2k && Cell(r, colSA) == saText)
+                return 0;
+            if (!n2k && Cell(r, colSA).isEmpty()) {
+                MergeTicks(r, inputMask, outputMask);
+                return 0;
+            }
+        }
+    }
+
+    QStringList cells(16);
+    for (int b = 0; b < 8; ++b) {
+        if (InputColumn[b])
+            cells[InputColumn[b]] = (inputMask >> b) & 1 ? One : Zero;
+        if (OutputColumn[b])
+            cells[OutputColumn[b]] = (outputMask >> b) & 1 ? One : Zero;
+    }
+    cells[colSA] = saText;
+    cells[colSentence] = name;
+    cells[colDiv] = divisor == Zero ? QString() : divisor;
+    AppendRow(cells, 1);
+    return 0;
+}
+
+int TRouteGrid::Add(const TRouteRow &row, bool append)
+{
+    return Add(row.Sentence, QString::number(row.Divisor), row.InputMask, row.OutputMask, row.SourceAddress,
+               append);
+}
+
+// A merge only adds ticks; a tick already set stays set.
+void TRouteGrid::MergeTicks(int row, int inputMask, int outputMask)
+{
+    for (int b = 0; b < 8; ++b) {
+        if (InputColumn[b] && ((inputMask >> b) & 1))
+            SetCell(row, InputColumn[b], One);
+        if (OutputColumn[b] && ((outputMask >> b) & 1))
+            SetCell(row, OutputColumn[b], One);
+    }
+}
+
+bool TRouteGrid::Get(int index, TRouteRow &row) const
+{
+    if (index < 0 || index >= Count())
+        return false;
+    row = {};
+    row.Sentence = Cell(index, colSentence);
+    for (int b = 0; b < 8; ++b) {
+        if (InputColumn[b] && Cell(index, InputColumn[b]) == One)
+            row.InputMask |= quint8(1u << b);
+        if (OutputColumn[b] && Cell(index, OutputColumn[b]) == One)
+            row.OutputMask |= quint8(1u << b);
+    }
+    bool ok = false;
+    const uint div = Cell(index, colDiv).toUInt(&ok);
+    row.Divisor = ok && div <= 255 ? quint8(div) : 0;
+    const QString sa = Cell(index, colSA);
+    const uint a = sa.toUInt(&ok);
+    row.SourceAddress = sa.isEmpty() || !ok || a > 255 ? 255 : quint8(a);
+    return true;
+}
+
+bool TRouteGrid::KeyOnCell(QKeyEvent *event, int row, int col)
+{
+    if (col != colSA)
+        return false;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        SetCell(row, colN, One);
+        emit CellEdited(row, colN);
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete) {
+        SetCell(row, colSA, {});
+        emit CellEdited(row, colSA);
+        return true;
+    }
+    return false;
+}
+
+void TRouteGrid::CellToggled(int row, int col)
+{
+    if (col == colN && Cell(row, colN) == Zero)
+        SetCell(row, colSA, {});
+}
+
+void TRouteGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index.column() == colSA) {
+        emit SourcePickRequested(index.row());
+        return;
+    }
+    TBaseGrid::mouseDoubleClickEvent(event);
+}

@@ -1,0 +1,114 @@
+#include "ui/tools/AssignIP.h"
+
+#include "core/Pause.h"
+#include "core/XPort.h"
+#include "ui/Application.h"
+#include "ui/Named.h"
+#include "ui/UiServices.h"
+#include "ui/tools/ToolWindows.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TAssignIPDlg::TAssignIPDlg(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("TAssignIPDlg"));
+    setWindowTitle(QStringLiteral("Assign IP Address"));
+    lblMAC = named<QLabel>("lblMAC", QStringLiteral("MAC Address:"));
+    edtMAC = named<QLineEdit>("edtMAC");
+    lblIP = named<QLabel>("lblIP", QStringLiteral("IP Address:"));
+    edtIP = named<QLineEdit>("edtIP");
+    for (QLineEdit *e : {edtMAC, edtIP})
+        e->setFixedWidth(150);
+    edtMAC->setPlaceholderText(QStringLiteral("00-20-4A-00-00-00"));
+    btnOK = named<QPushButton>("btnOK", QStringLiteral("OK"));
+    btnOK->setDefault(true);
+    btnCancel = named<QPushButton>("btnCancel", QStringLiteral("Cancel"));
+
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(lblMAC, 0, 0, Qt::AlignRight);
+    layout->addWidget(edtMAC, 0, 1);
+    layout->addWidget(lblIP, 1, 0, Qt::AlignRight);
+    layout->addWidget(edtIP, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons, 2, 0, 1, 2);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            btnOKClick();
+            done(Accepted);
+        });
+    });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(Rejected); });
+}
+
+TAssignIPDlg::~TAssignIPDlg() = default;
+
+void TAssignIPDlg::SetServices(TUiServices *ui, TProgress *progress)
+{
+    Ui = ui;
+    Progress = progress;
+}
+
+void TAssignIPDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TAssignIPDlg::FormShow()
+{
+    XPort = std::make_unique<TXPort>();
+    (edtMAC->text().isEmpty() ? edtMAC : edtIP)->setFocus();
+    CloseAllowed = true;
+    edtIP->clear();
+    if (!SuggestedIP.isEmpty()) {
+        edtIP->setText(SuggestedIP);
+        SuggestedIP.clear();
+    }
+}
+
+bool TAssignIPDlg::ValidateAssignInput()
+{
+    switch (BuildAssignPacket(edtMAC->text(), edtIP->text(), AssignPacket)) {
+    case TAssignField::None: return true;
+    case TAssignField::MAC: edtMAC->setFocus(); return false;
+    case TAssignField::IP: edtIP->setFocus(); return false;
+    }
+    return false;
+}
+
+void TAssignIPDlg::btnOKClick()
+{
+    if (!ValidateAssignInput()) {
+        CloseAllowed = false;
+        Ui->ShowMessage(QStringLiteral("Invalid MAC or IP address entered"));
+        return;
+    }
+    TWaitCursor wait;
+    XPort->SendBroadcast(AssignPacket);
+    // Nothing answers an assignment: the module takes its time to restart with the address.
+    ShowControls(this, false);
+    ProgressWait(Progress, QStringLiteral("Assigning IP Address..."), 0, 19, [](int) {
+        Pause(500);
+        return false;
+    });
+    ShowControls(this, true);
+}
+
+void TAssignIPDlg::done(int result)
+{
+    if (!CloseAllowed) {
+        CloseAllowed = true;
+        return;
+    }
+    XPort.reset();
+    QDialog::done(result);
+}

@@ -1,0 +1,109 @@
+#include "ui/tools/Statistics.h"
+
+#include "ui/Named.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int BarHeight = 200;
+
+QProgressBar *verticalBar(const char *name, int maximum)
+{
+    auto *bar = named<QProgressBar>(name);
+    bar->setOrientation(Qt::Vertical);
+    bar->setRange(0, maximum);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(22, BarHeight);
+    return bar;
+}
+
+// Scale marks "0 -" to "top -" beside a bar, the top mark level with the bar's top.
+QWidget *scale(int top, int step, Qt::Alignment side)
+{
+    auto *w = new QWidget;
+    w->setFixedSize(44, BarHeight + 12);
+    const int marks = top / step;
+    auto mark = [&](const QString &text, int y) {
+        auto *l = new QLabel(text, w);
+        QFont f = l->font();
+        f.setPixelSize(10);
+        l->setFont(f);
+        l->setAlignment(side | Qt::AlignVCenter);
+        l->setGeometry(0, y, 44, 12);
+    };
+    for (int i = 0; i <= marks; ++i)
+        mark(QStringLiteral("%1 -").arg(top - i * step), 6 + i * BarHeight / marks - 6);
+    return w;
+}
+
+QLabel *caption(const QString &text)
+{
+    auto *l = new QLabel(text);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return l;
+}
+
+} // namespace
+
+TStats::TStats(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("TStats"));
+    setWindowTitle(QStringLiteral("Statistics"));
+
+    DBUse = verticalBar("DBUse", 100);
+    CanRX = verticalBar("CanRX", 64);
+    CanTX = verticalBar("CanTX", 64);
+    ProcTime = verticalBar("ProcTime", 20736);
+
+    auto *grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(4);
+    auto barCell = [](QProgressBar *bar) {
+        auto *w = new QWidget;
+        auto *l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 6, 0, 6);
+        l->addWidget(bar, 0, Qt::AlignHCenter);
+        return w;
+    };
+    // Row 0 the units, row 1 scales and bars, rows 2 and 3 the captions.
+    auto unit = [](const QString &text) {
+        auto *l = new QLabel(text);
+        l->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+        return l;
+    };
+    grid->addWidget(unit(QStringLiteral("%")), 0, 0);
+    grid->addWidget(scale(100, 10, Qt::AlignRight), 1, 0);
+    grid->addWidget(barCell(DBUse), 1, 1);
+    grid->addWidget(caption(QStringLiteral("DB")), 2, 1);
+    grid->setColumnMinimumWidth(2, 12);
+    grid->addWidget(unit(QStringLiteral("%")), 0, 3);
+    grid->addWidget(scale(100, 10, Qt::AlignRight), 1, 3);
+    grid->addWidget(barCell(CanRX), 1, 4);
+    grid->addWidget(caption(QStringLiteral("RX")), 2, 4);
+    grid->addWidget(barCell(CanTX), 1, 5);
+    grid->addWidget(caption(QStringLiteral("TX")), 2, 5);
+    grid->addWidget(caption(QStringLiteral("NMEA 2000")), 3, 4, 1, 2);
+    grid->setColumnMinimumWidth(6, 12);
+    grid->addWidget(barCell(ProcTime), 1, 7);
+    grid->addWidget(scale(45, 5, Qt::AlignLeft), 1, 8);
+    grid->addWidget(caption(QStringLiteral("Process\nTime (ms)")), 2, 7, 2, 2, Qt::AlignLeft | Qt::AlignTop);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TStats::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TStats::FormShow()
+{
+    for (QProgressBar *bar : {DBUse, CanRX, CanTX, ProcTime})
+        bar->setValue(0);
+}

@@ -1,0 +1,250 @@
+#include "ui/traffic/TrafficStatsWindow.h"
+
+#include "ui/Application.h"
+#include "ui/Named.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString lastSeenText(qint64 ms)
+{
+    if (ms < 10000)
+        return QStringLiteral("%1 s").arg(double(ms) / 1000.0, 0, 'f', 1);
+    if (ms < 120000)
+        return QStringLiteral("%1 s").arg(ms / 1000);
+    return QStringLiteral("%1 min").arg(ms / 60000);
+}
+
+// Draws the rate as a bar, as long as the cell is wide for the largest rate shown.
+class TRateBarDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const double share = index.data(TTrafficStatsModel::BarRole).toDouble();
+        if (share <= 0)
+            return;
+        QRect bar = option.rect.adjusted(3, 4, -3, -4);
+        bar.setWidth(qMax(1, int(bar.width() * qMin(1.0, share))));
+        painter->fillRect(bar, option.palette.color(QPalette::Highlight));
+    }
+};
+
+} // namespace
+
+void TTrafficStatsModel::SetRows(QList<TTrafficRow> rows)
+{
+    SortRows(rows);
+    double maxRate = 0;
+    for (const TTrafficRow &r : rows)
+        maxRate = qMax(maxRate, r.Rate);
+    // Mostly the same rows in the same order: change the figures only, which spares the view
+    // its relayout and the header its repaint.
+    const bool sameRows = rows.size() == FRows.size()
+        && std::equal(rows.begin(), rows.end(), FRows.begin(), [](const auto &a, const auto &b) {
+               return a.Source == b.Source && a.Address == b.Address;
+           });
+    if (sameRows) {
+        FRows = std::move(rows);
+        FMaxRate = maxRate;
+        if (!FRows.isEmpty())
+            emit dataChanged(index(0, colCount), index(int(FRows.size()) - 1, colBar));
+        return;
+    }
+    beginResetModel();
+    FRows = std::move(rows);
+    FMaxRate = maxRate;
+    endResetModel();
+}
+
+int TTrafficStatsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(FRows.size());
+}
+
+int TTrafficStatsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TTrafficStatsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= FRows.size())
+        return {};
+    const TTrafficRow &r = FRows[index.row()];
+    const QString unknown = QStringLiteral("unknown");
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case colSentence: return TrafficAddressText(r.Address);
+        case colSource: return TrafficSourceLongName(r.Source);
+        case colCount: return QString::number(r.Count);
+        case colRate: return r.RateKnown ? QString::number(r.Rate, 'f', 1) : unknown;
+        case colChars: return r.RateKnown ? QString::number(r.CharsPerSecond, 'f', 0) : unknown;
+        case colLastSeen: return lastSeenText(r.SinceLastMs);
+        default: return {};
+        }
+    }
+    if (role == Qt::TextAlignmentRole && index.column() >= colCount)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == BarRole && index.column() == colBar)
+        return r.RateKnown && FMaxRate > 0 ? r.Rate / FMaxRate : 0.0;
+    return {};
+}
+
+QVariant TTrafficStatsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char *const titles[ColumnCount] = {"Sentence", "Source",    "Count", "Rate/s",
+                                                    "Chars/s",  "Last seen", ""};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
+}
+
+void TTrafficStatsModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    emit layoutAboutToBeChanged();
+    FSortColumn = column;
+    FSortOrder = order;
+    SortRows(FRows);
+    emit layoutChanged();
+}
+
+void TTrafficStatsModel::SortRows(QList<TTrafficRow> &rows) const
+{
+    auto key = [this](const TTrafficRow &a, const TTrafficRow &b) -> int {
+        auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+        switch (FSortColumn) {
+        case colSentence: return cmp(a.Address, b.Address);
+        case colSource: return cmp(a.Source, b.Source);
+        case colCount: return cmp(a.Count, b.Count);
+        case colChars: return cmp(a.CharsPerSecond, b.CharsPerSecond);
+        case colLastSeen: return cmp(a.SinceLastMs, b.SinceLastMs);
+        default: return cmp(a.Rate, b.Rate);
+        }
+    };
+    // Ties keep a steady order, so that rows do not jump between refreshes.
+    std::sort(rows.begin(), rows.end(), [&](const TTrafficRow &a, const TTrafficRow &b) {
+        const int c = key(a, b);
+        if (c != 0)
+            return FSortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+        return a.Address != b.Address ? a.Address < b.Address : a.Source < b.Source;
+    });
+}
+
+TTrafficStatsWindow::TTrafficStatsWindow(TTrafficStats *stats, std::function<qint64()> clock,
+                                         QWidget *parent)
+    : QWidget(parent, Qt::Window), FStats(stats), FClock(std::move(clock))
+{
+    setObjectName(QStringLiteral("TrafficStatsWindow"));
+    setWindowTitle(QStringLiteral("Sentence Statistics"));
+    resize(620, 440);
+
+    FModel = new TTrafficStatsModel(this);
+    grdTrafficStats = named<QTableView>("grdTrafficStats", this);
+    grdTrafficStats->setModel(FModel);
+    grdTrafficStats->setItemDelegateForColumn(TTrafficStatsModel::colBar, new TRateBarDelegate(this));
+    grdTrafficStats->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdTrafficStats->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdTrafficStats->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdTrafficStats->verticalHeader()->hide();
+    grdTrafficStats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grdTrafficStats->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    grdTrafficStats->horizontalHeader()->setStretchLastSection(true);
+    grdTrafficStats->setSortingEnabled(true);
+    grdTrafficStats->sortByColumn(TTrafficStatsModel::colRate, Qt::DescendingOrder);
+    const int widths[] = {80, 115, 60, 60, 65, 75};
+    for (int c = 0; c < int(std::size(widths)); ++c)
+        grdTrafficStats->setColumnWidth(c, widths[c]);
+
+    lblTrafficSummary = named<QLabel>("lblTrafficSummary", this);
+    lblTrafficSummary->setWordWrap(true);
+    btnTrafficClear = named<QPushButton>("btnTrafficClear", QStringLiteral("Clear"), this);
+    TrafficStatsTimer = new QTimer(this);
+    TrafficStatsTimer->setObjectName(QStringLiteral("TrafficStatsTimer"));
+    TrafficStatsTimer->setInterval(1000);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(grdTrafficStats, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(lblTrafficSummary, 1);
+    bottom->addWidget(btnTrafficClear);
+    lay->addLayout(bottom);
+
+    connect(TrafficStatsTimer, &QTimer::timeout, this, [this] { Guarded([this] { Refresh(); }); });
+    connect(btnTrafficClear, &QPushButton::clicked, this,
+            [this] { Guarded([this] { btnTrafficClearClick(); }); });
+    Refresh();
+}
+
+void TTrafficStatsWindow::Refresh()
+{
+    // Keep the user's place: the row in focus and the scroll position survive the refresh.
+    const QModelIndex current = grdTrafficStats->currentIndex();
+    QByteArray currentAddress;
+    int currentSource = 0;
+    const bool hadCurrent = current.isValid();
+    if (hadCurrent) {
+        currentAddress = FModel->Row(current.row()).Address;
+        currentSource = FModel->Row(current.row()).Source;
+    }
+    const int scroll = grdTrafficStats->verticalScrollBar()->value();
+
+    FModel->SetRows(FStats->Rows(FClock()));
+
+    if (hadCurrent) {
+        for (int i = 0; i < FModel->rowCount(); ++i) {
+            if (FModel->Row(i).Address == currentAddress && FModel->Row(i).Source == currentSource) {
+                grdTrafficStats->selectionModel()->setCurrentIndex(
+                    FModel->index(i, current.column()),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                break;
+            }
+        }
+    }
+    grdTrafficStats->verticalScrollBar()->setValue(scroll);
+
+    QString summary = QStringLiteral("%1 lines, %2 sentences by source. Keeps the %3 seen most "
+                                     "recently")
+                          .arg(FStats->TotalLines())
+                          .arg(FStats->RowCount())
+                          .arg(TTrafficStats::MaxKeys);
+    if (FStats->DroppedRows() > 0)
+        summary += QStringLiteral("; %1 older ones dropped").arg(FStats->DroppedRows());
+    lblTrafficSummary->setText(summary + QLatin1Char('.'));
+}
+
+void TTrafficStatsWindow::btnTrafficClearClick()
+{
+    FStats->Clear();
+    Refresh();
+    emit Cleared();
+}
+
+void TTrafficStatsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    Refresh();
+    TrafficStatsTimer->start();
+}
+
+void TTrafficStatsWindow::hideEvent(QHideEvent *event)
+{
+    TrafficStatsTimer->stop();
+    QWidget::hideEvent(event);
+}
