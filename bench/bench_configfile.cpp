@@ -80,6 +80,7 @@ int main(int argc, char *argv[])
     TRecordingUi ui;
     TMainForm form(&ui);
     form.FillGridsFromTables(tables);
+    const int gridRoutes = int(form.TablesFromGrids().Routes.size());
     const int windowRepetitions = qMax(1, repetitions / 10);
     const double windowSave = cpuMsPer(windowRepetitions, [&] { form.SaveConfigFile(path); });
     // Without a channel the commands go nowhere; what is measured is reading, the grids and the
@@ -91,8 +92,7 @@ int main(int argc, char *argv[])
                 int(tables.Modbus.size()), int(tables.Mob.size()));
     std::printf("core save  %7.3f ms CPU\n", coreSave);
     std::printf("core load  %7.3f ms CPU\n", coreLoad);
-    std::printf("window save (SaveConfigFile) %7.3f ms CPU, grids hold %d routes\n", windowSave,
-                int(form.TablesFromGrids().Routes.size()));
+    std::printf("window save (SaveConfigFile) %7.3f ms CPU, grids hold %d routes\n", windowSave, gridRoutes);
     std::printf("window load (LoadConfigFile) %7.3f ms CPU\n", windowLoad);
     std::printf("target: under 50 ms each: %s\n",
                 qMax(qMax(coreSave, coreLoad), qMax(windowSave, windowLoad)) < 50.0 ? "met" : "MISSED");

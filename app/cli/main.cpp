@@ -246,7 +246,8 @@ int main(int argc, char *argv[])
         say(args.isEmpty() ? QStringLiteral("no command given") : QStringLiteral("usage: qvl-cli [options] "
                                                                                   "backup|restore|diff FILE"));
         err() << parser.helpText();
-        return ExitTrouble;
+        return command == QLatin1String("backup") || command == QLatin1String("restore") ? ExitFailed
+                                                                                         : ExitTrouble;
     }
     bool baudOk = false;
     const int bps = parser.value(baud).toInt(&baudOk);
