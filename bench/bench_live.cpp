@@ -26,21 +26,6 @@
 
 namespace {
 
-// Runs the event loop as the program does (QTest::qWait polls, which would cost CPU of its own).
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 quint16 startSim(QProcess &sim, const QString &path)
 {
     sim.start(path, {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--rate"),

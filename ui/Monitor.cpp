@@ -100,7 +100,6 @@ QString TMainForm::ChannelTag() const
 void TMainForm::WriteLogLine(const QByteArray &text, TLogDirection direction)
 {
     ++LogLineCount;
-    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
     QByteArray out;
     if (LogTimestamps) {
         out = '[' + QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz ")).toLatin1()
@@ -108,15 +107,37 @@ void TMainForm::WriteLogLine(const QByteArray &text, TLogDirection direction)
     }
     out += text;
     out += "\r\n";
-    if (LogFile.write(out) != out.size() || !LogFile.flush()) {
-        const QString error = LogFile.errorString();
-        LogActive = false;
-        miStartLog->setEnabled(true);
-        miTimedLog->setEnabled(true);
-        miStopLog->setEnabled(false);
-        LogFile.close();
-        Ui->Error(error);
+    LogPending = true;
+    if (LogFile.write(out) != out.size()) {
+        LogFailed();
+        return;
     }
+    // A drain writes many lines: the file and the status text follow once at its end.
+    if (!InDrain)
+        FlushLog();
+}
+
+void TMainForm::FlushLog()
+{
+    if (!LogPending || !LogActive)
+        return;
+    LogPending = false;
+    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    if (!LogFile.flush())
+        LogFailed();
+}
+
+void TMainForm::LogFailed()
+{
+    const QString error = LogFile.errorString();
+    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    LogActive = false;
+    LogPending = false;
+    miStartLog->setEnabled(true);
+    miTimedLog->setEnabled(true);
+    miStopLog->setEnabled(false);
+    LogFile.close();
+    Ui->Error(error);
 }
 
 void TMainForm::btnClearClick() { RXData->clear(); }
@@ -146,6 +167,7 @@ void TMainForm::miStartLogClick(bool diagnostic)
 
 void TMainForm::CloseLog()
 {
+    FlushLog();
     LogActive = false;
     LogFile.close();
 }
