@@ -188,6 +188,7 @@ quint8 TComm::Open(int kind, const QString &address, int option)
 {
     if (FKind != 0)
         Close();
+    FReceived.store(0, std::memory_order_relaxed);
     switch (kind) {
     case 1: {
         if (address.isEmpty())
@@ -322,7 +323,7 @@ quint8 TComm::WaitFrame(TFrameRecord &record)
             return 3;
         if (!FThread->isRunning())
             break; // the port or connection is gone: nothing more can come
-        QThread::msleep(1);
+        QThread::usleep(100); // the upload waits here for every page; a millisecond adds up
     }
     return frames.TakeFrameOrReset(record) ? 3 : 5;
 }
@@ -354,6 +355,7 @@ quint16 TComm::LocalUdpPort() const
 
 void TComm::PushLine(const char *line, qsizetype n, bool locked)
 {
+    FReceived.fetch_add(1, std::memory_order_relaxed);
     if (locked) {
         // The user-interface thread holds the lock for a whole drain, modal messages included.
         // Wait for it, but give up when Close asks this thread to end (Close may be called from

@@ -165,6 +165,9 @@ public:
     // The port the UDP receiver is bound to (0 when not bound).
     quint16 LocalUdpPort() const;
 
+    // Lines assembled since the channel was opened (any thread may read this).
+    quint64 ReceivedLines() const { return FReceived.load(std::memory_order_relaxed); }
+
     // True while a serial or TCP receive thread is still reading: false once the port vanished
     // or the connection was lost (Kind stays until Close).
     bool Receiving() const;
@@ -179,6 +182,7 @@ private:
     QString FOpenError;
     TCommLock FLock;
     std::deque<QByteArray> FQueue;
+    std::atomic<quint64> FReceived{0};
     QUdpSocket *FUdp = nullptr;       // the UDP receiver, user-interface thread
     TLineAssembler FUdpAssembler;
     QHostAddress FUdpPeer;            // PeerHost resolved for sending

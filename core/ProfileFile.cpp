@@ -25,18 +25,18 @@ bool TProfileFile::Load()
     if (!file.exists())
         return false;
     if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2")
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2")
                              .arg(nativeName(FileName), file.errorString()));
     if (file.size() > MaxProfileSize)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". It is too large for a "
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". It is too large for a "
                                         "configuration file.").arg(nativeName(FileName)));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2")
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2")
                              .arg(nativeName(FileName), file.errorString()));
     // NUL bytes never occur in a text file; a stray binary file must not pass for an empty profile.
     if (bytes.contains('\0'))
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". It is not a text file.")
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". It is not a text file.")
                              .arg(nativeName(FileName)));
     // UTF-8 when it decodes cleanly, else the single-byte code page of older files.
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -78,24 +78,24 @@ void TProfileFile::Save() const
     const QFileInfo info(FileName);
     // QSaveFile renames over the target, which would replace a file the user made read-only.
     if (info.exists() && !info.isWritable())
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2")
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2")
                              .arg(nativeName(FileName), QStringLiteral("Permission denied")));
     QSaveFile file(FileName);
     // Unbuffered, so that a short write (disk full, size limit) shows in write()'s result: the
     // buffered flush inside commit() takes a short write for success and renames a cut file into
     // place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2")
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2")
                              .arg(nativeName(FileName), file.errorString()));
     const QByteArray bytes = Text().toUtf8();
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
                                                                     : QStringLiteral("The disk is full.");
         file.cancelWriting();
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(nativeName(FileName), reason));
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(nativeName(FileName), reason));
     }
     if (!file.commit())
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2")
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2")
                              .arg(nativeName(FileName), file.errorString()));
 }
 

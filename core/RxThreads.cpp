@@ -12,11 +12,16 @@ namespace {
 // request again.
 constexpr int PollMs = 10;
 // In frame mode every page waits for the reply to the one before, and a frame the upload posts
-// leaves only when the thread looks at its outbox: look every millisecond then.
-constexpr int FramePollMs = 1;
+// leaves only when the thread looks at its outbox: look every 100 microseconds then. The upload
+// lasts seconds; a millisecond's look would add a tenth to it.
+constexpr int FramePollMs = 0;
+constexpr unsigned FramePauseUs = 100;
 // A write may take this long before it is given up (the bytes stay buffered).
 constexpr int WriteTimeoutMs = 1000;
 constexpr int ConnectTimeoutMs = 5000;
+// Text lines are taken from the queue every 50 ms, so reading a stream in 20 ms strides delays
+// nothing that shows and saves most of the wake-ups. Frames are read at once.
+constexpr int TextStrideMs = 20;
 } // namespace
 
 TRXThread::TRXThread(TComm &comm) : FComm(comm) {}
@@ -103,13 +108,16 @@ bool TRXThread::Flush(QIODevice &device, int timeoutMs)
     return true;
 }
 
-void TRXThread::PauseIfEarly(const QElapsedTimer &waited)
+void TRXThread::PauseIfEarly(const QElapsedTimer &waited, int ms)
 {
     // A wait that came back early with nothing to read must not become a busy loop.
+    if (InFrameMode()) {
+        usleep(FramePauseUs);
+        return;
+    }
     const qint64 elapsed = waited.elapsed();
-    const int poll = PollInterval();
-    if (elapsed < poll)
-        msleep(unsigned(poll - elapsed));
+    if (elapsed < ms)
+        msleep(unsigned(ms - elapsed));
 }
 
 TSerialThread::TSerialThread(TComm &comm, const QString &portName, qint32 speed)
@@ -157,7 +165,7 @@ void TSerialThread::run()
             break;
         }
         port.clearError();
-        PauseIfEarly(waited);
+        PauseIfEarly(waited, PollMs);
     }
     if (!lost)
         Flush(port, WriteTimeoutMs); // what was sent just before Close still goes out
@@ -197,7 +205,9 @@ void TTCPThread::run()
             return;
         }
         if (bytes.isEmpty())
-            PauseIfEarly(waited);
+            PauseIfEarly(waited, PollMs);
+        else if (!InFrameMode())
+            PauseIfEarly(waited, TextStrideMs);
     }
     Flush(socket, WriteTimeoutMs);
     socket.disconnectFromHost();

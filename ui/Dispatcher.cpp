@@ -141,7 +141,11 @@ void TMainForm::DispatchSentence(const QByteArray &line)
         if (type == stVER) {
             TimeOutTimer->stop();
             CommandState = 0;
-            Ui->ShowMessage(QStringLiteral("The firmware update was successful"));
+            // Only an upload that the device confirmed counts; a device that restarts after a
+            // failed one still runs its old firmware.
+            Ui->ShowMessage(FirmwareUploadSucceeded ? QStringLiteral("The firmware update was successful")
+                                                    : QStringLiteral("The firmware update failed"));
+            FirmwareUploadSucceeded = false;
             EmptyTables();
             HandleVERAnswer(line);
             UpdateWindow();

@@ -39,6 +39,7 @@ class TStats;
 class TNetworkDlg;
 class TAssignIPDlg;
 class TProgress;
+struct TFirmwareHeader;
 class TNavDBForm;
 class TN2KDeviceList;
 
@@ -324,7 +325,24 @@ public:
     // ---- end of configuration file ----
 
     // ---- firmware update (ui/firmware) ----
+    // sender: this (the version handler) or miAutomaticUpdate take the built-in image,
+    // miUpdateFirmware asks for a file.
+    void UpdateFirmware(QObject *sender);
+    // Cancel on the progress window while the update is waiting for the bootloader.
+    void FirmwareCancelClick();
+    // The image of the pending update; none until one has loaded.
+    const TFirmwareHeader *LoadedFirmware = nullptr;
+    quint8 BootloaderDeviceType = 0;
+    // Set only by an upload whose CRC the device confirmed; state 9 reports success on it alone.
+    bool FirmwareUploadSucceeded = false;
+    QAction *miSep2 = nullptr;
 
+private:
+    // What follows an upload, failed or not: the window comes back, the wait for the restarted
+    // device begins.
+    void EndFirmwareUpload(bool waitForDevice);
+
+public:
     // ---- end of firmware update ----
 
     // ---- network module, database, statistics, about (ui/tools) ----

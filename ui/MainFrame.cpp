@@ -228,7 +228,8 @@ void TMainForm::CreateMenu()
     miSaveConfigAs = action(file, "miSaveConfigAs", QStringLiteral("Save Configuration &As..."));
     miCompareConfig = action(file, "miCompareConfig", QStringLiteral("&Compare with Device..."));
     miRestoreBackup = action(file, "miRestoreBackup", QStringLiteral("&Restore Backup..."));
-    file->addSeparator();
+    miSep2 = file->addSeparator();
+    miSep2->setObjectName(QStringLiteral("miSep2"));
     miUpdateFirmware = action(file, "miUpdateFirmware", QStringLiteral("&Update Kestrimo Firmware..."));
     file->addSeparator();
     miExit = action(file, "miExit", QStringLiteral("E&xit"));

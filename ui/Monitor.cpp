@@ -41,9 +41,12 @@ void TMainForm::ShowInMonitor(const QByteArray &line)
         if (lastTag >= 0)
             rest = rest.sliced(lastTag + 1);
     }
-    if (rest.size() <= 2)
+    // Cut the line end whatever it is: CR LF, or a bare LF from a device that sends only that.
+    QByteArrayView text = rest;
+    while (!text.isEmpty() && (text.back() == '\n' || text.back() == '\r'))
+        text.chop(1);
+    if (text.isEmpty())
         return;
-    const QByteArrayView text = rest.first(rest.size() - 2);
     if (LogActive)
         WriteLogLine(text.toByteArray(), ldReceived);
     const QString shown = QString::fromLatin1(text.data(), text.size());
@@ -58,8 +61,11 @@ void TMainForm::ShowInMonitor(const QByteArray &line)
     }
 
     // Table mode: a new sentence replaces the line of its address, or is appended. A line whose
-    // address cannot be read never matches and is appended.
-    const QByteArray key = addressKey(line);
+    // address cannot be read never matches and is appended; the table keeps at most as many
+    // lines as scrolling mode, giving up the oldest of those lines first, else the top line.
+    // The key comes from the text as shown with CR LF appended, so that a line that ended in a
+    // bare LF finds its address too.
+    const QByteArray key = addressKey(text.toByteArray() + "\r\n");
     if (!key.isEmpty()) {
         for (int i = 0; i < RXData->LineCount(); ++i) {
             if (RXData->Key(i) == key) {
@@ -67,6 +73,16 @@ void TMainForm::ShowInMonitor(const QByteArray &line)
                 return;
             }
         }
+    }
+    if (RXData->LineCount() >= MonitorMaxLines) {
+        int victim = 0;
+        for (int i = 0; i < RXData->LineCount(); ++i) {
+            if (RXData->Key(i).isEmpty()) {
+                victim = i;
+                break;
+            }
+        }
+        RXData->RemoveLine(victim);
     }
     RXData->AppendLine(shown, key);
 }

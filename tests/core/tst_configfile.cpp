@@ -403,7 +403,7 @@ void TestConfigFile::notText()
     try {
         f.Load();
         QFAIL("a binary file loaded");
-    } catch (const EFileError &e) {
+    } catch (const EInOutError &e) {
         QVERIFY(e.text().contains(QDir::toNativeSeparators(path)));
     }
     // A missing file reads as empty, without an error.
@@ -438,7 +438,7 @@ void TestConfigFile::failedSaveKeepsOldFile()
     try {
         nowhere.Save();
         QFAIL("saved into a missing folder");
-    } catch (const EFileError &e) {
+    } catch (const EInOutError &e) {
         QVERIFY2(e.text().startsWith("Cannot create file \"" + QDir::toNativeSeparators(nowhere.FileName) + "\". "),
                  qPrintable(e.text()));
     }
@@ -459,7 +459,7 @@ void TestConfigFile::failedSaveKeepsOldFile()
     bool failed = false;
     try {
         f.Save();
-    } catch (const EFileError &e) {
+    } catch (const EInOutError &e) {
         failed = e.text().contains(QDir::toNativeSeparators(path));
     }
     setrlimit(RLIMIT_FSIZE, &saved);

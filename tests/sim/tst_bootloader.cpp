@@ -3,10 +3,9 @@
 #include "core/Firmware.h"
 #include "sim/SimBootloader.h"
 
+#include "support/QueuedLines.h"
 #include "support/SimThread.h"
 
-#include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -17,27 +16,6 @@ using SimSetup = std::function<void(KestrimoSim &)>;
 Q_DECLARE_METATYPE(SimSetup)
 
 namespace {
-
-// Waits for a line that starts with prefix; the lines before it are dropped.
-QByteArray WaitLine(TComm &comm, const QByteArray &prefix, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        {
-            QMutexLocker lock(&comm.Lock());
-            auto &queue = comm.Queue();
-            while (!queue.empty()) {
-                const QByteArray line = queue.front();
-                queue.pop_front();
-                if (line.startsWith(prefix))
-                    return line;
-            }
-        }
-        QTest::qWait(5);
-    }
-    return {};
-}
 
 QString Upload(TComm &comm)
 {
@@ -61,7 +39,7 @@ struct Device {
     QByteArray reset()
     {
         comm.SendText("PZRTRESET");
-        return WaitLine(comm, "$PZRTLDR");
+        return WaitQueuedLine(comm, "$PZRTLDR");
     }
 };
 
@@ -111,17 +89,17 @@ void TestBootloader::update()
     QVERIFY2(d.reset().startsWith(expected), "no announcement");
     // While in its bootloader the device answers no sentences.
     d.comm.SendText("PZRTVER");
-    QVERIFY(WaitLine(d.comm, "$PZRTVER", 300).isEmpty());
+    QVERIFY(WaitQueuedLine(d.comm, "$PZRTVER", 300).isEmpty());
 
     LoadFirmwareImage(QStringLiteral("RCDATA"));
     QCOMPARE(Upload(d.comm), QString());
-    QVERIFY(WaitLine(d.comm, "$PZRTVER,2.4.0,").size() > 0); // restarted with the new version
+    QVERIFY(WaitQueuedLine(d.comm, "$PZRTVER,2.4.0,").size() > 0); // restarted with the new version
     QCOMPARE(d.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
     QCOMPARE(d.sim.run([](KestrimoSim &s) { return s.config().BaudIn1; }), loseConfig ? 0 : 5);
     QCOMPARE(d.sim.run([](KestrimoSim &s) { return int(s.tables().Mob.size()); }), loseConfig ? 0 : 1);
     // The application speaks again.
     d.comm.SendText("PZRTVER");
-    QVERIFY(WaitLine(d.comm, "$PZRTVER,2.4.0,").size() > 0);
+    QVERIFY(WaitQueuedLine(d.comm, "$PZRTVER,2.4.0,").size() > 0);
 }
 
 void TestBootloader::failures_data()
@@ -170,17 +148,17 @@ void TestBootloader::failures()
 
     if (restarts) {
         // The device took nothing: it comes back with the firmware it had.
-        QVERIFY(WaitLine(d.comm, "$PZRTVER,2.6.1,").size() > 0);
+        QVERIFY(WaitQueuedLine(d.comm, "$PZRTVER,2.6.1,").size() > 0);
         QVERIFY(!d.reset().isEmpty());
     } else {
-        QVERIFY(WaitLine(d.comm, "$PZRTVER", 300).isEmpty());
+        QVERIFY(WaitQueuedLine(d.comm, "$PZRTVER", 300).isEmpty());
     }
     // Whatever broke, a new attempt can start: the bootloader hears the reset and begins again.
     d.sim.run([](KestrimoSim &s) { s.bootloader().Faults = SimBootFaults{}; });
     if (!restarts)
         QVERIFY(!d.reset().isEmpty());
     QCOMPARE(Upload(d.comm), QString());
-    QVERIFY(WaitLine(d.comm, "$PZRTVER,2.4.0,").size() > 0);
+    QVERIFY(WaitQueuedLine(d.comm, "$PZRTVER,2.4.0,").size() > 0);
 }
 
 void TestBootloader::ptyVanishesMidUpload()

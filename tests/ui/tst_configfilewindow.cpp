@@ -11,6 +11,7 @@
 #include "core/ConfigFile.h"
 #include "ui/MainForm.h"
 #include "ui/file/ConfigDialogs.h"
+#include "ui/tables/BaseGrid.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -101,6 +102,8 @@ private slots:
     }
     void menuItemsFollowConnection();
     void saveThenLoad();
+    void tablesRoundTrip();
+    void emptyTablesStillDelete();
     void loadMessages_data();
     void loadMessages();
     void droppedFile();
@@ -162,6 +165,54 @@ void TestConfigFileWindow::saveThenLoad()
     QVERIFY(rig.SentBy([&] { rig.form.miLoadConfigClick(); }).isEmpty());
 }
 
+void TestConfigFileWindow::tablesRoundTrip()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    TDeviceTables tables;
+    tables.Routes << TRouteRow{"GPRMC", 0x01, 0, 0x21, 255} << TRouteRow{"HCHDG", 0x82, 5, 0x02, 35};
+    tables.Modbus << TModbusRow{"1", "100", "H", "F", true, "1", "C", "M", "ENGINE1", {}}
+                  << TModbusRow{"2", "7", "I", "U", false, "0", "P", "B", "OILP", {}};
+    tables.Mob << TMobRow{"970123456", false};
+    rig.form.FillGridsFromTables(tables);
+    const QString path = dir.filePath("tables.ini");
+    rig.form.SaveConfigFile(path);
+    const QString text = fileText(path);
+    QVERIFY(text.contains("[Filter/Routing]\r\nR0=GPRMC,01,0,21,255\r\nR1=HCHDG,82,5,02,35\r\n"));
+    QVERIFY(text.contains("[ModBus]\r\nR0=1,100,H,F,R,1,C,M,ENGINE1\r\nR1=2,7,I,U,,0,P,B,OILP\r\n"));
+    QVERIFY(text.contains("[AIS MOB]\r\nR0=970123456\r\n"));
+
+    rig.form.EmptyTables();
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.LoadConfigFile(path); });
+    QCOMPARE(sent.mid(10), (QList<QByteArray>{"PZRTFL,C,DELETE", "PZRTFL,C,GPRMC,01,0,21,255",
+                                              "PZRTFL,C,HCHDG,82,5,02,35", "PZRTMB,C,DELETE",
+                                              "PZRTMB,C,X,1,100,H,F,R,1,C,M,ENGINE1",
+                                              "PZRTMB,C,X,2,7,I,U,,0,P,B,OILP"}));
+    const TDeviceTables back = rig.form.TablesFromGrids();
+    QCOMPARE(back.Routes.size(), 2);
+    QCOMPARE(back.Routes[1].SourceAddress, quint8(35));
+    QCOMPARE(back.Routes[0].SourceAddress, quint8(255));
+    QCOMPARE(back.Modbus.size(), 2);
+    QVERIFY(!back.Modbus[1].RFlag);
+    QCOMPARE(back.Mob.size(), 1);
+    QCOMPARE(back.Mob[0].Mmsi, QString("970123456"));
+    // The Modbus store goes on with its read-back.
+    QCOMPARE(rig.form.CommandState, quint8(5));
+}
+
+void TestConfigFileWindow::emptyTablesStillDelete()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    rig.form.FillGridsFromTables({});
+    const QString path = dir.filePath("empty.ini");
+    rig.form.SaveConfigFile(path);
+    QVERIFY(!fileText(path).contains("[Filter/Routing]"));
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.LoadConfigFile(path); });
+    QCOMPARE(sent.mid(10), (QList<QByteArray>{"PZRTFL,C,DELETE", "PZRTMB,C,DELETE"}));
+    QCOMPARE(rig.form.TablesFromGrids().Routes.size(), 0);
+}
+
 void TestConfigFileWindow::loadMessages_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -207,13 +258,22 @@ void TestConfigFileWindow::droppedFile()
     Rig rig;
     QVERIFY(rig.ConnectAndRead());
     const QString path = dir.filePath("dropped.ini");
-    writeFile(path, "[Configuration]\r\nBaud In1=3\r\n");
+    writeFile(path, "[Configuration]\r\nBaud In1=3\r\n[Filter/Routing]\r\nR0=GPRMC,01,0,30,255\r\n");
     const QList<QByteArray> sent = rig.SentBy([&] { rig.form.HandleDroppedFiles({path}); });
     QCOMPARE(rig.form.ConfigFileName, path);
     QCOMPARE(rig.form.StatusPanel(3)->text(), "Config file: " + path);
     QVERIFY(!sent.isEmpty());
     QCOMPARE(sent[1], QByteArray("PZRTSP,C,3,0,0,0,3"));
     QCOMPARE(rig.form.Config.BaudIn1, 3);
+    // The routing row of a hand-written file: input 1, outputs "PC" and "W", no divisor (column 10),
+    // no source address (column 8).
+    TRouteGrid *grid = rig.form.RouteGrid;
+    QCOMPARE(grid->Count(), 1);
+    QCOMPARE(grid->Cell(0, 9), QString("GPRMC"));
+    QCOMPARE(grid->Cell(0, 10), QString());
+    QCOMPARE(grid->Cell(0, 8), QString());
+    QCOMPARE(rig.form.TablesFromGrids().Routes[0].InputMask, quint8(0x01));
+    QCOMPARE(rig.form.TablesFromGrids().Routes[0].OutputMask, quint8(0x30));
 
     // A file that is not there sends nothing and says so.
     rig.ui.Clear();

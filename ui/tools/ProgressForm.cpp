@@ -26,6 +26,7 @@ TProgress::TProgress(QWidget *parent)
     Bar->setRange(0, 10);
     Bar->setValue(0);
     Bar->setTextVisible(false); // a smooth bar, no percentage
+    Bar->setMinimumWidth(320);
     btnCancel = named<QPushButton>("btnCancel", QStringLiteral("Cancel"));
     btnCancel->setVisible(false);
     btnCancel->setAutoDefault(false);
@@ -41,7 +42,6 @@ TProgress::TProgress(QWidget *parent)
     layout->addWidget(lblTask);
     layout->addWidget(Bar);
     layout->addLayout(buttons);
-    setMinimumWidth(340);
     // Single border: the window has the size its contents need, no more.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

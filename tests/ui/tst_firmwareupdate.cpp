@@ -1,0 +1,427 @@
+// The firmware update from the main window against the simulator on its own thread (the upload
+// blocks the window's thread): checks, questions, states, messages and the progress window.
+#include "FormFixture.h"
+#include "QvlTest.h"
+#include "RecordingUi.h"
+#include "SimThread.h"
+#include "TestEnv.h"
+
+#include "core/Comms.h"
+#include "core/Firmware.h"
+#include "sim/SimBootloader.h"
+#include "ui/tools/ProgressForm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using SimSetup = std::function<void(KestrimoSim &)>;
+Q_DECLARE_METATYPE(SimSetup)
+
+namespace {
+
+const QString Success = QStringLiteral("The firmware update was successful");
+const QString Failed = QStringLiteral("The firmware update failed");
+
+// A main window with its other windows, connected to the simulator and done reading.
+struct Rig {
+    TRecordingUi ui;
+    TSimThread sim;
+    std::unique_ptr<TMainForm> form;
+
+    // serial: over the simulator's pseudo-terminal; else over loopback TCP.
+    bool connect(bool serial, const SimSetup &setup = {})
+    {
+        // As new as the built-in image, so that no version question comes up unasked.
+        sim.run([](KestrimoSim &s) { s.identity().FirmwareVersion = QStringLiteral("2.4.0"); });
+        if (setup)
+            sim.run(setup);
+        if (serial) {
+            const QString pty = sim.run([](KestrimoSim &s) { return s.startPty(); });
+            qputenv("QVL_SERIAL_PORTS", pty.toLocal8Bit());
+            form = std::make_unique<TMainForm>(&ui);
+            qunsetenv("QVL_SERIAL_PORTS");
+            form->CreateOtherWindows();
+            form->cbPort->setCurrentIndex(form->cbPort->findText(pty));
+            form->btnConnectClick();
+        } else {
+            const quint16 port = sim.run([](KestrimoSim &s) { return s.startTcp(); });
+            form = std::make_unique<TMainForm>(&ui);
+            form->CreateOtherWindows();
+            ConnectNetwork(*form, 2, port);
+        }
+        if (!form->ChannelOpen()
+            || !QTest::qWaitFor([this] { return form->CommandState == 0 && form->ControlsEnabled; }, 5000))
+            return false;
+        form->cbBaudHost->setCurrentIndex(3); // 38400, as a serial device must be for an update
+        return true;
+    }
+    QStringList received()
+    {
+        return sim.run([](KestrimoSim &s) { return s.received(); });
+    }
+    bool resetSent() { return received().contains(QStringLiteral("$PZRTRESET")); }
+    // Waits until n messages have been shown (or 6 s, past the 2 s time-outs).
+    bool waitMessages(int n)
+    {
+        return QTest::qWaitFor([&] { return ui.Texts().size() >= n; }, 6000);
+    }
+};
+
+QString WriteImage(const QTemporaryDir &dir, quint8 major, quint8 minor, quint8 build, quint32 deviceType)
+{
+    TFirmwareHeader h;
+    h.VersionMajor = major;
+    h.VersionMinor = minor;
+    h.VersionBuild = build;
+    h.DeviceType = deviceType;
+    const QString path = dir.filePath(QStringLiteral("fw-%1-%2-%3-%4.qvl").arg(major).arg(minor).arg(build).arg(deviceType));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(MakeFirmwareImage(h, StandInImageData(major, minor, build, 20 * 512)));
+    return path;
+}
+
+} // namespace
+
+class TestFirmwareUpdate : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void connectionChecks_data();
+    void connectionChecks();
+    void versionQuestion_data();
+    void versionQuestion();
+    void fileChoice_data();
+    void fileChoice();
+    void ldrAnswer_data();
+    void ldrAnswer();
+    void update();
+    void failures_data();
+    void failures();
+    void cancel();
+    void cancelWhileWaitingForBootloader();
+
+private:
+    TIsolatedSettings settings;
+    QTemporaryDir dir;
+};
+
+void TestFirmwareUpdate::initTestCase()
+{
+    QVERIFY(dir.isValid());
+}
+
+void TestFirmwareUpdate::connectionChecks_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<int>("hostInterface");
+    QTest::addColumn<int>("hostSpeed");
+    QTest::addColumn<QString>("message");
+    const QString speed = QStringLiteral("The speed of the Kestrimo port must be\rset to 38400 baud before updating");
+    const QString tcp = QStringLiteral("The Kestrimo must be set to TCP mode\rbefore updating");
+    const QString wifi = QStringLiteral("The Kestrimo firmware cannot be updated via\rWiFi. Connect via USB first before updating");
+    QTest::newRow("serial at 38400") << true << 0 << 3 << QString();
+    QTest::newRow("serial at 460800") << true << 0 << 7 << speed;
+    QTest::newRow("network over TCP") << false << 2 << 3 << QString();
+    QTest::newRow("network over serial") << true << 2 << 3 << tcp;
+    QTest::newRow("WiFi over TCP") << false << 3 << 3 << wifi;
+    QTest::newRow("WiFi over serial") << true << 3 << 3 << QString();
+    QTest::newRow("no speed setting") << false << 1 << 7 << QString();
+    QTest::newRow("never answered") << false << -1 << 7 << QString();
+}
+
+void TestFirmwareUpdate::connectionChecks()
+{
+    QFETCH(bool, serial);
+    QFETCH(int, hostInterface);
+    QFETCH(int, hostSpeed);
+    QFETCH(QString, message);
+    Rig rig;
+    QVERIFY(rig.connect(serial));
+    rig.form->HostInterface = hostInterface;
+    rig.form->cbBaudHost->setCurrentIndex(hostSpeed);
+    rig.ui.Clear();
+    rig.form->miAutomaticUpdate->trigger();
+    if (!message.isEmpty()) {
+        QCOMPARE(rig.ui.Texts(), QStringList{message});
+        QCOMPARE(rig.form->CommandState, quint8(0));
+        QVERIFY(!rig.form->LoadedFirmware);
+        QVERIFY(!rig.form->Progress->isVisible());
+        QTest::qWait(100);
+        QVERIFY(!rig.resetSent());
+        return;
+    }
+    QCOMPARE(rig.ui.Texts().join(u'|'), QString());
+    QCOMPARE(rig.form->CommandState, quint8(8));
+    QCOMPARE(rig.form->PendingTimeoutMessage, QStringLiteral("Bootloader: Initialisation failed"));
+    QVERIFY(rig.form->TimeOutTimer->isActive());
+    QVERIFY(!rig.form->gbHost->isEnabled());
+    QVERIFY(!rig.form->btnReadConfig->isEnabled());
+    QVERIFY(rig.form->Progress->isVisible());
+    QCOMPARE(rig.form->Progress->windowTitle(), QStringLiteral("Updating Kestrimo Firmware"));
+    QCOMPARE(rig.form->Progress->lblTask->text(), QStringLiteral("Starting bootloader..."));
+    QTRY_VERIFY(rig.resetSent());
+}
+
+void TestFirmwareUpdate::versionQuestion_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("image"); // empty: the built-in 2.4.0
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("same version") << "2.4.0" << QString() << false << false;
+    QTest::newRow("device newer, No") << "2.5.0" << "2.4.9" << true << false;
+    QTest::newRow("device newer, Yes") << "2.5.0" << "2.4.9" << true << true;
+    QTest::newRow("built-in older, No") << "2.4.1" << QString() << true << false;
+    QTest::newRow("never read") << "0.0.0" << QString() << false << false;
+    QTest::newRow("image newer") << "2.6.1" << "3.0.0" << false << false;
+}
+
+void TestFirmwareUpdate::versionQuestion()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, image);
+    QFETCH(bool, asked);
+    QFETCH(bool, answer);
+    Rig rig;
+    QVERIFY(rig.connect(false));
+    const QStringList v = device.split(u'.');
+    rig.form->FirmwareVersionNumber = TVersion{v[0].toUInt(), v[1].toUInt(), v[2].toUInt()};
+    rig.ui.Clear();
+    rig.ui.Answers.enqueue(answer);
+    if (image.isEmpty()) {
+        rig.form->miAutomaticUpdate->trigger();
+    } else {
+        const QStringList i = image.split(u'.');
+        rig.ui.FileNames.enqueue(WriteImage(dir, quint8(i[0].toUInt()), quint8(i[1].toUInt()), quint8(i[2].toUInt()), 0));
+        rig.form->miUpdateFirmware->trigger();
+    }
+    QStringList questions;
+    for (const auto &m : rig.ui.Messages)
+        if (m.Kind == QLatin1String("question")) {
+            questions << m.Text;
+            QCOMPARE(m.Caption, QStringLiteral("QVL-Config-3"));
+        }
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(questions[0], QStringLiteral("The version of this firmware file is lower than the version\r"
+                                              "of the multiplexer. Do you really want to proceed?"));
+    const bool proceeds = !asked || answer;
+    QCOMPARE(rig.form->CommandState, quint8(proceeds ? 8 : 0));
+    QTest::qWait(100);
+    QCOMPARE(rig.resetSent(), proceeds);
+}
+
+void TestFirmwareUpdate::fileChoice_data()
+{
+    QTest::addColumn<QString>("file"); // empty: the user cancels the dialog
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("dialog cancelled") << QString() << QStringList();
+    QTest::newRow("not an image") << QStringLiteral("text") << QStringList{QStringLiteral("Not a valid firmware file")};
+    QTest::newRow("missing") << QStringLiteral("missing") << QStringList{QStringLiteral("No such file or directory")};
+}
+
+void TestFirmwareUpdate::fileChoice()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, messages);
+    Rig rig;
+    QVERIFY(rig.connect(false));
+    rig.ui.Clear();
+    if (file == QLatin1String("text")) {
+        const QString path = dir.filePath(QStringLiteral("notes.qvl"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("$PZRTVER\r\n$PZRTCFQ\r\n$PZRTOP,C,00001000\r\n");
+        f.close();
+        rig.ui.FileNames.enqueue(path);
+    } else if (file == QLatin1String("missing")) {
+        rig.ui.FileNames.enqueue(dir.filePath(QStringLiteral("nowhere.qvl")));
+    }
+    rig.form->miUpdateFirmware->trigger();
+    QCOMPARE(rig.ui.Messages.first().Kind, QStringLiteral("open"));
+    QCOMPARE(rig.ui.Messages.first().Caption, QStringLiteral("2")); // "Kestrimo Firmware Image (*.qvl)"
+    QCOMPARE(rig.ui.Texts(), messages);
+    QCOMPARE(rig.form->CommandState, quint8(0));
+    QVERIFY(!rig.form->LoadedFirmware);
+    QVERIFY(!rig.form->Progress->isVisible());
+    QTest::qWait(100);
+    QVERIFY(!rig.resetSent());
+}
+
+void TestFirmwareUpdate::ldrAnswer_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("type");
+    QTest::newRow("1A") << QByteArray("$PZRTLDR,1A*00\r\n") << 0x1A;
+    QTest::newRow("low byte of 1FF") << QByteArray("$PZRTLDR,1ff\r\n") << 0xFF;
+    QTest::newRow("XY") << QByteArray("$PZRTLDR,XY\r\n") << 0;
+    QTest::newRow("empty") << QByteArray("$PZRTLDR,\r\n") << 0;
+    QTest::newRow("no field") << QByteArray("$PZRTLDR\r\n") << 0;
+}
+
+// A device that sits in its bootloader in state 0: only the menu item and the type change.
+void TestFirmwareUpdate::ldrAnswer()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, type);
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.CreateOtherWindows();
+    form.BootloaderDeviceType = 0x55;
+    form.miUpdateFirmware->setVisible(false);
+    form.miSep2->setVisible(false);
+    form.TimeOutTimer->start();
+    form.DispatchSentence(line);
+    QCOMPARE(int(form.BootloaderDeviceType), type);
+    QVERIFY(form.miUpdateFirmware->isVisible());
+    QVERIFY(form.miUpdateFirmware->isEnabled());
+    QVERIFY(form.miSep2->isVisible());
+    QVERIFY(!form.TimeOutTimer->isActive());
+    QCOMPARE(form.CommandState, quint8(0));
+    QVERIFY(!form.Progress->isVisible());
+    QVERIFY(ui.Texts().isEmpty());
+}
+
+void TestFirmwareUpdate::update()
+{
+    Rig rig;
+    QVERIFY(rig.connect(true, [](KestrimoSim &s) { s.config().BaudIn1 = 5; }));
+    rig.ui.Clear();
+    rig.form->miAutomaticUpdate->trigger();
+    QCOMPARE(rig.form->CommandState, quint8(8));
+    // The bootloader announces itself, the upload runs inside that drain and the window comes
+    // back waiting for the restarted device.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.form->CommandState, quint8(9), 5000);
+    QVERIFY(!rig.form->Progress->isVisible());
+    QCOMPARE(rig.form->Progress->lblTask->text(), QStringLiteral("Programming..."));
+    QCOMPARE(rig.form->Progress->Bar->maximum(), 283);
+    QCOMPARE(rig.form->Progress->Bar->value(), 283);
+    QVERIFY(rig.form->gbHost->isEnabled());
+    QVERIFY(rig.form->btnReadConfig->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ControlsEnabled; }, 5000));
+    QCOMPARE(rig.ui.Texts(), QStringList{Success});
+    QVERIFY(!rig.form->TimeOutTimer->isActive());
+    // The restarted device was read afresh, its configuration kept.
+    QCOMPARE(rig.form->FirmwareVersion, QStringLiteral("2.4.0"));
+    QCOMPARE(rig.form->Config.BaudIn1, 5);
+    QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
+    QVERIFY(rig.received().endsWith(QStringLiteral("$PZRTCFQ")));
+}
+
+void TestFirmwareUpdate::failures_data()
+{
+    QTest::addColumn<SimSetup>("setup");
+    QTest::addColumn<int>("imageType"); // -1: the built-in image
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("uploaded"); // the upload ran (state 9 followed)
+
+    const TFirmwareHeader builtIn = LoadFirmwareImage(QStringLiteral("RCDATA"));
+    const QString crc = QStringLiteral("%1").arg(builtIn.FlashCrc, 8, 16, QLatin1Char('0')).toUpper();
+    const QString wrong = QStringLiteral("%1").arg(builtIn.FlashCrc ^ 0x01000000, 8, 16, QLatin1Char('0')).toUpper();
+
+    QTest::newRow("no bootloader") << SimSetup([](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = true; }) << -1
+                                   << QStringList{QStringLiteral("Bootloader: Initialisation failed")} << false;
+    QTest::newRow("other device type") << SimSetup([](KestrimoSim &s) { s.bootloader().DeviceType = 0x1A; }) << 0x1B
+                                       << QStringList{QStringLiteral("Firmware file does not match with the multiplexer type"), Failed}
+                                       << true;
+    QTest::newRow("image for any type") << SimSetup([](KestrimoSim &s) { s.bootloader().DeviceType = 0x1A; }) << 0
+                                        << QStringList{Success} << true;
+    QTest::newRow("stops mid-upload") << SimSetup([](KestrimoSim &s) { s.bootloader().Faults.SilentAfterPages = 100; })
+                                      << -1 << QStringList{QStringLiteral("Bootloader: Programming timeout"), Failed} << true;
+    QTest::newRow("erase refused") << SimSetup([](KestrimoSim &s) { s.bootloader().Faults.RefuseOn = 1; }) << -1
+                                   << QStringList{QStringLiteral("Erase application command:\rUnknown command"), Failed}
+                                   << true;
+    // The device restarts with its old firmware after a CRC it did not like, and answers at once:
+    // that answer must not read as a successful update.
+    QTest::newRow("wrong CRC, device restarts")
+        << SimSetup([](KestrimoSim &s) { s.bootloader().Faults.WrongCrc = true; }) << -1
+        << QStringList{QStringLiteral("Bootloader: CRC error\rFile CRC: %1\rMult.CRC: %2").arg(crc, wrong), Failed} << true;
+}
+
+void TestFirmwareUpdate::failures()
+{
+    QFETCH(SimSetup, setup);
+    QFETCH(int, imageType);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, uploaded);
+    Rig rig;
+    QVERIFY(rig.connect(true, setup));
+    rig.ui.Clear();
+    if (imageType < 0) {
+        rig.form->miAutomaticUpdate->trigger();
+    } else {
+        rig.ui.FileNames.enqueue(WriteImage(dir, 2, 4, 0, quint32(imageType)));
+        rig.form->miUpdateFirmware->trigger();
+    }
+    QCOMPARE(rig.form->CommandState, quint8(8));
+    if (uploaded)
+        QTRY_COMPARE_WITH_TIMEOUT(rig.form->CommandState, quint8(9), 5000);
+    QVERIFY(rig.waitMessages(messages.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.form->CommandState == 0 || rig.form->CommandState == 4, true, 5000);
+    QTest::qWait(50);
+    QCOMPARE(rig.ui.Texts(), messages);
+    QVERIFY(!rig.form->Progress->isVisible());
+    QVERIFY(rig.form->gbHost->isEnabled());
+    QVERIFY(rig.form->btnReadConfig->isEnabled());
+}
+
+// Cancel during the upload leaves the device in its bootloader; a new attempt then succeeds.
+void TestFirmwareUpdate::cancel()
+{
+    Rig rig;
+    QVERIFY(rig.connect(true, [](KestrimoSim &s) { s.bootloader().Faults.PageDelayMs = 3; }));
+    rig.ui.Clear();
+    bool clicked = false;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (!clicked && rig.form->CommandState == 9 && rig.form->Progress->Bar->value() >= 10) {
+            clicked = true;
+            QTest::mouseClick(rig.form->Progress->btnCancel, Qt::LeftButton);
+        }
+    });
+    clicker.start(5);
+    rig.form->miAutomaticUpdate->trigger();
+    QVERIFY(rig.form->Progress->btnCancel->isVisible());
+    QVERIFY(rig.waitMessages(1));
+    clicker.stop();
+    QVERIFY(clicked);
+    QCOMPARE(rig.ui.Texts(), QStringList{QStringLiteral("The firmware update was cancelled.\r"
+                                                        "The Kestrimo stays in its bootloader until it is updated.")});
+    QCOMPARE(rig.form->CommandState, quint8(0));
+    QVERIFY(!rig.form->TimeOutTimer->isActive());
+    QVERIFY(!rig.form->Progress->isVisible());
+    QVERIFY(rig.form->btnReadConfig->isEnabled());
+    QVERIFY(rig.sim.run([](KestrimoSim &s) { return s.bootloader().active() && s.bootloader().pagesProgrammed() < 284; }));
+
+    rig.ui.Clear();
+    rig.form->miAutomaticUpdate->trigger();
+    QVERIFY(rig.waitMessages(1));
+    QCOMPARE(rig.ui.Texts(), QStringList{Success});
+    QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
+}
+
+void TestFirmwareUpdate::cancelWhileWaitingForBootloader()
+{
+    Rig rig;
+    QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = true; }));
+    rig.ui.Clear();
+    rig.form->miAutomaticUpdate->trigger();
+    QCOMPARE(rig.form->CommandState, quint8(8));
+    QTest::mouseClick(rig.form->Progress->btnCancel, Qt::LeftButton);
+    QCOMPARE(rig.ui.Texts(), QStringList{QStringLiteral("The firmware update was cancelled")});
+    QCOMPARE(rig.form->CommandState, quint8(0));
+    QVERIFY(!rig.form->TimeOutTimer->isActive());
+    QVERIFY(!rig.form->Progress->isVisible());
+    QVERIFY(rig.form->gbHost->isEnabled());
+}
+
+QVL_TEST_MAIN(TestFirmwareUpdate)
+#include "tst_firmwareupdate.moc"
