@@ -5,6 +5,9 @@
 
 #include "sim/SimSentences.h"
 #include "ui/MainForm.h"
+#include "ui/Lamp.h"
+#include "ui/tables/BaseGrid.h"
+#include "ui/traffic/LoadBudgetPanel.h"
 #include "ui/traffic/TrafficInsight.h"
 #include "ui/traffic/TrafficStatsWindow.h"
 
@@ -38,6 +41,7 @@ class TestTraffic : public QObject {
     Q_OBJECT
 private slots:
     void statisticsWindow();
+    void routeOverloadsOutput2();
 
 private:
     TIsolatedSettings settings;
@@ -78,6 +82,50 @@ void TestTraffic::statisticsWindow()
 
     window->hide();
     QVERIFY(!timer->isActive());
+}
+
+void TestTraffic::routeOverloadsOutput2()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.Config.TagSource = QStringLiteral("KM3");
+    form.Config.BaudIn4Out1 = 4; // 57600: 5760 ch/s
+    form.Config.BaudOut2 = 0;    // 4800: 480 ch/s
+    form.Config.RouteOut1 = 0x01;
+    qint64 now = 0;
+    form.Traffic->SetClock([&now] { return now; });
+    // Ten seconds of GPRMC from input 1 at 10 a second.
+    const QByteArray rmc = tagged("KM3-1", "GPRMC,120000.00,A,5008.3906,N,00501.8212,W,6.3,235.3,221226,2.1,E,A");
+    const int sentenceChars = int(rmc.size() - rmc.lastIndexOf('\\') - 1);
+    for (; now < 10000; now += 100)
+        form.DispatchSentence(rmc);
+
+    form.Traffic->RecomputeBudget();
+    TLoadBudgetPanel *panel = form.Traffic->BudgetPanel();
+    QVERIFY(panel);
+    QCOMPARE(panel->parentWidget(), form.tabRouting);
+    QCOMPARE(panel->Bar(1)->Level(), blNormal);
+    QCOMPARE(panel->Bar(2)->Level(), blNormal);
+    QCOMPARE(panel->Bar(2)->Text(), QStringLiteral("0 %"));
+    QCOMPARE(form.Traffic->Budget()[0].Load, 10.0 * sentenceChars);
+
+    // A route of GPRMC to output 2: the bar follows the table without further ado.
+    QCOMPARE(form.RouteGrid->Add(QStringLiteral("GPRMC"), QString(), 0x01, 0x02, 255, true), 0);
+    QTRY_COMPARE(panel->Bar(2)->Level(), blOver);
+    QVERIFY(panel->Advice(2).startsWith(QStringLiteral("Cut GPRMC In 1 (row 1)")));
+    // The row names the sentence: output 1 no longer gets it by the default route.
+    QCOMPARE(panel->Bar(1)->Text(), QStringLiteral("0 %"));
+
+    // An overflow report: the budget says which output, and so does the lamp's hint.
+    form.DispatchSentence(SimSentence("PZRTOV,2"));
+    QTRY_VERIFY(panel->Advice(2).startsWith(QStringLiteral("Output 2 overflowed. Cut GPRMC")));
+    QCOMPARE(form.ldOverflow2->toolTip(), panel->Advice(2));
+    QVERIFY(panel->Advice(1).isEmpty());
+
+    // A faster output 2 carries it.
+    form.Config.BaudOut2 = 5;
+    form.Traffic->RecomputeBudget();
+    QCOMPARE(panel->Bar(2)->Level(), blNormal);
 }
 
 QVL_TEST_MAIN(TestTraffic)
