@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QTemporaryDir>
+#include <QNetworkProxyFactory>
 #include <QTest>
 
 #include <cstring>
@@ -123,6 +124,7 @@ class TestFirmware : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void checksum_data();
     void checksum();
     void loadFile_data();
@@ -141,6 +143,13 @@ private slots:
 private:
     QTemporaryDir dir;
 };
+
+void TestFirmware::initTestCase()
+{
+    // Loopback only: the sockets need no proxy look-up.
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    QVERIFY(dir.isValid());
+}
 
 void TestFirmware::checksum_data()
 {

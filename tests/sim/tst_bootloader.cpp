@@ -7,6 +7,7 @@
 #include "support/SimThread.h"
 
 #include <QTemporaryDir>
+#include <QNetworkProxyFactory>
 #include <QTest>
 #include <QTimer>
 
@@ -68,6 +69,8 @@ private:
 
 void TestBootloader::initTestCase()
 {
+    // Loopback only: the sockets need no proxy look-up.
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
     QVERIFY(dir.isValid());
 }
 
