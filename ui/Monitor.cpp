@@ -63,9 +63,10 @@ void TMainForm::ShowInMonitor(const QByteArray &line)
     // Table mode: a new sentence replaces the line of its address, or is appended. A line whose
     // address cannot be read never matches and is appended; the table keeps at most as many
     // lines as scrolling mode, giving up the oldest of those lines first, else the top line.
-    // The key comes from the text as shown with CR LF appended, so that a line that ended in a
-    // bare LF finds its address too.
-    const QByteArray key = addressKey(text.toByteArray() + "\r\n");
+    // A line that ended in a bare LF is keyed as the text with CR LF appended, so that it finds
+    // its address too.
+    const QByteArray key =
+        line.endsWith("\r\n") ? addressKey(line) : addressKey(text.toByteArray() + "\r\n");
     if (!key.isEmpty()) {
         for (int i = 0; i < RXData->LineCount(); ++i) {
             if (RXData->Key(i) == key) {
