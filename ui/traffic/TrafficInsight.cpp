@@ -49,11 +49,13 @@ void TTrafficInsight::CreateBudgetPanel()
     connect(FBudgetSoon, &QTimer::timeout, this, [this] { Guarded([this] { RecomputeBudget(); }); });
     // The measured rates move all the time; follow them while the budget is in sight.
     FBudgetTimer = new QTimer(this);
-    FBudgetTimer->setObjectName(QStringLiteral("LoadBudgetTimer"));
+    FBudgetTimer->setObjectName(QStringLiteral("TrafficSecondTimer"));
     FBudgetTimer->setInterval(1000);
     connect(FBudgetTimer, &QTimer::timeout, this, [this] {
         if (FBudgetPanel->isVisible())
             Guarded([this] { RecomputeBudget(); });
+        if (Paused())
+            UpdatePausedNote();
     });
     FBudgetTimer->start();
 
@@ -124,6 +126,7 @@ void TMainForm::CreateTrafficInsight()
     connect(miTrafficStats, &QAction::triggered, this,
             [this] { Guarded([this] { miTrafficStatsClick(); }); });
     Traffic->CreateBudgetPanel();
+    Traffic->CreateMonitorControls();
 }
 
 void TMainForm::miTrafficStatsClick()

@@ -11,8 +11,11 @@
 #include <array>
 #include <functional>
 
+class QLabel;
+class QStackedLayout;
 class QTimer;
 class TMainForm;
+class TMonitorView;
 class TLoadBudgetPanel;
 class TTrafficStatsWindow;
 
@@ -49,12 +52,26 @@ public:
     const std::array<TOutputBudget, 2> &Budget() const { return FBudget; }
     TBudgetConfig BudgetConfig() const;
 
+    // The monitor's source column, Pause and Find.
+    void CreateMonitorControls();
+    void SetPaused(bool paused);
+    bool Paused() const;
+    // The paused copy while paused, else the monitor itself.
+    TMonitorView *MonitorInFront() const;
+    int MatchCount() const { return FMatchCount; }
+
     TTrafficStats Stats;
 
     // An overflow report names its output in the budget for this long.
     static constexpr qint64 OverflowShownMs = 10000;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void FindTextChanged();
+    void UpdatePausedNote();
+
     TMainForm *FForm;
     QElapsedTimer FClock;
     std::function<qint64()> FNow;
@@ -64,4 +81,9 @@ private:
     QTimer *FBudgetSoon = nullptr;
     std::array<TOutputBudget, 2> FBudget;
     std::array<qint64, 2> FOverflowMs = {-1, -1};
+    QPointer<TMonitorView> FFrozen;
+    QStackedLayout *FMonitorStack = nullptr;
+    QLabel *FPausedNote = nullptr;
+    quint64 FPausedAt = 0;
+    int FMatchCount = 0;
 };
