@@ -31,7 +31,7 @@ QString Write(const QString &folder, const TDeviceConfig &config, const TDeviceI
               const TDeviceTables &tables, const QDateTime &time)
 {
     if (!QDir().mkpath(folder))
-        throw EFileError(QStringLiteral("Cannot create folder \"%1\".").arg(QDir::toNativeSeparators(folder)));
+        throw EInOutError(QStringLiteral("Cannot create folder \"%1\".").arg(QDir::toNativeSeparators(folder)));
     QString path = QDir(folder).filePath(FileName(identity.SerialNumber, time));
     // Two backups in one second (a retried update) must not overwrite each other.
     for (int n = 2; QFileInfo::exists(path); ++n)
@@ -52,7 +52,7 @@ QList<TBackupEntry> List(const QString &folder)
         try {
             if (!file.Load())
                 continue;
-        } catch (const EFileError &) {
+        } catch (const EInOutError &) {
             continue; // not ours to judge here; the list shows what can be restored
         }
         const TDeviceIdentity id = ConfigFile::ReadIdentity(file);

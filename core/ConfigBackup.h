@@ -20,7 +20,7 @@ namespace ConfigBackup {
 QString Folder();
 // "K3-000123_20261222-061500.ini"; characters that are not safe in a file name become '_'.
 QString FileName(const QString &serialNumber, const QDateTime &time);
-// Writes a backup into folder (created when missing) and returns its path; EFileError on failure.
+// Writes a backup into folder (created when missing) and returns its path; EInOutError on failure.
 QString Write(const QString &folder, const TDeviceConfig &config, const TDeviceIdentity &identity,
               const TDeviceTables &tables, const QDateTime &time = QDateTime::currentDateTime());
 // The backups in folder, newest first. Files that cannot be read are left out.

@@ -1,7 +1,12 @@
 #pragma once
 
-// The program has one file error; the firmware image's loader raises it under the name its
-// callers know it by.
-#include "core/ProfileFile.h"
+#include <QString>
 
-using EInOutError = EFileError;
+#include <stdexcept>
+
+// A file problem: missing, unreadable, or not what it should be. Carries the text the user sees.
+class EInOutError : public std::runtime_error {
+public:
+    explicit EInOutError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};

@@ -1,19 +1,12 @@
 #pragma once
 
+#include "core/FileError.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
 #include <utility>
-
-// The file error: a file that cannot be read or written. Carries the message shown to the user,
-// which names the file.
-class EFileError : public std::runtime_error {
-public:
-    explicit EFileError(const QString &message) : std::runtime_error(message.toStdString()) {}
-    QString text() const { return QString::fromStdString(what()); }
-};
 
 // A profile ("INI") text file with the semantics of the Windows profile functions: section and key
 // names compare without case, writing a key replaces its line in place or adds it after the last
@@ -25,12 +18,12 @@ public:
     explicit TProfileFile(const QString &fileName) : FileName(fileName) {}
 
     // Reads FileName. A missing file gives an empty profile and returns false; a file that cannot
-    // be read, or is not text, raises EFileError.
+    // be read, or is not text, raises EInOutError.
     bool Load();
     // Parses text as the contents of a file.
     void SetText(const QString &text);
     QString Text() const;
-    // Writes the whole profile to FileName; on failure raises EFileError and leaves the file as it
+    // Writes the whole profile to FileName; on failure raises EInOutError and leaves the file as it
     // was.
     void Save() const;
 

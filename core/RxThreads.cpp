@@ -19,6 +19,9 @@ constexpr unsigned FramePauseUs = 100;
 // A write may take this long before it is given up (the bytes stay buffered).
 constexpr int WriteTimeoutMs = 1000;
 constexpr int ConnectTimeoutMs = 5000;
+// Text lines are taken from the queue every 50 ms, so reading a stream in 20 ms strides delays
+// nothing that shows and saves most of the wake-ups. Frames are read at once.
+constexpr int TextStrideMs = 20;
 } // namespace
 
 TRXThread::TRXThread(TComm &comm) : FComm(comm) {}
@@ -105,16 +108,16 @@ bool TRXThread::Flush(QIODevice &device, int timeoutMs)
     return true;
 }
 
-void TRXThread::PauseIfEarly(const QElapsedTimer &waited)
+void TRXThread::PauseIfEarly(const QElapsedTimer &waited, int ms)
 {
     // A wait that came back early with nothing to read must not become a busy loop.
-    if (FFrameMode.load(std::memory_order_relaxed)) {
+    if (InFrameMode()) {
         usleep(FramePauseUs);
         return;
     }
     const qint64 elapsed = waited.elapsed();
-    if (elapsed < PollMs)
-        msleep(unsigned(PollMs - elapsed));
+    if (elapsed < ms)
+        msleep(unsigned(ms - elapsed));
 }
 
 TSerialThread::TSerialThread(TComm &comm, const QString &portName, qint32 speed)
@@ -162,7 +165,7 @@ void TSerialThread::run()
             break;
         }
         port.clearError();
-        PauseIfEarly(waited);
+        PauseIfEarly(waited, PollMs);
     }
     if (!lost)
         Flush(port, WriteTimeoutMs); // what was sent just before Close still goes out
@@ -202,7 +205,9 @@ void TTCPThread::run()
             return;
         }
         if (bytes.isEmpty())
-            PauseIfEarly(waited);
+            PauseIfEarly(waited, PollMs);
+        else if (!InFrameMode())
+            PauseIfEarly(waited, TextStrideMs);
     }
     Flush(socket, WriteTimeoutMs);
     socket.disconnectFromHost();

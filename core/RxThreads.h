@@ -47,9 +47,10 @@ protected:
     void Feed(const QByteArray &bytes);
     // Writes the outbox; false when the write failed.
     bool Flush(QIODevice &device, int timeoutMs);
-    void PauseIfEarly(const QElapsedTimer &waited);
+    void PauseIfEarly(const QElapsedTimer &waited, int ms);
     // How long one wait for received bytes may last.
     int PollInterval() const;
+    bool InFrameMode() const { return FFrameMode.load(std::memory_order_relaxed); }
 
     TComm &FComm;
 

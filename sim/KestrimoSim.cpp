@@ -7,6 +7,7 @@
 #include "sim/SimDatabase.h"
 #include "sim/SimPty.h"
 #include "sim/SimSentences.h"
+#include "sim/SimTables.h"
 
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
@@ -323,6 +324,10 @@ void KestrimoSim::handleLine(const QByteArray &raw)
         answer(versionAnswer());
     } else if (address == "PZRTCFQ") {
         answer(configurationReports());
+    } else if (type == stMB && FieldOf(line, 1).isEmpty()) {
+        answer(SimTableCommands::ModbusReadBack(Tables));
+    } else if (address == "PZRTNR") {
+        answer(N2KBus.Answer(line));
     } else if (address == "PZRTRESET") {
         if (FieldOf(line, 1) == "1") {
             factoryReset();
@@ -330,6 +335,12 @@ void KestrimoSim::handleLine(const QByteArray &raw)
         } else {
             Boot->enter(); // the device restarts into its bootloader
         }
+    } else if (type == stMB && FieldOf(line, 1).isEmpty()) {
+        // The read-back after a Modbus store: the rows, then RDY.
+        QByteArray all;
+        for (const QStringList &row : Tables.Modbus)
+            all += SimSentence(("PZRTMB,R,X," + row.join(QLatin1Char(','))).toLatin1());
+        answer(all + SimSentence("PZRTRDY"));
     } else if (type == stDB) {
         answer(SimDatabaseAnswer());
     } else if (type == stSTAT) {
@@ -444,6 +455,9 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
         }
         break;
     }
+    case stFL:
+    case stMB:
+    case stMOB: applied = SimTableCommands::Apply(Tables, type, line); break;
     default: break;
     }
     if (applied)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/SimN2K.h"
 #include "sim/SimState.h"
 #include "sim/SimTraffic.h"
 
@@ -53,6 +54,7 @@ public:
     SimConfig &config() { return Config; }
     SimTables &tables() { return Tables; }
     SimFaults &faults() { return Faults; }
+    SimN2KBus &n2kBus() { return N2KBus; }
     // The bootloader that "PZRTRESET" starts; its device type and faults are set there.
     SimBootloader &bootloader() { return *Boot; }
     const SimConfig &config() const { return Config; }
@@ -117,6 +119,7 @@ private:
     SimConfig Config;
     SimTables Tables;
     SimFaults Faults;
+    SimN2KBus N2KBus;
 
     QHostAddress BindAddress = QHostAddress::LocalHost;
     QString LastError;

@@ -5,6 +5,7 @@
 #include "core/Nmea.h"
 #include "core/VersionCheck.h"
 #include "sim/KestrimoSim.h"
+#include "sim/SimTables.h"
 #include "sim/SimBootloader.h"
 #include "sim/SimXPort.h"
 
@@ -144,6 +145,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption overflow("overflow-every",
                                       "Send an overflow report every MS milliseconds.", "MS");
     const QCommandLineOption delay("answer-delay", "Answer MS milliseconds late.", "MS");
+    const QCommandLineOption demoTables("tables", "Start with a few rows in each of the three tables.");
+    const QCommandLineOption n2kDevices("n2k-devices",
+                                        "Put N made-up devices on the NMEA 2000 bus instead of the five real ones.",
+                                        "N");
     const QCommandLineOption bootType("boot-type",
                                       "Device type the bootloader announces (hex, default 00).", "HEX");
     const QCommandLineOption bootFault("boot-fault",
@@ -163,7 +168,7 @@ int main(int argc, char *argv[])
                                           "MS", "3000");
     p.addOptions({tcp, udp, udpPeer, pty, bind, rate, fw, name, serial, caps, tags, silent,
                   answerNth, malformed, fault, overflow, delay, bootType, bootFault, bootPageMs,
-                  bootLoseConfig, xport, xportRestart});
+                  bootLoseConfig, xport, xportRestart, demoTables, n2kDevices});
     p.process(app);
 
     KestrimoSim sim;
@@ -217,6 +222,15 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("bad --fault \"%1\"").arg(f));
     if (p.isSet(tags))
         SetBit(sim.config().Options, 12, true);
+    if (p.isSet(demoTables))
+        sim.tables() = SimTableCommands::DemoTables();
+    if (p.isSet(n2kDevices)) {
+        bool ok = false;
+        const int n = p.value(n2kDevices).toInt(&ok);
+        if (!ok || n < 0 || n > 252)
+            return fail(QStringLiteral("--n2k-devices needs a number from 0 to 252"));
+        sim.n2kBus().FillSynthetic(n);
+    }
 
     SimBootloader &boot = sim.bootloader();
     if (p.isSet(bootType)) {

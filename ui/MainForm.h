@@ -79,7 +79,8 @@ public:
     // ---- dispatcher and command states ----
     void NmeaReadTimerTimer();
     void DispatchSentence(const QByteArray &line);
-    void SendSentence(const QByteArray &text);
+    // False when nothing went out: no channel, or the connection was found lost.
+    bool SendSentence(const QByteArray &text);
     void btnConnectClick();
     void btnReadConfigClick();
     void StartAutoBaud();
@@ -90,6 +91,14 @@ public:
     void cbViewFilterChange();
     void cbPortChange();
     void edtMuxIPChange();
+    // A serial or TCP channel whose port or connection went away: closed face and a message.
+    void ConnectionLost(const QString &error);
+    void ShowDroppedLines();
+    static constexpr int DrainBudgetMs = 40;
+    bool InDrain = false;
+    bool LosingConnection = false;
+    quint64 ShownDroppedLines = 0;
+    QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, under the lamps
 
     // ---- monitor, send box, log ----
     void ShowInMonitor(const QByteArray &line);
@@ -100,6 +109,10 @@ public:
     void miStartLogClick(bool diagnostic);
     void miStopLogClick();
     void CloseLog();
+    // Inside a drain the log file and its status text are brought up to date once at its end.
+    void FlushLog();
+    void LogFailed();
+    bool LogPending = false;
     void btnSendClick();
     void btnClrHistoryClick();
     void SendTextFile(const QString &path);
@@ -361,6 +374,16 @@ public:
     QAction *miTrafficStats = nullptr;
     void CreateTrafficInsight();
     void miTrafficStatsClick();
+    // The monitor's source column for one received line: empty while the column is off and for
+    // a line without TAG block.
+    QString MonitorSourceText(const QByteArray &line) const;
+    QCheckBox *chbSourceShow = nullptr;
+    QPushButton *btnPause = nullptr;
+    QLineEdit *edtFind = nullptr;
+    void chbSourceShowClick();
+    void btnPauseClick();
+    // Find: the next (or previous) line in view that holds the text of edtFind.
+    void FindNext(bool backwards = false);
 
     // ---- end of traffic insight ----
 

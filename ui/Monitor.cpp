@@ -41,34 +41,52 @@ void TMainForm::ShowInMonitor(const QByteArray &line)
         if (lastTag >= 0)
             rest = rest.sliced(lastTag + 1);
     }
-    if (rest.size() <= 2)
+    // Cut the line end whatever it is: CR LF, or a bare LF from a device that sends only that.
+    QByteArrayView text = rest;
+    while (!text.isEmpty() && (text.back() == '\n' || text.back() == '\r'))
+        text.chop(1);
+    if (text.isEmpty())
         return;
-    const QByteArrayView text = rest.first(rest.size() - 2);
     if (LogActive)
         WriteLogLine(text.toByteArray(), ldReceived);
     const QString shown = QString::fromLatin1(text.data(), text.size());
+    const QString source = MonitorSourceText(line);
 
     if (!chbNoScroll->isChecked()) {
         // Scrolling mode: newest at the bottom, at most 101 lines.
         if (RXData->LineCount() >= MonitorMaxLines)
             RXData->RemoveFirstLine();
-        RXData->AppendLine(shown);
+        RXData->AppendLine(shown, {}, source);
         RXData->ScrollToEnd();
         return;
     }
 
     // Table mode: a new sentence replaces the line of its address, or is appended. A line whose
-    // address cannot be read never matches and is appended.
-    const QByteArray key = addressKey(line);
+    // address cannot be read never matches and is appended; the table keeps at most as many
+    // lines as scrolling mode, giving up the oldest of those lines first, else the top line.
+    // A line that ended in a bare LF is keyed as the text with CR LF appended, so that it finds
+    // its address too.
+    const QByteArray key =
+        line.endsWith("\r\n") ? addressKey(line) : addressKey(text.toByteArray() + "\r\n");
     if (!key.isEmpty()) {
         for (int i = 0; i < RXData->LineCount(); ++i) {
             if (RXData->Key(i) == key) {
-                RXData->ReplaceLine(i, shown);
+                RXData->ReplaceLine(i, shown, source);
                 return;
             }
         }
     }
-    RXData->AppendLine(shown, key);
+    if (RXData->LineCount() >= MonitorMaxLines) {
+        int victim = 0;
+        for (int i = 0; i < RXData->LineCount(); ++i) {
+            if (RXData->Key(i).isEmpty()) {
+                victim = i;
+                break;
+            }
+        }
+        RXData->RemoveLine(victim);
+    }
+    RXData->AppendLine(shown, key, source);
 }
 
 QString TMainForm::ChannelTag() const
@@ -84,7 +102,6 @@ QString TMainForm::ChannelTag() const
 void TMainForm::WriteLogLine(const QByteArray &text, TLogDirection direction)
 {
     ++LogLineCount;
-    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
     QByteArray out;
     if (LogTimestamps) {
         out = '[' + QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz ")).toLatin1()
@@ -92,15 +109,37 @@ void TMainForm::WriteLogLine(const QByteArray &text, TLogDirection direction)
     }
     out += text;
     out += "\r\n";
-    if (LogFile.write(out) != out.size() || !LogFile.flush()) {
-        const QString error = LogFile.errorString();
-        LogActive = false;
-        miStartLog->setEnabled(true);
-        miTimedLog->setEnabled(true);
-        miStopLog->setEnabled(false);
-        LogFile.close();
-        Ui->Error(error);
+    LogPending = true;
+    if (LogFile.write(out) != out.size()) {
+        LogFailed();
+        return;
     }
+    // A drain writes many lines: the file and the status text follow once at its end.
+    if (!InDrain)
+        FlushLog();
+}
+
+void TMainForm::FlushLog()
+{
+    if (!LogPending || !LogActive)
+        return;
+    LogPending = false;
+    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    if (!LogFile.flush())
+        LogFailed();
+}
+
+void TMainForm::LogFailed()
+{
+    const QString error = LogFile.errorString();
+    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    LogActive = false;
+    LogPending = false;
+    miStartLog->setEnabled(true);
+    miTimedLog->setEnabled(true);
+    miStopLog->setEnabled(false);
+    LogFile.close();
+    Ui->Error(error);
 }
 
 void TMainForm::btnClearClick() { RXData->clear(); }
@@ -130,6 +169,7 @@ void TMainForm::miStartLogClick(bool diagnostic)
 
 void TMainForm::CloseLog()
 {
+    FlushLog();
     LogActive = false;
     LogFile.close();
 }

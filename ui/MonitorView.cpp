@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QGlyphRun>
+#include <QPaintEvent>
 #include <QScrollBar>
 
 TMonitorView::TMonitorView(QWidget *parent) : QAbstractScrollArea(parent)
@@ -36,48 +38,151 @@ int TMonitorView::LineAt(int y) const
     return qBound(0, verticalScrollBar()->value() + y / LineHeight(), qMax(0, LineCount() - 1));
 }
 
-void TMonitorView::UpdateScrollRange()
+void TMonitorView::Changed()
 {
+    // One sync per batch of changes: setting the scroll bar and asking for a repaint per line
+    // costs more than the line itself.
+    if (FSyncPending)
+        return;
+    FSyncPending = true;
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (FSyncPending)
+                Sync();
+        },
+        Qt::QueuedConnection);
+}
+
+void TMonitorView::RepaintAll()
+{
+    FOnScreen.clear();
+    viewport()->update();
+}
+
+std::vector<quint64> TMonitorView::RowsInSight() const
+{
+    const int h = LineHeight();
+    const int rows = qMax(1, (viewport()->height() + h - 1) / h);
+    const int first = verticalScrollBar()->value();
+    std::vector<quint64> ids(size_t(rows), 0);
+    for (int r = 0; r < rows && first + r < LineCount(); ++r)
+        ids[size_t(r)] = FLines[size_t(first + r)].Id;
+    return ids;
+}
+
+void TMonitorView::Sync()
+{
+    FSyncPending = false;
     QScrollBar *bar = verticalScrollBar();
+    FSyncing = true; // the moves below are handled here, not by scrollContentsBy
     bar->setPageStep(VisibleLines());
     bar->setRange(0, qMax(0, LineCount() - VisibleLines()));
-}
+    if (FToEnd)
+        bar->setValue(bar->maximum());
+    FToEnd = false;
+    FSyncing = false;
 
-void TMonitorView::AppendLine(const QString &text, const QByteArray &key)
-{
-    FLines.push_back({text, key});
-    UpdateScrollRange();
-    viewport()->update();
-}
-
-void TMonitorView::ReplaceLine(int index, const QString &text)
-{
-    FLines[size_t(index)].Text = text;
-    viewport()->update();
-}
-
-void TMonitorView::RemoveFirstLine()
-{
-    if (FLines.empty())
+    const std::vector<quint64> now = RowsInSight();
+    // Rows in sight whose line was replaced since the last sync; then forget all replacements.
+    std::vector<bool> touched(now.size(), false);
+    if (FTouchedCount > 0) {
+        const int first = verticalScrollBar()->value();
+        for (size_t r = 0; r < now.size(); ++r)
+            touched[r] = now[r] != 0 && FLines[size_t(first) + r].Touched;
+        for (Entry &entry : FLines)
+            entry.Touched = false;
+        FTouchedCount = 0;
+    }
+    if (FOnScreen.size() != now.size()) {
+        RepaintAll();
         return;
-    FLines.pop_front();
+    }
+    const int rows = int(now.size());
+    const int h = LineHeight();
+    // A stream that scrolled: move the rows still in sight as pixels and paint only the others,
+    // when that leaves fewer rows to paint than painting in place.
+    const auto toPaint = [&](int shift) {
+        int n = 0;
+        for (int r = 0; r < rows; ++r) {
+            const int from = r + shift;
+            if ((from < rows ? FOnScreen[size_t(from)] : 0) != now[size_t(r)])
+                ++n;
+        }
+        return n;
+    };
+    int shift = 0;
+    if (now[0] != 0 && now[0] != FOnScreen[0]) {
+        for (int k = 1; k < rows; ++k) {
+            if (FOnScreen[size_t(k)] == now[0]) {
+                if (toPaint(k) < toPaint(0))
+                    shift = k;
+                break;
+            }
+        }
+    }
+    if (shift > 0) {
+        viewport()->scroll(0, -shift * h);
+        FOnScreen.erase(FOnScreen.begin(), FOnScreen.begin() + shift);
+        FOnScreen.resize(size_t(rows), 0); // the rows that came into sight are painted anew
+    }
+    for (int r = 0; r < rows; ++r) {
+        if (FOnScreen[size_t(r)] != now[size_t(r)] || touched[size_t(r)])
+            viewport()->update(0, r * h, viewport()->width(), h);
+    }
+}
+
+void TMonitorView::AppendLine(const QString &text, const QByteArray &key, const QString &gutter)
+{
+    FLines.push_back({text, key, FNextId++, false, gutter});
+    Changed();
+}
+
+void TMonitorView::ReplaceLine(int index, const QString &text, const QString &gutter)
+{
+    Entry &entry = FLines[size_t(index)];
+    if (entry.Text == text && entry.Gutter == gutter)
+        return; // nothing in sight changes
+    entry.Text = text;
+    entry.Gutter = gutter;
+    if (!entry.Touched) {
+        entry.Touched = true;
+        ++FTouchedCount;
+    }
+    Changed();
+}
+
+void TMonitorView::RemoveLine(int index)
+{
+    if (index < 0 || index >= LineCount())
+        return;
+    FLines.erase(FLines.begin() + index);
     // The selection stays on the same lines.
     if (FAnchor >= 0) {
-        FAnchor = qMax(0, FAnchor - 1);
-        FCursor = qMax(0, FCursor - 1);
+        if (FLines.empty()) {
+            FAnchor = FCursor = -1;
+        } else {
+            if (FAnchor > index || FAnchor == LineCount())
+                --FAnchor;
+            if (FCursor > index || FCursor == LineCount())
+                --FCursor;
+        }
+        RepaintAll();
     }
-    UpdateScrollRange();
-    viewport()->update();
+    Changed();
 }
 
-void TMonitorView::ScrollToEnd() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
+void TMonitorView::ScrollToEnd()
+{
+    FToEnd = true;
+    Changed();
+}
 
 void TMonitorView::clear()
 {
     FLines.clear();
+    FTouchedCount = 0;
     FAnchor = FCursor = -1;
-    UpdateScrollRange();
-    viewport()->update();
+    Changed();
 }
 
 QString TMonitorView::toPlainText() const
@@ -108,6 +213,36 @@ void TMonitorView::SelectAll()
     viewport()->update();
 }
 
+void TMonitorView::SetGutterWidth(int chars)
+{
+    chars = qMax(0, chars);
+    if (chars == FGutterChars)
+        return;
+    FGutterChars = chars;
+    RepaintAll();
+}
+
+void TMonitorView::SetMarker(std::function<bool(const QString &)> marked)
+{
+    FMarked = std::move(marked);
+    RepaintAll();
+}
+
+void TMonitorView::SelectLine(int index)
+{
+    if (index < 0 || index >= LineCount()) {
+        FAnchor = FCursor = -1;
+        RepaintAll();
+        return;
+    }
+    FAnchor = FCursor = index;
+    Sync(); // the scroll range must know every line before the bar can go there
+    QScrollBar *bar = verticalScrollBar();
+    if (index < bar->value() || index >= bar->value() + VisibleLines())
+        bar->setValue(qMax(0, index - VisibleLines() / 2));
+    RepaintAll();
+}
+
 void TMonitorView::CopySelection() const
 {
     const QString text = SelectedText();
@@ -115,28 +250,108 @@ void TMonitorView::CopySelection() const
         QApplication::clipboard()->setText(text);
 }
 
-void TMonitorView::paintEvent(QPaintEvent *)
+void TMonitorView::paintEvent(QPaintEvent *event)
 {
     QPainter p(viewport());
     const int h = LineHeight();
+    const int rows = qMax(1, (viewport()->height() + h - 1) / h);
+    if (FOnScreen.size() != size_t(rows))
+        FOnScreen.assign(size_t(rows), 0);
     const int first = verticalScrollBar()->value();
-    const int last = qMin(LineCount() - 1, first + VisibleLines());
     const int from = qMin(FAnchor, FCursor), to = qMax(FAnchor, FCursor);
     const int ascent = fontMetrics().ascent();
-    for (int i = first; i <= last; ++i) {
-        const int y = (i - first) * h;
+    // Only the rows the event asks for: the background is already filled there.
+    const QRegion region = event->region();
+    const QRect rect = region.boundingRect();
+    const int width = viewport()->width();
+    const int rowFrom = qMax(0, rect.top() / h);
+    const int rowTo = qMin(rows - 1, rect.bottom() / h);
+    for (int r = rowFrom; r <= rowTo; ++r) {
+        const int y = r * h;
+        const QRect rowRect(0, y, width, qMin(h, viewport()->height() - y));
+        if (!region.intersects(rowRect))
+            continue;
+        // A row the region covers only in part is not whole on screen afterwards.
+        const bool whole = (QRegion(rowRect) - region).isEmpty();
+        const int i = first + r;
+        if (i >= LineCount()) {
+            FOnScreen[size_t(r)] = 0;
+            continue;
+        }
         const bool selected = FAnchor >= 0 && i >= from && i <= to;
         if (selected)
-            p.fillRect(0, y, viewport()->width(), h, palette().color(QPalette::Highlight));
+            p.fillRect(0, y, width, h, palette().color(QPalette::Highlight));
+        else if (FMarked && FMarked(Line(i)))
+            p.fillRect(0, y, width, h, QColor(0xff, 0xf0, 0x8c));
+        qreal x = 2;
+        if (FGutterChars > 0) {
+            // The gutter in a muted colour, then the line after it.
+            p.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+            DrawLine(p, QPointF(x, y + ascent), FLines[size_t(i)].Gutter.left(FGutterChars));
+            x += FGutterChars * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 6;
+        }
         p.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-        p.drawText(2, y + ascent, Line(i));
+        DrawLine(p, QPointF(x, y + ascent), Line(i));
+        FOnScreen[size_t(r)] = whole ? FLines[size_t(i)].Id : 0;
+        ++FPaintedRows;
     }
+}
+
+void TMonitorView::DrawLine(QPainter &p, const QPointF &at, const QString &text)
+{
+    // The lines are Latin-1 in a fixed-pitch font: glyphs looked up once per character draw the
+    // same as drawText without shaping every row anew.
+    if (!FGlyphsReady) {
+        FRawFont = QRawFont::fromFont(font());
+        QString all(256, QChar(0));
+        for (int c = 0; c < 256; ++c)
+            all[c] = QChar(c);
+        const QList<quint32> glyphs = FRawFont.glyphIndexesForString(all);
+        const QList<QPointF> advances = FRawFont.advancesForGlyphIndexes(glyphs);
+        for (int c = 0; c < 256 && c < glyphs.size() && c < advances.size(); ++c) {
+            FGlyph[size_t(c)] = glyphs[c];
+            FAdvance[size_t(c)] = advances[c].x();
+        }
+        FGlyphsReady = FRawFont.isValid();
+        if (!FGlyphsReady) {
+            p.drawText(at, text);
+            return;
+        }
+    }
+    QList<quint32> glyphs(text.size());
+    QList<QPointF> positions(text.size());
+    qreal x = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const size_t c = qMin<size_t>(text[k].unicode(), 255);
+        glyphs[k] = FGlyph[c];
+        positions[k] = QPointF(x, 0);
+        x += FAdvance[c];
+    }
+    QGlyphRun run;
+    run.setRawFont(FRawFont);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    p.drawGlyphRun(at, run);
+}
+
+void TMonitorView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        FGlyphsReady = false;
+    QAbstractScrollArea::changeEvent(event);
 }
 
 void TMonitorView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollRange();
+    RepaintAll();
+    Sync();
+}
+
+void TMonitorView::scrollContentsBy(int, int)
+{
+    if (!FSyncing) // the user moved the scroll bar
+        RepaintAll();
 }
 
 void TMonitorView::mousePressEvent(QMouseEvent *event)
@@ -176,3 +391,4 @@ void TMonitorView::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(tr("Select &All"), this, [this] { SelectAll(); });
     menu.exec(event->globalPos());
 }
+

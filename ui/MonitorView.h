@@ -1,13 +1,21 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QPainter>
 #include <QByteArray>
+#include <QRawFont>
 #include <QString>
 
-#include <deque>
+#include <array>
 
-// The data monitor: a read-only view of whole lines in a fixed-pitch font. It only lays out and
-// paints the lines in sight, so a full-speed data stream costs little more than storing the text.
+#include <deque>
+#include <functional>
+#include <vector>
+
+// The data monitor: a read-only view of whole lines in a fixed-pitch font. Changes are only
+// recorded as they come; once per batch (after the drain that made them) the scroll bar is set
+// and only the rows whose content changed are painted, the rest moved as pixels. So a full-speed
+// stream costs little more than storing the text.
 // Lines are selected whole (drag, Shift+click, Ctrl+A) and copied with Ctrl+C or the context menu.
 class TMonitorView : public QAbstractScrollArea {
     Q_OBJECT
@@ -18,9 +26,20 @@ public:
     const QString &Line(int index) const { return FLines[size_t(index)].Text; }
     // The key a line was stored with (table mode compares these).
     const QByteArray &Key(int index) const { return FLines[size_t(index)].Key; }
-    void AppendLine(const QString &text, const QByteArray &key = {});
-    void ReplaceLine(int index, const QString &text);
-    void RemoveFirstLine();
+    // gutter: a short text shown in a column of its own left of the line (see SetGutterWidth).
+    void AppendLine(const QString &text, const QByteArray &key = {}, const QString &gutter = {});
+    void ReplaceLine(int index, const QString &text, const QString &gutter = {});
+    const QString &Gutter(int index) const { return FLines[size_t(index)].Gutter; }
+    // Characters of room for the gutter column; 0 shows none.
+    void SetGutterWidth(int chars);
+    int GutterWidth() const { return FGutterChars; }
+    // Lines for which marked() is true get a pale background; none when empty.
+    void SetMarker(std::function<bool(const QString &)> marked);
+    // Selects one line and scrolls it into sight; -1 clears the selection.
+    void SelectLine(int index);
+    int SelectedLine() const { return FAnchor >= 0 && FAnchor == FCursor ? FAnchor : -1; }
+    void RemoveFirstLine() { RemoveLine(0); }
+    void RemoveLine(int index);
     void ScrollToEnd();
     void clear();
     QString toPlainText() const;
@@ -29,10 +48,16 @@ public:
     // The background: the normal window colour, or the button face (grey) when greyed.
     void SetGrey(bool grey);
     bool IsGrey() const { return FGrey; }
+    // Brings the scroll bar and the screen up to date now rather than after the current batch.
+    void Sync();
+    // Rows painted since the view was created (for the benchmarks).
+    quint64 PaintedRows() const { return FPaintedRows; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void changeEvent(QEvent *) override;
+    void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
@@ -42,15 +67,34 @@ private:
     struct Entry {
         QString Text;
         QByteArray Key;
+        quint64 Id; // tells rows apart when comparing the screen before and after a batch
+        bool Touched; // replaced since the last sync
+        QString Gutter; // the source column's text
     };
     int LineHeight() const;
     int VisibleLines() const;
     int LineAt(int y) const;
-    void UpdateScrollRange();
+    void Changed();
+    void RepaintAll();
+    std::vector<quint64> RowsInSight() const;
     void CopySelection() const;
+    void DrawLine(QPainter &p, const QPointF &at, const QString &text);
 
     std::deque<Entry> FLines;
+    quint64 FNextId = 1;
     int FAnchor = -1; // selection: whole lines from FAnchor to FCursor
     int FCursor = -1;
     bool FGrey = false;
+    bool FSyncPending = false;
+    bool FSyncing = false;
+    bool FToEnd = false;
+    std::vector<quint64> FOnScreen;  // the line of each row as last painted (0: empty row)
+    int FTouchedCount = 0;           // lines replaced since the last sync
+    quint64 FPaintedRows = 0;
+    bool FGlyphsReady = false;
+    QRawFont FRawFont;
+    std::array<quint32, 256> FGlyph{};
+    std::array<qreal, 256> FAdvance{};
+    int FGutterChars = 0;
+    std::function<bool(const QString &)> FMarked;
 };

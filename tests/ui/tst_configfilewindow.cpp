@@ -11,6 +11,8 @@
 #include "core/ConfigFile.h"
 #include "ui/MainForm.h"
 #include "ui/file/ConfigDialogs.h"
+#include "sim/KestrimoSim.h"
+#include "ui/tables/BaseGrid.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -93,7 +95,6 @@ QList<QByteArray> configCommands(const TDeviceConfig &c) { return ConfigurationC
 class TestConfigFileWindow : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
     {
         settings.Reset();
@@ -101,15 +102,18 @@ private slots:
     }
     void menuItemsFollowConnection();
     void saveThenLoad();
+    void tablesRoundTrip();
+    void emptyTablesStillDelete();
     void loadMessages_data();
     void loadMessages();
     void droppedFile();
     void saveErrors();
     void compareWithDevice();
     void backupAndRestore();
+    void simulatorRoundTrip();
 
 private:
-    TIsolatedSettings settings;
+    TIsolatedSettings settings; // also keeps the backups away from the user's
     QTemporaryDir dir;
 };
 
@@ -162,6 +166,54 @@ void TestConfigFileWindow::saveThenLoad()
     QVERIFY(rig.SentBy([&] { rig.form.miLoadConfigClick(); }).isEmpty());
 }
 
+void TestConfigFileWindow::tablesRoundTrip()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    TDeviceTables tables;
+    tables.Routes << TRouteRow{"GPRMC", 0x01, 0, 0x21, 255} << TRouteRow{"HCHDG", 0x82, 5, 0x02, 35};
+    tables.Modbus << TModbusRow{"1", "100", "H", "F", true, "1", "C", "M", "ENGINE1", {}}
+                  << TModbusRow{"2", "7", "I", "U", false, "0", "P", "B", "OILP", {}};
+    tables.Mob << TMobRow{"970123456", false};
+    rig.form.FillGridsFromTables(tables);
+    const QString path = dir.filePath("tables.ini");
+    rig.form.SaveConfigFile(path);
+    const QString text = fileText(path);
+    QVERIFY(text.contains("[Filter/Routing]\r\nR0=GPRMC,01,0,21,255\r\nR1=HCHDG,82,5,02,35\r\n"));
+    QVERIFY(text.contains("[ModBus]\r\nR0=1,100,H,F,R,1,C,M,ENGINE1\r\nR1=2,7,I,U,,0,P,B,OILP\r\n"));
+    QVERIFY(text.contains("[AIS MOB]\r\nR0=970123456\r\n"));
+
+    rig.form.EmptyTables();
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.LoadConfigFile(path); });
+    QCOMPARE(sent.mid(10), (QList<QByteArray>{"PZRTFL,C,DELETE", "PZRTFL,C,GPRMC,01,0,21,255",
+                                              "PZRTFL,C,HCHDG,82,5,02,35", "PZRTMB,C,DELETE",
+                                              "PZRTMB,C,X,1,100,H,F,R,1,C,M,ENGINE1",
+                                              "PZRTMB,C,X,2,7,I,U,,0,P,B,OILP"}));
+    const TDeviceTables back = rig.form.TablesFromGrids();
+    QCOMPARE(back.Routes.size(), 2);
+    QCOMPARE(back.Routes[1].SourceAddress, quint8(35));
+    QCOMPARE(back.Routes[0].SourceAddress, quint8(255));
+    QCOMPARE(back.Modbus.size(), 2);
+    QVERIFY(!back.Modbus[1].RFlag);
+    QCOMPARE(back.Mob.size(), 1);
+    QCOMPARE(back.Mob[0].Mmsi, QString("970123456"));
+    // The Modbus store goes on with its read-back.
+    QCOMPARE(rig.form.CommandState, quint8(5));
+}
+
+void TestConfigFileWindow::emptyTablesStillDelete()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    rig.form.FillGridsFromTables({});
+    const QString path = dir.filePath("empty.ini");
+    rig.form.SaveConfigFile(path);
+    QVERIFY(!fileText(path).contains("[Filter/Routing]"));
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.LoadConfigFile(path); });
+    QCOMPARE(sent.mid(10), (QList<QByteArray>{"PZRTFL,C,DELETE", "PZRTMB,C,DELETE"}));
+    QCOMPARE(rig.form.TablesFromGrids().Routes.size(), 0);
+}
+
 void TestConfigFileWindow::loadMessages_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -207,13 +259,22 @@ void TestConfigFileWindow::droppedFile()
     Rig rig;
     QVERIFY(rig.ConnectAndRead());
     const QString path = dir.filePath("dropped.ini");
-    writeFile(path, "[Configuration]\r\nBaud In1=3\r\n");
+    writeFile(path, "[Configuration]\r\nBaud In1=3\r\n[Filter/Routing]\r\nR0=GPRMC,01,0,30,255\r\n");
     const QList<QByteArray> sent = rig.SentBy([&] { rig.form.HandleDroppedFiles({path}); });
     QCOMPARE(rig.form.ConfigFileName, path);
     QCOMPARE(rig.form.StatusPanel(3)->text(), "Config file: " + path);
     QVERIFY(!sent.isEmpty());
     QCOMPARE(sent[1], QByteArray("PZRTSP,C,3,0,0,0,3"));
     QCOMPARE(rig.form.Config.BaudIn1, 3);
+    // The routing row of a hand-written file: input 1, outputs "PC" and "W", no divisor (column 10),
+    // no source address (column 8).
+    TRouteGrid *grid = rig.form.RouteGrid;
+    QCOMPARE(grid->Count(), 1);
+    QCOMPARE(grid->Cell(0, 9), QString("GPRMC"));
+    QCOMPARE(grid->Cell(0, 10), QString());
+    QCOMPARE(grid->Cell(0, 8), QString());
+    QCOMPARE(rig.form.TablesFromGrids().Routes[0].InputMask, quint8(0x01));
+    QCOMPARE(rig.form.TablesFromGrids().Routes[0].OutputMask, quint8(0x30));
 
     // A file that is not there sends nothing and says so.
     rig.ui.Clear();
@@ -281,6 +342,7 @@ void TestConfigFileWindow::backupAndRestore()
     rig.form.SaveBackupBeforeUpdate();
     rig.form.SaveBackupBeforeUpdate(); // the same second: both kept
     QVERIFY(rig.ui.Messages.isEmpty());
+    QVERIFY(ConfigBackup::Folder().startsWith(settings.Path()) || QStandardPaths::isTestModeEnabled());
     const QList<TBackupEntry> backups = ConfigBackup::List(ConfigBackup::Folder());
     QCOMPARE(backups.size(), 2);
     QVERIFY(QFileInfo(backups[0].Path).fileName().startsWith("K3-20417_"));
@@ -298,6 +360,65 @@ void TestConfigFileWindow::backupAndRestore()
     QCOMPARE(sent.mid(0, 10), configCommands(asRead));
     // A backup never becomes the file that "Save Configuration" writes to.
     QVERIFY(rig.form.ConfigFileName.isEmpty());
+}
+
+// The whole road with the simulator as the device: read, save, the device changes, compare, load.
+void TestConfigFileWindow::simulatorRoundTrip()
+{
+    KestrimoSim sim;
+    SimConfig &c = sim.config();
+    c.BaudIn2 = 2;
+    c.TalkerId[3] = QStringLiteral("AI");
+    c.Options = (1u << 14) | (1u << 16); // Modbus and MOB tabs on
+    sim.tables().Routing << QStringList{"GPRMC", "01", "0", "30", "255"} << QStringList{"IIMWV", "81", "5", "01", "35"};
+    sim.tables().Modbus << QStringList{"1", "100", "H", "F", "R", "1", "C", "C", "ENGINE1", "00"};
+    sim.tables().Mob << QStringList{"235012345", ""};
+    const SimConfig initial = c;
+    const SimTables initialTables = sim.tables();
+    const quint16 port = sim.startTcp(0);
+    QVERIFY2(port != 0, qPrintable(sim.errorString()));
+
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    ConnectNetwork(form, 2, port);
+    QVERIFY(form.ChannelOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.ControlsEnabled, 10000);
+    QCOMPARE(form.TablesFromGrids().Routes.size(), 2);
+    const QString path = dir.filePath("sim.ini");
+    ui.FileNames.enqueue(path);
+    form.miSaveConfigClick();
+    QVERIFY2(ui.Texts().isEmpty(), qPrintable(ui.Texts().join('|')));
+
+    // The device loses its configuration; the comparison shows what the file would bring back.
+    sim.factoryReset();
+    sim.config().Options = initial.Options;
+    form.btnReadConfigClick();
+    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.TablesFromGrids().Routes.isEmpty(), 10000);
+    form.miCompareConfigClick();
+    TCompareDlg *dlg = form.findChild<TCompareDlg *>("CompareDlg");
+    QVERIFY(dlg);
+    ui.FileNames.enqueue(path);
+    dlg->btnCompareBrowse->click();
+    QStringList lines;
+    for (int i = 0; i < dlg->lbDifferences->count(); ++i)
+        lines << dlg->lbDifferences->item(i)->text();
+    QVERIFY2(lines.contains("Baud In2: 4800 -> 19200"), qPrintable(lines.join('|')));
+    QVERIFY(lines.contains("Filter/Routing: added IIMWV,81,5,01,35"));
+    QVERIFY(lines.contains("AIS MOB: added 235012345"));
+
+    dlg->btnCompareLoad->click();
+    QTRY_COMPARE_WITH_TIMEOUT(sim.tables().Modbus.size(), 1, 10000);
+    QCOMPARE(sim.config().BaudIn2, initial.BaudIn2);
+    QCOMPARE(sim.config().TalkerId, initial.TalkerId);
+    QCOMPARE(sim.tables().Routing, initialTables.Routing);
+    // The MOB list waits for its own "Store List".
+    QVERIFY(sim.tables().Mob.isEmpty());
+    QCOMPARE(form.TablesFromGrids().Mob.size(), 1);
+    // The Modbus read-back refills the grid from the device.
+    form.TimeOutTimerTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0, 10000);
+    QCOMPARE(form.TablesFromGrids().Modbus.size(), 1);
+    QVERIFY(ui.Texts().isEmpty());
 }
 
 QVL_TEST_MAIN(TestConfigFileWindow)

@@ -151,7 +151,7 @@ TRestoreDlg::TRestoreDlg(QWidget *parent) : QDialog(parent)
     updateButtons();
 }
 
-void TRestoreDlg::SetBackups(const QList<TBackupEntry> &backups)
+void TRestoreDlg::SetBackups(const QList<TBackupEntry> &backups, const QString &folder)
 {
     lvBackups->clear();
     for (const TBackupEntry &b : backups) {
@@ -160,9 +160,10 @@ void TRestoreDlg::SetBackups(const QList<TBackupEntry> &backups)
     }
     if (lvBackups->topLevelItemCount() > 0)
         lvBackups->setCurrentItem(lvBackups->topLevelItem(0));
-    lblBackupFolder->setText(backups.isEmpty() ? QStringLiteral("No backups yet: one is taken before every "
-                                                                "firmware update.")
-                                               : QString());
+    lblBackupFolder->setText((backups.isEmpty() ? QStringLiteral("No backups yet: one is taken before every "
+                                                                 "firmware update, in ")
+                                                : QStringLiteral("Backups are kept in "))
+                             + QDir::toNativeSeparators(folder));
 }
 
 QString TRestoreDlg::CurrentPath() const

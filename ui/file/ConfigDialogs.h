@@ -44,7 +44,7 @@ class TRestoreDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TRestoreDlg(QWidget *parent = nullptr);
-    void SetBackups(const QList<TBackupEntry> &backups);
+    void SetBackups(const QList<TBackupEntry> &backups, const QString &folder);
     QString CurrentPath() const;
 
     QTreeWidget *lvBackups = nullptr;

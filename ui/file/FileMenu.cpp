@@ -43,14 +43,13 @@ void TMainForm::LoadConfigFile(const QString &path)
                           .arg(QDir::toNativeSeparators(path)));
             return;
         }
-    } catch (const EFileError &e) {
+    } catch (const EInOutError &e) {
         Ui->Error(e.text());
         return;
     }
-    EmptyTables();
     TDeviceTables tables;
     const TConfigRead read = ConfigFile::Read(file, Config, tables);
-    FillGridsFromTables(tables);
+    FillGridsFromTables(tables); // empties the grids first
     for (const QString &message : read.Messages)
         Ui->ShowMessage(message);
     if (read.Stopped)
@@ -95,7 +94,7 @@ template <typename F> void reportingFileError(TUiServices *ui, F &&save)
 {
     try {
         save();
-    } catch (const EFileError &e) {
+    } catch (const EInOutError &e) {
         ui->Error(e.text());
     }
 }
@@ -136,7 +135,7 @@ void TMainForm::SaveBackupBeforeUpdate()
         const QString path = ConfigBackup::Write(ConfigBackup::Folder(), Config,
                                                  identityOf(*this), TablesFromGrids());
         qInfo().noquote() << "Configuration backup:" << QDir::toNativeSeparators(path);
-    } catch (const EFileError &e) {
+    } catch (const EInOutError &e) {
         qWarning().noquote() << "No configuration backup before the update:" << e.text();
     }
 }
@@ -158,7 +157,7 @@ void TMainForm::ShowComparison(const QString &path)
             CompareDlg->ShowProblem(QStringLiteral("The file does not exist."));
             return;
         }
-    } catch (const EFileError &e) {
+    } catch (const EInOutError &e) {
         CompareDlg->ShowProblem(e.text());
         return;
     }
@@ -224,6 +223,6 @@ void TMainForm::miRestoreBackupClick()
             ShowComparison(path);
         });
     }
-    RestoreDlg->SetBackups(ConfigBackup::List(ConfigBackup::Folder()));
+    RestoreDlg->SetBackups(ConfigBackup::List(ConfigBackup::Folder()), ConfigBackup::Folder());
     RestoreDlg->open();
 }

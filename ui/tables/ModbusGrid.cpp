@@ -33,7 +33,6 @@ TModbusGrid::TModbusGrid(QWidget *parent) : TBaseGrid(parent)
 {
     DeleteKeyDeletes = false;
     SetupColumns({17, 30, 48, 16, 16, 16, 16, 16, 130, 16, 36}, 32);
-    setMinimumHeight(224); // what the tab leaves inside the fixed client area
 
     auto list = [this](const char *name, int width, const QStringList &items) {
         auto *cb = new QComboBox(viewport());

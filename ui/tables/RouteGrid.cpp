@@ -19,7 +19,6 @@ constexpr int OutputColumn[8] = {11, 12, 13, 0, 15, 14, 0, 0};
 TRouteGrid::TRouteGrid(QWidget *parent) : TBaseGrid(parent)
 {
     SetupColumns({17, 16, 16, 16, 16, 16, 16, 16, 31, 55, 21, 16, 16, 16, 16, 16}, 32);
-    setMinimumHeight(224); // what the tab leaves inside the fixed client area
 }
 
 int TRouteGrid::InputBitOfColumn(int col)

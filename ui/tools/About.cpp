@@ -58,6 +58,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     auto *Bevel1 = named<QFrame>("Bevel1");
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setMinimumWidth(240);
     OKButton = named<QPushButton>("OKButton", QStringLiteral("OK"));
     OKButton->setDefault(true);
 

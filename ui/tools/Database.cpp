@@ -2,6 +2,7 @@
 
 #include "ui/Named.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -18,7 +19,13 @@ TNavDBForm::TNavDBForm(QWidget *parent)
     DBGrid = named<QTableWidget>("DBGrid", 1, 3);
     DBGrid->setHorizontalHeaderLabels(
         {QStringLiteral("Parameter"), QStringLiteral("Value"), QStringLiteral("Source")});
-    const int widths[] = {100, 100, 70};
+    // A small font for the 16-pixel rows; the source column as wide as its longest text needs.
+    QFont small = DBGrid->font();
+    small.setPixelSize(11);
+    DBGrid->setFont(small);
+    DBGrid->horizontalHeader()->setFont(small);
+    const int sourceWidth = qMax(70, QFontMetrics(small).horizontalAdvance(QStringLiteral("NMEA 2000")) + 16);
+    const int widths[] = {100, 100, sourceWidth};
     for (int c = 0; c < 3; ++c)
         DBGrid->setColumnWidth(c, widths[c]);
     DBGrid->verticalHeader()->hide();
@@ -30,11 +37,12 @@ TNavDBForm::TNavDBForm(QWidget *parent)
     DBGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->setShowGrid(true);
-    DBGrid->setFixedWidth(270 + DBGrid->verticalScrollBar()->sizeHint().width() + 2 * DBGrid->frameWidth());
+    DBGrid->setFixedWidth(200 + sourceWidth + DBGrid->verticalScrollBar()->sizeHint().width() + 2 * DBGrid->frameWidth());
     DBGrid->setMinimumHeight(300);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(DBGrid);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     ClearList();
 }
 
@@ -66,8 +74,12 @@ bool TNavDBForm::AddEntry(const QString &name, const QString &sourceText, const 
     const QTableWidgetItem *first = DBGrid->item(last, 0);
     if (first && !first->text().isEmpty())
         DBGrid->setRowCount(++last + 1);
-    DBGrid->setItem(last, 0, new QTableWidgetItem(name));
-    DBGrid->setItem(last, 1, new QTableWidgetItem(valueText));
+    // Long names and values are cut in their columns; the tip shows them whole.
+    for (const auto &[column, text] : {std::pair{0, name}, std::pair{1, valueText}}) {
+        auto *item = new QTableWidgetItem(text);
+        item->setToolTip(text);
+        DBGrid->setItem(last, column, item);
+    }
     DBGrid->setItem(last, 2, new QTableWidgetItem(SourceText(source)));
     return true;
 }

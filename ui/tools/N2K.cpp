@@ -42,7 +42,7 @@ TN2KDeviceList::TN2KDeviceList(QWidget *parent) : QDialog(parent)
                                      QStringLiteral("Manufacturer"), QStringLiteral("Function"),
                                      QStringLiteral("Class"), QStringLiteral("SI"),
                                      QStringLiteral("Unique No.")});
-    const int widths[colCount] = {200, 200, 25, 25, 130, 170, 150, 25, 70};
+    const int widths[colCount] = {200, 200, 32, 32, 110, 180, 210, 28, 70};
     int total = 0;
     for (int c = 0; c < colCount; ++c) {
         Grid->setColumnWidth(c, widths[c]);

@@ -93,10 +93,7 @@ TNetworkDlg::TNetworkDlg(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSW
     connect(rbUDP, &QRadioButton::clicked, this, [this] { UpdateControls(); });
     connect(cbUDPMode, &QComboBox::activated, this, [this] { UpdateControls(); });
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        Guarded([this] {
-            btnOKClick();
-            done(Accepted);
-        });
+        Guarded([this] { done(btnOKClick()); });
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(Rejected); });
 }
@@ -193,12 +190,12 @@ bool TNetworkDlg::ReadControls()
     return false;
 }
 
-void TNetworkDlg::btnOKClick()
+int TNetworkDlg::btnOKClick()
 {
     if (!ReadControls()) {
         CloseAllowed = false;
         Ui->ShowMessage(QStringLiteral("Invalid IP address, network mask or port number entered"));
-        return;
+        return Accepted;
     }
     bool stored = false;
     {
@@ -206,8 +203,9 @@ void TNetworkDlg::btnOKClick()
         stored = XPort->WriteSetupRecord(HostAddress, Setup, IpEdited);
     }
     if (!stored) {
+        // The module kept its old settings, so the main window must keep its own as well.
         Ui->ShowMessage(QStringLiteral("Cannot connect to Kestrimo"));
-        return;
+        return Rejected;
     }
     bool verified = false;
     {
@@ -229,6 +227,7 @@ void TNetworkDlg::btnOKClick()
     }
     if (!verified)
         Ui->ShowMessage(QStringLiteral("Unable to verify network settings!"));
+    return Accepted;
 }
 
 void TNetworkDlg::done(int result)

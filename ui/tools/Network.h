@@ -30,7 +30,8 @@ public:
     void UpdateControls();
     void ShowSetup();
     bool ReadControls();
-    void btnOKClick();
+    // Returns the result the dialog closes with; a failed check keeps it open all the same.
+    int btnOKClick();
 
     QGroupBox *gbSettings = nullptr;
     QLabel *lblIP = nullptr;

@@ -57,7 +57,7 @@ TXPortListDlg::TXPortListDlg(QWidget *parent)
     list->addStretch();
     auto *buttons = new QVBoxLayout;
     for (QPushButton *b : {btnOK, btnCancel, btnReset, btnChangeIP}) {
-        b->setFixedWidth(110);
+        b->setFixedWidth(120);
         buttons->addWidget(b);
     }
     buttons->addStretch();
@@ -68,7 +68,8 @@ TXPortListDlg::TXPortListDlg(QWidget *parent)
 
     auto guarded = [](auto f) { return [f] { Guarded(f); }; };
     connect(lbxIPList, &QListWidget::itemClicked, this, guarded([this] { lbxIPListClick(); }));
-    connect(lbxIPList, &QListWidget::currentRowChanged, this, guarded([this] { lbxIPListClick(); }));
+    // Keys select as clicks do; the focus alone (which makes the first line current) does not.
+    connect(lbxIPList, &QListWidget::itemSelectionChanged, this, guarded([this] { lbxIPListClick(); }));
     connect(lbxIPList, &QListWidget::itemDoubleClicked, this, guarded([this] { lbxIPListDblClick(); }));
     connect(btnReset, &QPushButton::clicked, this, guarded([this] { btnResetClick(); }));
     connect(btnChangeIP, &QPushButton::clicked, this, guarded([this] { btnChangeIPClick(); }));
@@ -133,18 +134,26 @@ void TXPortListDlg::Search()
     btnAssignSuggested->setVisible(!Advice.AssignMac.isEmpty() && AssignDlg);
 }
 
+namespace {
+const QListWidgetItem *selectedLine(const QListWidget *list)
+{
+    const auto items = list->selectedItems();
+    return items.isEmpty() ? nullptr : items.first();
+}
+} // namespace
+
 QString TXPortListDlg::SelectedIP() const
 {
-    const QListWidgetItem *item = lbxIPList->currentItem();
-    if (!item || lbxIPList->currentRow() < 0)
+    const QListWidgetItem *item = selectedLine(lbxIPList);
+    if (!item)
         return {};
     return item->text().section(QLatin1Char(' '), 0, 0);
 }
 
 QString TXPortListDlg::SelectedMAC() const
 {
-    const QListWidgetItem *item = lbxIPList->currentItem();
-    if (!item || lbxIPList->currentRow() < 0)
+    const QListWidgetItem *item = selectedLine(lbxIPList);
+    if (!item)
         return {};
     const QString line = item->text();
     const qsizetype open = line.indexOf(QLatin1Char('('));
@@ -153,13 +162,13 @@ QString TXPortListDlg::SelectedMAC() const
 
 void TXPortListDlg::lbxIPListClick()
 {
-    if (lbxIPList->currentRow() >= 0)
+    if (selectedLine(lbxIPList))
         EnableChoice(true);
 }
 
 void TXPortListDlg::lbxIPListDblClick()
 {
-    if (lbxIPList->currentRow() >= 0)
+    if (selectedLine(lbxIPList))
         done(Accepted);
 }
 

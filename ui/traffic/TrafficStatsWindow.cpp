@@ -48,12 +48,26 @@ public:
 
 void TTrafficStatsModel::SetRows(QList<TTrafficRow> rows)
 {
+    SortRows(rows);
+    double maxRate = 0;
+    for (const TTrafficRow &r : rows)
+        maxRate = qMax(maxRate, r.Rate);
+    // Mostly the same rows in the same order: change the figures only, which spares the view
+    // its relayout and the header its repaint.
+    const bool sameRows = rows.size() == FRows.size()
+        && std::equal(rows.begin(), rows.end(), FRows.begin(), [](const auto &a, const auto &b) {
+               return a.Source == b.Source && a.Address == b.Address;
+           });
+    if (sameRows) {
+        FRows = std::move(rows);
+        FMaxRate = maxRate;
+        if (!FRows.isEmpty())
+            emit dataChanged(index(0, colCount), index(int(FRows.size()) - 1, colBar));
+        return;
+    }
     beginResetModel();
     FRows = std::move(rows);
-    FMaxRate = 0;
-    for (const TTrafficRow &r : FRows)
-        FMaxRate = qMax(FMaxRate, r.Rate);
-    SortRows();
+    FMaxRate = maxRate;
     endResetModel();
 }
 
@@ -107,11 +121,11 @@ void TTrafficStatsModel::sort(int column, Qt::SortOrder order)
     emit layoutAboutToBeChanged();
     FSortColumn = column;
     FSortOrder = order;
-    SortRows();
+    SortRows(FRows);
     emit layoutChanged();
 }
 
-void TTrafficStatsModel::SortRows()
+void TTrafficStatsModel::SortRows(QList<TTrafficRow> &rows) const
 {
     auto key = [this](const TTrafficRow &a, const TTrafficRow &b) -> int {
         auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
@@ -125,7 +139,7 @@ void TTrafficStatsModel::SortRows()
         }
     };
     // Ties keep a steady order, so that rows do not jump between refreshes.
-    std::sort(FRows.begin(), FRows.end(), [&](const TTrafficRow &a, const TTrafficRow &b) {
+    std::sort(rows.begin(), rows.end(), [&](const TTrafficRow &a, const TTrafficRow &b) {
         const int c = key(a, b);
         if (c != 0)
             return FSortOrder == Qt::AscendingOrder ? c < 0 : c > 0;

@@ -30,7 +30,7 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
 private:
-    void SortRows();
+    void SortRows(QList<TTrafficRow> &rows) const;
     QList<TTrafficRow> FRows;
     double FMaxRate = 0;
     int FSortColumn = colRate;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// One device on the simulated NMEA 2000 network.
+struct SimN2KDevice {
+    quint8 Address = 0;
+    quint64 Name = 0;         // as claimed, the 16 hexadecimal digits read as one number
+    QString ModelId;          // product information: model ID and serial code
+    QString SerialCode;
+    bool AnswersProductInfo = true;
+};
+
+// The NMEA 2000 network behind the simulated multiplexer: it answers the ISO requests that the
+// program asks the device to send ("PZRTNR,pgn,destination").
+class SimN2KBus {
+public:
+    SimN2KBus(); // the devices of tests/fixtures/n2k/simulated-bus.txt
+
+    QList<SimN2KDevice> Devices;
+
+    // n devices at addresses 0.. (at most 252), each with its own NAME and product information.
+    void FillSynthetic(int n);
+    // The answer to one "PZRTNR" command: address claims as "QKPGN", product information as
+    // "PZRTNP". Nothing for other PGNs or addresses without a device.
+    QByteArray Answer(QByteArrayView line) const;
+};

@@ -1,0 +1,236 @@
+// The navigation database and statistics windows and the about box.
+#include "FormFixture.h"
+#include "QvlTest.h"
+#include "RecordingUi.h"
+#include "TestEnv.h"
+
+#include "sim/KestrimoSim.h"
+#include "ui/MainForm.h"
+#include "ui/tools/About.h"
+#include "ui/tools/Database.h"
+#include "ui/tools/Statistics.h"
+#include "ui/tools/ToolWindows.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+QStringList rowsOf(const QTableWidget *grid)
+{
+    QStringList rows;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 3; ++c)
+            cells << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+QList<int> barsOf(const TStats *s)
+{
+    return {s->ProcTime->value(), s->DBUse->value(), s->CanRX->value(), s->CanTX->value()};
+}
+
+struct Form {
+    TIsolatedSettings settings;
+    TRecordingUi ui;
+    TMainForm form{&ui};
+    Form() { form.CreateOtherWindows(); }
+};
+
+// A main window connected to the simulated multiplexer, its configuration read.
+struct Connected : Form {
+    KestrimoSim sim;
+    bool Up = false;
+    Connected()
+    {
+        const quint16 port = sim.startTcp(0);
+        if (!port)
+            return;
+        ConnectNetwork(form, 2, port);
+        Up = form.ChannelOpen()
+             && QTest::qWaitFor([this] { return form.CommandState == 0 && form.ControlsEnabled; }, 10000);
+    }
+};
+
+} // namespace
+
+class TestNavStats : public QObject {
+    Q_OBJECT
+private slots:
+    void databaseAnswers_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("sources") << QStringList{"PZRTDB,R,SOG,1,5.8", "PZRTDB,R,HDG,2,209", "PZRTDB,R,Depth,4,12.6",
+                                                "PZRTDB,R,Hidden,80,3", "PZRTDB,R,Rudder,08,-2", "PZRTDB,R,Baro,101,1013"}
+                                 << QStringList{"SOG|5.8|NMEA 2000", "HDG|209|NMEA 0183", "Depth|12.6|SeaTalk1",
+                                                "Rudder|-2|", "Baro|1013|NMEA 2000"}
+                                 << 7 << QStringList{};
+        QTest::newRow("field 1 not R") << QStringList{"PZRTDB,X,SOG,1,5.8", "PZRTDB,X,"} << QStringList{"||"} << 7
+                                       << QStringList{};
+        QTest::newRow("empty name ends the list") << QStringList{"PZRTDB,R,SOG,1,5.8", "PZRTDB,R,", "PZRTDB,R,COG,1,3"}
+                                                  << QStringList{"SOG|5.8|NMEA 2000"} << 0 << QStringList{};
+        QTest::newRow("no name field ends the list") << QStringList{"PZRTDB,R"} << QStringList{"||"} << 0
+                                                     << QStringList{};
+        QTest::newRow("source no number") << QStringList{"PZRTDB,R,SOG,zz,5.8", "PZRTDB,R,COG,1,3"}
+                                          << QStringList{"COG|3|NMEA 2000"} << 7
+                                          << QStringList{"Error in received parameter:\r$PZRTDB,R,SOG,zz,5.8"};
+    }
+    void databaseAnswers()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, rows);
+        QFETCH(int, state);
+        QFETCH(QStringList, shown);
+        Form f;
+        f.form.NavDBForm->ClearList();
+        f.form.CommandState = 7;
+        f.form.TimeOutTimer->start();
+        for (const QString &l : lines)
+            f.form.DispatchSentence('$' + l.toLatin1() + "\r\n");
+        QCOMPARE(rowsOf(f.form.NavDBForm->DBGrid), rows);
+        QCOMPARE(int(f.form.CommandState), state);
+        QCOMPARE(f.form.TimeOutTimer->isActive(), state == 7);
+        QCOMPARE(f.ui.Texts(), shown);
+    }
+
+    void databaseFromTheSimulator()
+    {
+        Connected c;
+        QVERIFY(c.Up);
+        c.form.NavDBForm->AddEntry("stale", "1", "x");
+        c.form.miShowNavDBClick();
+        QCOMPARE(int(c.form.CommandState), 7);
+        QVERIFY(c.form.NavDBForm->isVisible());
+        QTRY_COMPARE(int(c.form.CommandState), 0);
+        const QStringList rows = rowsOf(c.form.NavDBForm->DBGrid);
+        QVERIFY(rows.contains("Latitude|52 22.514 N|NMEA 2000"));
+        QVERIFY(rows.contains("Depth|12.6 m|SeaTalk1"));
+        QVERIFY(!rows.join('\n').contains("stale") && !rows.join('\n').contains("Filter State"));
+        QVERIFY(!c.form.TimeOutTimer->isActive());
+        QVERIFY(c.ui.Messages.isEmpty());
+    }
+
+    void statisticsReports_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<int>>("bars"); // ProcTime, DBUse, CanRX, CanTX; all start at 7
+        QTest::newRow("all four") << "PZRTSTAT,1200,35,10,12" << QList<int>{1200, 35, 10, 12};
+        QTest::newRow("no number stops") << "PZRTSTAT,1200,x,10,12" << QList<int>{1200, 7, 7, 7};
+        QTest::newRow("empty field skipped") << "PZRTSTAT,1200,,10,12" << QList<int>{1200, 7, 10, 12};
+        QTest::newRow("beyond the scale") << "PZRTSTAT,30000,101,65,-1" << QList<int>{20736, 100, 64, 0};
+        QTest::newRow("with checksum") << "PZRTSTAT,1,2,3,4*55" << QList<int>{1, 2, 3, 4};
+        QTest::newRow("fields missing") << "PZRTSTAT,5" << QList<int>{5, 7, 7, 7};
+    }
+    void statisticsReports()
+    {
+        QFETCH(QString, line);
+        QFETCH(QList<int>, bars);
+        Form f;
+        for (QProgressBar *b : {f.form.Stats->ProcTime, f.form.Stats->DBUse, f.form.Stats->CanRX, f.form.Stats->CanTX})
+            b->setValue(7);
+        f.form.DispatchSentence('$' + line.toLatin1() + "\r\n");
+        QCOMPARE(barsOf(f.form.Stats), bars);
+        QVERIFY(f.ui.Messages.isEmpty());
+        QVERIFY(f.form.Stats->isHidden()); // set whether shown or not
+    }
+
+    void statisticsMenuCommand()
+    {
+        Connected c;
+        QVERIFY(c.Up);
+        c.form.show();
+        c.form.miStats->trigger();
+        QVERIFY(c.form.miStats->isChecked());
+        QVERIFY(c.form.Stats->isVisible());
+        QCOMPARE(c.form.Stats->pos(), QPoint(c.form.pos().x() + c.form.frameGeometry().width(), c.form.pos().y()));
+        QTRY_VERIFY(c.sim.statisticsRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(c.form.Stats->ProcTime->value() > 0, 5000);
+        c.form.miStats->trigger();
+        QVERIFY(!c.form.miStats->isChecked());
+        QVERIFY(c.form.Stats->isHidden());
+        QTRY_VERIFY(c.sim.received().contains("$PZRTSTAT,0"));
+        c.form.miStats->trigger();
+        QCOMPARE(barsOf(c.form.Stats), (QList<int>{0, 0, 0, 0}));
+        c.form.miStats->trigger();
+    }
+
+    void aboutBox()
+    {
+        Form f;
+        TAboutBox *box = f.form.AboutBox;
+        QCOMPARE(box->Version->text(), QStringLiteral("Version ") + GetProgramVersion());
+        QCOMPARE(box->ProductName->text(), QStringLiteral("QVL-Ruzuzu3"));
+        QList<QUrl> opened;
+        const auto saved = TAboutBox::OpenUrl;
+        TAboutBox::OpenUrl = [&](const QUrl &u) {
+            opened << u;
+            return true;
+        };
+        box->Label1Click();
+        box->Label2Click();
+        TAboutBox::OpenUrl = saved;
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened[0].host(), TAboutBox::WebAddress);
+        QCOMPARE(opened[1].toString(), QStringLiteral("mailto:") + TAboutBox::MailAddress);
+        QCOMPARE(box->Label1->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    void aboutClosedChangesNothing_data()
+    {
+        QTest::addColumn<bool>("viaOK");
+        QTest::newRow("OK") << true;
+        QTest::newRow("title-bar close") << false;
+    }
+    void aboutClosedChangesNothing()
+    {
+        QFETCH(bool, viaOK);
+        Form f;
+        f.form.show();
+        QTimer::singleShot(0, [&] {
+            if (viaOK)
+                f.form.AboutBox->OKButton->click();
+            else
+                f.form.AboutBox->close();
+        });
+        f.form.miAboutClick();
+        QVERIFY(!f.form.ClearSettingsOnClose);
+        QVERIFY(f.form.isVisible());
+        QVERIFY(f.ui.Messages.isEmpty());
+    }
+
+    void iconDoubleClickClearsTheSettings()
+    {
+        Form f;
+        f.form.show();
+        f.form.edtMuxIP->setText(QStringLiteral("127.0.0.9"));
+        f.form.SaveSettings(false);
+        QVERIFY(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Trevandel", "QVLConfig-3").contains("IP"));
+        QTimer::singleShot(0, [&] {
+            QTest::mouseDClick(f.form.AboutBox->ProgramIcon, Qt::LeftButton);
+        });
+        f.form.miAboutClick();
+        QCOMPARE(f.ui.Texts(), QStringList{"All QVL-Ruzuzu3 will settings be cleared\rand QVL-Ruzuzu3 will terminate"});
+        QVERIFY(!f.form.isVisible());
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Trevandel", "QVLConfig-3");
+        QVERIFY(s.allKeys().isEmpty());
+        // The next start finds no saved settings: the defaults.
+        TRecordingUi ui2;
+        TMainForm next(&ui2);
+        QVERIFY(next.edtMuxIP->text().isEmpty());
+        QCOMPARE(next.edtMuxPort->text(), QStringLiteral("10110"));
+    }
+};
+
+QVL_TEST_MAIN(TestNavStats)
+#include "tst_navstats.moc"

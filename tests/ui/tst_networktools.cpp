@@ -1,0 +1,403 @@
+// The search results, IP assignment and network settings dialogs against the simulated network
+// module on loopback, through the main window's menu commands.
+#include "FormFixture.h"
+#include "QvlTest.h"
+#include "RecordingUi.h"
+#include "TestEnv.h"
+#include "XPortSimThread.h"
+
+#include "ui/MainForm.h"
+#include "ui/tools/AssignIP.h"
+#include "ui/tools/Network.h"
+#include "ui/tools/ProgressForm.h"
+#include "ui/tools/XportList.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+QByteArray searchReply(quint8 last)
+{
+    QByteArray r = XPortHeader(XPortCode::SearchReply) + QByteArray(26, '\0');
+    r.replace(24, 6, QByteArray::fromHex("00204AC919") + char(last));
+    return r;
+}
+
+// Runs act once the modal dialog that start opens is up, then lets start return.
+template <typename Start, typename Act> void whileModal(Start start, Act act)
+{
+    QTimer::singleShot(0, [act] { act(); });
+    start();
+}
+
+struct Rig {
+    TIsolatedSettings settings;
+    TXPortSimThread module;
+    TRecordingUi ui;
+    TMainForm form{&ui};
+    Rig()
+    {
+        form.CreateOtherWindows();
+        // No real adapter enters a test: the explanation gets a table.
+        form.XPortListDlg->Adapters = [] {
+            TAdapter a;
+            a.Name = QStringLiteral("eth0");
+            ParseIPv4(QStringLiteral("192.168.1.10"), a.Address);
+            a.PrefixLength = 24;
+            return QList<TAdapter>{a};
+        };
+        form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+    }
+    QList<QByteArray> stores() { return module.Get<QList<QByteArray>>([](SimXPort &s) { return s.Stores; }); }
+};
+
+} // namespace
+
+class TestNetworkTools : public QObject {
+    Q_OBJECT
+private slots:
+    void searchListsTwoModulesAndPicksOne()
+    {
+        Rig rig;
+        rig.module.Run([](SimXPort &s) { s.faults().ExtraReplies.append({QHostAddress("127.0.0.2"), searchReply(9)}); });
+        rig.form.edtMuxIP->clear();
+        TXPortListDlg *dlg = rig.form.XPortListDlg;
+        whileModal([&] { rig.form.miSearchClick(); },
+                   [&] {
+                       QCOMPARE(dlg->lbxIPList->count(), 2);
+                       QCOMPARE(dlg->lbxIPList->item(1)->text(), QStringLiteral("127.0.0.2  (00-20-4A-C9-19-09)"));
+                       QVERIFY(!dlg->lbxIPList->isHidden());
+                       QVERIFY(dlg->lblNotFound->isHidden());
+                       QVERIFY(!dlg->btnOK->isEnabled());
+                       // What the list's focus does: the first line current, nothing selected.
+                       dlg->lbxIPList->selectionModel()->setCurrentIndex(dlg->lbxIPList->model()->index(0, 0),
+                                                                         QItemSelectionModel::NoUpdate);
+                       QVERIFY(!dlg->btnOK->isEnabled());
+                       QVERIFY(dlg->SelectedIP().isEmpty());
+                       dlg->lbxIPList->setCurrentRow(1);
+                       QVERIFY(dlg->btnOK->isEnabled() && dlg->btnReset->isEnabled() && dlg->btnChangeIP->isEnabled());
+                       QCOMPARE(dlg->SelectedMAC(), QStringLiteral("00-20-4A-C9-19-09"));
+                       dlg->btnOK->click();
+                   });
+        QCOMPARE(rig.form.edtMuxIP->text(), QStringLiteral("127.0.0.2"));
+        QVERIFY(!dlg->XPort); // the client goes with the dialog
+    }
+
+    void searchThatFindsNothingExplainsWhy()
+    {
+        Rig rig;
+        rig.module.Run([](SimXPort &s) { s.faults().SilentSearch = true; });
+        TXPortListDlg *dlg = rig.form.XPortListDlg;
+        whileModal([&] { rig.form.miSearchClick(); },
+                   [&] {
+                       QVERIFY(dlg->lbxIPList->isHidden());
+                       QVERIFY(!dlg->lblNotFound->isHidden());
+                       QVERIFY(!dlg->btnOK->isEnabled());
+                       const QString advice = dlg->lblAdvice->text();
+                       QVERIFY2(advice.contains("eth0: address 192.168.1.10, mask 255.255.255.0"), qPrintable(advice));
+                       QVERIFY(advice.contains("went to 127.0.0.1 only"));
+                       dlg->btnCancel->click();
+                   });
+        QCOMPARE(rig.form.edtMuxIP->text(), QStringLiteral("127.0.0.1"));
+        QVERIFY(rig.ui.Messages.isEmpty());
+    }
+
+    void unreachableModuleIsOfferedAnAddress()
+    {
+        Rig rig; // its adapter table has no loopback: the module at 127.0.0.1 lies outside it
+        TXPortListDlg *dlg = rig.form.XPortListDlg;
+        QStringList assignShown;
+        whileModal([&] { rig.form.miSearchClick(); },
+                   [&] {
+                       QVERIFY(dlg->lblAdvice->text().contains("answered from 127.0.0.1"));
+                       QVERIFY(!dlg->btnAssignSuggested->isHidden());
+                       whileModal([&] { dlg->btnAssignSuggested->click(); },
+                                  [&] {
+                                      assignShown << rig.form.AssignIPDlg->edtMAC->text()
+                                                  << rig.form.AssignIPDlg->edtIP->text();
+                                      rig.form.AssignIPDlg->btnCancel->click();
+                                  });
+                       dlg->btnCancel->click();
+                   });
+        QCOMPARE(assignShown, (QStringList{"00-20-4A-C9-19-08", "192.168.1.200"}));
+        // Nothing went to the module that the user did not confirm.
+        QVERIFY(rig.module.Get<QList<QByteArray>>([](SimXPort &s) { return s.Assignments; }).isEmpty());
+    }
+
+    void factoryReset_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<int>("fault"); // 0 none, 1 refused, 2 module gone after the search
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("confirmed") << true << 0 << "" << true;
+        QTest::newRow("not confirmed") << false << 0 << "" << false;
+        QTest::newRow("refused") << true << 1 << "message:Cannot connect to Kestrimo" << false;
+        QTest::newRow("unreachable") << true << 2 << "error:" << false;
+    }
+    void factoryReset()
+    {
+        QFETCH(bool, confirmed);
+        QFETCH(int, fault);
+        QFETCH(QString, shown);
+        QFETCH(bool, stored);
+        Rig rig;
+        if (fault == 1)
+            rig.module.Run([](SimXPort &s) { s.faults().ResetBlockCode = 0xD4; });
+        rig.ui.Answers.enqueue(confirmed);
+        TXPortListDlg *dlg = rig.form.XPortListDlg;
+        int searches = 0;
+        whileModal([&] { rig.form.miSearchClick(); },
+                   [&] {
+                       dlg->lbxIPList->setCurrentRow(0);
+                       if (fault == 2)
+                           rig.module.Run([](SimXPort &s) { s.stop(); });
+                       dlg->btnReset->click();
+                       searches = rig.module.Get<int>([](SimXPort &s) { return s.Searches; });
+                       dlg->btnCancel->click();
+                   });
+        QCOMPARE(rig.ui.Messages.first().Text,
+                 QStringLiteral("This restores the factory default network settings.\rDo you really want to proceed?"));
+        QCOMPARE(rig.ui.Messages.first().Caption, QStringLiteral("QVL-Config-3"));
+        QStringList after;
+        for (const auto &m : rig.ui.Messages.mid(1))
+            after << m.Kind + ':' + (m.Kind == "error" ? QString() : m.Text);
+        QCOMPARE(after.join('|'), shown);
+        QCOMPARE(rig.stores().size(), stored ? 1 : 0);
+        if (stored) {
+            QCOMPARE(searches, 2); // the list is searched again after the wait
+            QCOMPARE(rig.form.Progress->windowTitle(), QStringLiteral("Restoring Default Network Settings..."));
+            QVERIFY(rig.form.Progress->isHidden());
+        }
+    }
+
+    void assignInput_data()
+    {
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("focus"); // empty: accepted
+        QTest::newRow("example") << "00-20-4A-C9-19-08" << "127.0.0.50" << "";
+        QTest::newRow("no fixed address") << "00-20-4A-C9-19-08" << "0.0.0.0" << "";
+        QTest::newRow("colons") << "00:20:4A:C9:19:08" << "127.0.0.50" << "edtMAC";
+        QTest::newRow("first byte 0") << "00-20-4A-C9-19-08" << "0.1.2.3" << "edtIP";
+        QTest::newRow("network address") << "00-20-4A-C9-19-08" << "10.0.0.0" << "edtIP";
+        QTest::newRow("broadcast address") << "00-20-4A-C9-19-08" << "10.0.0.255" << "edtIP";
+        QTest::newRow("IP typed wrong") << "00-20-4A-C9-19-08" << "127.0.0" << "edtIP";
+    }
+    void assignInput()
+    {
+        QFETCH(QString, mac);
+        QFETCH(QString, ip);
+        QFETCH(QString, focus);
+        Rig rig;
+        TAssignIPDlg *dlg = rig.form.AssignIPDlg;
+        int result = -2;
+        QString focused;
+        bool openAfterOK = false;
+        whileModal([&] { rig.form.miAssignIPClick(); },
+                   [&] {
+                       QVERIFY(dlg->edtMAC->text().isEmpty());
+                       dlg->edtMAC->setText(mac);
+                       dlg->edtIP->setText(ip);
+                       dlg->btnOK->click();
+                       openAfterOK = dlg->isVisible();
+                       focused = dlg->focusWidget() ? dlg->focusWidget()->objectName() : QString();
+                       if (openAfterOK)
+                           dlg->btnCancel->click();
+                   });
+        result = dlg->result();
+        const auto taken = rig.module.Get<QList<QByteArray>>([](SimXPort &s) { return s.Assignments; });
+        if (focus.isEmpty()) {
+            QVERIFY(!openAfterOK);
+            QCOMPARE(result, int(QDialog::Accepted));
+            QVERIFY(rig.ui.Messages.isEmpty());
+            QTRY_COMPARE(rig.module.Get<int>([](SimXPort &s) { return int(s.Assignments.size()); }), 1);
+            quint32 expected = 0;
+            ParseIPv4(ip, expected);
+            QCOMPARE(rig.module.Get<quint32>([](SimXPort &s) { return s.address(); }), expected);
+            QCOMPARE(rig.form.Progress->windowTitle(), QStringLiteral("Assigning IP Address..."));
+        } else {
+            QVERIFY(openAfterOK);
+            QCOMPARE(focused, focus);
+            QCOMPARE(rig.ui.Texts(), QStringList{"Invalid MAC or IP address entered"});
+            QVERIFY(taken.isEmpty());
+        }
+    }
+
+    void changeIPFromTheListFillsTheMAC()
+    {
+        Rig rig;
+        TXPortListDlg *list = rig.form.XPortListDlg;
+        QString macShown;
+        whileModal([&] { rig.form.miSearchClick(); },
+                   [&] {
+                       list->lbxIPList->setCurrentRow(0);
+                       whileModal([&] { list->btnChangeIPClick(); },
+                                  [&] {
+                                      macShown = rig.form.AssignIPDlg->edtMAC->text();
+                                      rig.form.AssignIPDlg->btnCancel->click();
+                                  });
+                       list->btnCancel->click();
+                   });
+        QCOMPARE(macShown, QStringLiteral("00-20-4A-C9-19-08"));
+    }
+
+    void networkSettings_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // ip, mask, gateway, port, protocol; empty: as shown
+        QTest::addColumn<int>("fault");         // 0 none, 1 module keeps its address, 2 store refused
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QByteArray>("code");   // byte 3 of the store; empty: nothing stored
+        QTest::addColumn<QStringList>("main");  // port choice, address, port of the main window afterwards
+        QTest::newRow("protocol only") << QStringList{"", "", "", "", "Broadcast"} << 0 << QStringList{}
+                                       << QByteArray("\xFA") << QStringList{"UDP", "127.0.0.1", "10110"};
+        QTest::newRow("new address") << QStringList{"127.0.0.5", "255.0.0.0", "", "2000", "TCP"} << 0
+                                     << QStringList{} << QByteArray("\xFD")
+                                     << QStringList{"TCP", "127.0.0.5", "2000"};
+        QTest::newRow("module not back at the new address")
+            << QStringList{"127.0.0.6", "", "", "", ""} << 1 << QStringList{"Unable to verify network settings!"}
+            << QByteArray("\xFD") << QStringList{"TCP", "127.0.0.6", "10110"};
+        QTest::newRow("no fixed address keeps the address edit")
+            << QStringList{"0.0.0.0", "", "", "", ""} << 0 << QStringList{} << QByteArray("\xFD")
+            << QStringList{"TCP", "127.0.0.1", "10110"};
+        // Nothing was stored: the main window keeps its settings.
+        QTest::newRow("store refused") << QStringList{"127.0.0.7", "", "", "2000", ""} << 2
+                                       << QStringList{"Cannot connect to Kestrimo"} << QByteArray()
+                                       << QStringList{"TCP", "127.0.0.1", "device"};
+    }
+    void networkSettings()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(int, fault);
+        QFETCH(QStringList, shown);
+        QFETCH(QByteArray, code);
+        QFETCH(QStringList, main);
+        Rig rig;
+        rig.module.Run([&](SimXPort &s) {
+            s.faults().KeepAddress = fault == 1;
+            s.faults().RefuseStore = fault == 2;
+        });
+        // Connected to a bare device, which stays silent; its time-out is no part of this test.
+        TLoopbackDevice device;
+        QVERIFY(ConnectToLoopback(rig.form, device));
+        rig.form.TimeOutTimer->stop();
+        rig.form.CommandState = 0;
+        main.replaceInStrings("device", QString::number(device.Port()));
+        TNetworkDlg *dlg = rig.form.NetworkDlg;
+        QStringList read;
+        whileModal([&] { rig.form.miNetworkSetupClick(); },
+                   [&] {
+                       read = {dlg->edtIP->text(), dlg->edtMask->text(), dlg->edtGatewayIP->text(),
+                               dlg->edtPort->text(), dlg->rbTCP->isChecked() ? "TCP" : "UDP"};
+                       QVERIFY(!dlg->IpEdited);
+                       QVERIFY(!dlg->cbUDPMode->isEnabled()); // TCP
+                       QLineEdit *edits[] = {dlg->edtIP, dlg->edtMask, dlg->edtGatewayIP, dlg->edtPort};
+                       for (int i = 0; i < 4; ++i)
+                           if (!typed[i].isEmpty())
+                               edits[i]->setText(typed[i]);
+                       if (typed[4] == "Broadcast") {
+                           dlg->rbUDP->click();
+                           QVERIFY(dlg->cbUDPMode->isEnabled() && !dlg->edtDestIP->isEnabled());
+                       }
+                       dlg->btnOK->click();
+                   });
+        QCOMPARE(read, (QStringList{"127.0.0.1", "255.0.0.0", "0.0.0.0", "10110", "TCP"}));
+        QCOMPARE(rig.ui.Texts(), shown);
+        const QList<QByteArray> stores = rig.stores();
+        QCOMPARE(stores.size(), code.isEmpty() ? 0 : 1);
+        if (!code.isEmpty()) {
+            QCOMPARE(stores[0].at(3), code.at(0));
+            if (typed[4] == "Broadcast")
+                QCOMPARE(stores[0].mid(28, 6).toHex(), QByteArray("ffffffffcc01"));
+            QCOMPARE(rig.form.Progress->windowTitle(), QStringLiteral("Updating Network Settings..."));
+        }
+        QCOMPARE((QStringList{rig.form.cbPort->currentText(), rig.form.edtMuxIP->text(), rig.form.edtMuxPort->text()}),
+                 main);
+        // OK closes the multiplexer's channel; the user connects anew.
+        QCOMPARE(rig.form.ChannelOpen(), code.isEmpty());
+    }
+
+    void networkSettingsRefused_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // ip, mask, port
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("network address") << QStringList{"192.168.1.0", "255.255.255.0", "10110"} << "edtIP";
+        QTest::newRow("broadcast address") << QStringList{"192.168.1.255", "255.255.255.0", "10110"} << "edtIP";
+        QTest::newRow("full mask") << QStringList{"192.168.1.5", "255.255.255.255", "10110"} << "edtIP";
+        QTest::newRow("mask typed wrong") << QStringList{"192.168.1.5", "255.255.0", "10110"} << "edtMask";
+        QTest::newRow("port abc") << QStringList{"192.168.1.5", "255.255.255.0", "abc"} << "edtPort";
+    }
+    void networkSettingsRefused()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, focus);
+        Rig rig;
+        TNetworkDlg *dlg = rig.form.NetworkDlg;
+        QString focused;
+        bool stillOpen = false;
+        whileModal([&] { rig.form.miNetworkSetupClick(); },
+                   [&] {
+                       dlg->edtIP->setText(typed[0]);
+                       dlg->edtMask->setText(typed[1]);
+                       dlg->edtPort->setText(typed[2]);
+                       dlg->btnOK->click();
+                       stillOpen = dlg->isVisible();
+                       focused = dlg->focusWidget() ? dlg->focusWidget()->objectName() : QString();
+                       dlg->btnCancel->click();
+                   });
+        QVERIFY(stillOpen);
+        QCOMPARE(focused, focus);
+        QCOMPARE(rig.ui.Texts(), QStringList{"Invalid IP address, network mask or port number entered"});
+        QVERIFY(rig.stores().isEmpty()); // nothing the user did not confirm
+        QCOMPARE(rig.form.edtMuxIP->text(), QStringLiteral("127.0.0.1"));
+    }
+
+    void networkSettingsUnreadable_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("silent after the search") << 0;
+        QTest::newRow("reply cut short") << 1;
+        QTest::newRow("nobody listens") << 2;
+    }
+    void networkSettingsUnreadable()
+    {
+        QFETCH(int, fault);
+        Rig rig;
+        rig.module.Run([&](SimXPort &s) {
+            if (fault == 0)
+                s.faults().SilentSetup = true;
+            else if (fault == 1)
+                s.faults().SetupReplySize = 100;
+            else
+                s.stop();
+        });
+        TXPort::DefaultOptions().ReadTimeoutMs = 200;
+        rig.form.miNetworkSetupClick(); // the dialog closes itself
+        QCOMPARE(rig.ui.Texts(), QStringList{"Cannot connect to Kestrimo"});
+        QCOMPARE(rig.form.NetworkDlg->result(), int(QDialog::Rejected));
+        QVERIFY(!rig.form.NetworkDlg->btnOK->isEnabled());
+        QVERIFY(rig.stores().isEmpty());
+    }
+
+    void networkSetupNeedsAnAddress()
+    {
+        Rig rig;
+        rig.form.edtMuxIP->clear();
+        rig.form.miKestrimo3EClick();
+        QVERIFY(!rig.form.miNetworkSetup->isEnabled());
+        rig.form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+        emit rig.form.miKestrimo3E->aboutToShow();
+        QVERIFY(rig.form.miNetworkSetup->isEnabled());
+    }
+};
+
+QVL_TEST_MAIN(TestNetworkTools)
+#include "tst_networktools.moc"
