@@ -354,6 +354,7 @@ private:
     // What follows an upload, failed or not: the window comes back, the wait for the restarted
     // device begins.
     void EndFirmwareUpload(bool waitForDevice);
+    void ShowUploadError(const QString &text);
 
 public:
     // ---- end of firmware update ----

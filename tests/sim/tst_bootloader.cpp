@@ -189,17 +189,7 @@ void TestBootloader::linkVanishesMidUpload()
     Device d;
     QVERIFY(d.open(tcp));
     QVERIFY(!d.reset().isEmpty());
-    // The device's port goes away after 30 pages, as an unplugged cable would.
-    d.sim.run([](KestrimoSim &s) {
-        auto *watch = new QTimer(&s);
-        QObject::connect(watch, &QTimer::timeout, &s, [&s, watch] {
-            if (s.bootloader().pagesProgrammed() >= 30) {
-                s.stop();
-                watch->stop();
-            }
-        });
-        watch->start(1);
-    });
+    d.sim.run([](KestrimoSim &s) { StopAfterPages(s, 30); });
     LoadFirmwareImage(QStringLiteral("RCDATA"));
     QCOMPARE(Upload(d.comm), message);
     QVERIFY(!d.comm.Receiving());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/KestrimoSim.h"
+#include "sim/SimBootloader.h"
 
 #include <QThread>
 #include <QTimer>
@@ -95,3 +96,17 @@ private:
 
     Worker FWorker;
 };
+
+// On the simulator's thread: every port of the device goes away once its bootloader has
+// programmed that many pages, as an unplugged cable would.
+inline void StopAfterPages(KestrimoSim &sim, int pages)
+{
+    auto *watch = new QTimer(&sim);
+    QObject::connect(watch, &QTimer::timeout, &sim, [&sim, watch, pages] {
+        if (sim.bootloader().pagesProgrammed() >= pages) {
+            sim.stop();
+            watch->stop();
+        }
+    });
+    watch->start(1);
+}

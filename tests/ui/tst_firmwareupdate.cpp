@@ -364,6 +364,9 @@ void TestFirmwareUpdate::failures_data()
     QTest::newRow("erase refused") << SimSetup([](KestrimoSim &s) { s.bootloader().Faults.RefuseOn = 1; }) << -1
                                    << QStringList{QStringLiteral("Erase application command:\rUnknown command"), Failed}
                                    << true;
+    QTest::newRow("port vanishes mid-upload")
+        << SimSetup([](KestrimoSim &s) { StopAfterPages(s, 30); }) << -1
+        << QStringList{QStringLiteral("Bootloader: Programming timeout"), Failed} << true;
     // The device restarts with its old firmware after a CRC it did not like, and answers at once:
     // that answer must not read as a successful update.
     QTest::newRow("wrong CRC, device restarts")
