@@ -141,6 +141,11 @@ public:
     // A TCP connection that has been lost throws ECommError.
     void SendText(const QByteArray &text);
 
+    // Frame mode runs inside a drain that holds the queue lock (the upload starts from the
+    // bootloader's announcement), so nothing of it takes that lock: frames leave through the
+    // receive thread's outbox, which has a mutex of its own, replies come back through the
+    // assembler's atomic state byte, and a receive thread that waits for the lock with a line
+    // gives the line up once frame mode has begun.
     void EnterFrameMode();
     void LeaveFrameMode();
     // Serial and TCP only; a lost TCP connection throws ECommError.

@@ -206,9 +206,23 @@ QString BudgetPercentText(const TOutputBudget &budget)
     return text;
 }
 
-QString BudgetAdvice(const TOutputBudget &budget)
+QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported)
 {
     const TBudgetLevel level = budget.Level();
+    if (overflowReported && (level == blNormal || level == blUnknown)) {
+        if (!budget.InUse)
+            return {};
+        if (level == blUnknown)
+            return QStringLiteral("Output %1 overflowed; its load is not known here.").arg(budget.Output);
+        QString text = QStringLiteral("Output %1 overflowed at an estimated %2 %: the device sends it "
+                                      "more than was measured here (sentences it makes itself, or "
+                                      "sources not seen).")
+                           .arg(budget.Output)
+                           .arg(budget.Percent(), 0, 'f', 0);
+        if (!budget.Top.isEmpty())
+            text += QStringLiteral(" Largest: %1 (%2).").arg(budget.Top.first().Name(), budget.Top.first().Route());
+        return text;
+    }
     if (level != blHigh && level != blOver)
         return {};
     QStringList cuts;
@@ -229,5 +243,6 @@ QString BudgetAdvice(const TOutputBudget &budget)
                                : QStringLiteral("No speed of output %1 carries this load").arg(budget.Output);
     else if (budget.SuggestedBaudCode < 0 && level == blOver)
         text += QStringLiteral("; no speed of output %1 carries this load").arg(budget.Output);
-    return text + QLatin1Char('.');
+    text += QLatin1Char('.');
+    return overflowReported ? QStringLiteral("Output %1 overflowed. ").arg(budget.Output) + text : text;
 }

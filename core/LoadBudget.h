@@ -83,4 +83,5 @@ std::array<TOutputBudget, 2> ComputeLoadBudget(const TBudgetConfig &config,
 // One line for the window: "45 %", "45 % (up to 60 %)", "unknown", "not in use (Modbus)".
 QString BudgetPercentText(const TOutputBudget &budget);
 // What to do when the output overflows or is close to: routes to cut, a speed to choose.
-QString BudgetAdvice(const TOutputBudget &budget);
+// overflowReported: the device said the output overflowed, whatever the estimate.
+QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported = false);

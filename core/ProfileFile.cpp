@@ -208,7 +208,13 @@ QString TProfileFile::ReadString(const QString &section, const QString &key, con
 
 void TProfileFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    const QString line = key + QLatin1Char('=') + value;
+    // A line break inside a value (a device name with a stray CR) would start a line of its own,
+    // which a later read could take for a key or a section.
+    QString text = value;
+    for (QChar &ch : text)
+        if (ch.unicode() < 0x20)
+            ch = QLatin1Char(' ');
+    const QString line = key + QLatin1Char('=') + text;
     int header = SectionLine(section);
     if (header < 0) {
         FLines << QLatin1Char('[') + section + QLatin1Char(']') << line;

@@ -387,6 +387,8 @@ void TMainForm::HandleOVReport(const QByteArray &line)
         ldOverflow1->SetOn(true);
     if (mask & 2)
         ldOverflow2->SetOn(true);
+    if (Traffic)
+        Traffic->OverflowReported(mask);
     // The period is not restarted by later reports: a lamp stays lit 0 to 500 ms.
     if (!OVTimer->isActive()) {
         OVTimer->setInterval(500);

@@ -373,6 +373,16 @@ public:
     QAction *miTrafficStats = nullptr;
     void CreateTrafficInsight();
     void miTrafficStatsClick();
+    // The monitor's source column for one received line: empty while the column is off and for
+    // a line without TAG block.
+    QString MonitorSourceText(const QByteArray &line) const;
+    QCheckBox *chbSourceShow = nullptr;
+    QPushButton *btnPause = nullptr;
+    QLineEdit *edtFind = nullptr;
+    void chbSourceShowClick();
+    void btnPauseClick();
+    // Find: the next (or previous) line in view that holds the text of edtFind.
+    void FindNext(bool backwards = false);
 
     // ---- end of traffic insight ----
 

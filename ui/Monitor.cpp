@@ -50,12 +50,13 @@ void TMainForm::ShowInMonitor(const QByteArray &line)
     if (LogActive)
         WriteLogLine(text.toByteArray(), ldReceived);
     const QString shown = QString::fromLatin1(text.data(), text.size());
+    const QString source = MonitorSourceText(line);
 
     if (!chbNoScroll->isChecked()) {
         // Scrolling mode: newest at the bottom, at most 101 lines.
         if (RXData->LineCount() >= MonitorMaxLines)
             RXData->RemoveFirstLine();
-        RXData->AppendLine(shown);
+        RXData->AppendLine(shown, {}, source);
         RXData->ScrollToEnd();
         return;
     }
@@ -70,7 +71,7 @@ void TMainForm::ShowInMonitor(const QByteArray &line)
     if (!key.isEmpty()) {
         for (int i = 0; i < RXData->LineCount(); ++i) {
             if (RXData->Key(i) == key) {
-                RXData->ReplaceLine(i, shown);
+                RXData->ReplaceLine(i, shown, source);
                 return;
             }
         }
@@ -85,7 +86,7 @@ void TMainForm::ShowInMonitor(const QByteArray &line)
         }
         RXData->RemoveLine(victim);
     }
-    RXData->AppendLine(shown, key);
+    RXData->AppendLine(shown, key, source);
 }
 
 QString TMainForm::ChannelTag() const

@@ -131,18 +131,19 @@ void TMonitorView::Sync()
     }
 }
 
-void TMonitorView::AppendLine(const QString &text, const QByteArray &key)
+void TMonitorView::AppendLine(const QString &text, const QByteArray &key, const QString &gutter)
 {
-    FLines.push_back({text, key, FNextId++, false});
+    FLines.push_back({text, key, FNextId++, false, gutter});
     Changed();
 }
 
-void TMonitorView::ReplaceLine(int index, const QString &text)
+void TMonitorView::ReplaceLine(int index, const QString &text, const QString &gutter)
 {
     Entry &entry = FLines[size_t(index)];
-    if (entry.Text == text)
+    if (entry.Text == text && entry.Gutter == gutter)
         return; // nothing in sight changes
     entry.Text = text;
+    entry.Gutter = gutter;
     if (!entry.Touched) {
         entry.Touched = true;
         ++FTouchedCount;
@@ -212,6 +213,36 @@ void TMonitorView::SelectAll()
     viewport()->update();
 }
 
+void TMonitorView::SetGutterWidth(int chars)
+{
+    chars = qMax(0, chars);
+    if (chars == FGutterChars)
+        return;
+    FGutterChars = chars;
+    RepaintAll();
+}
+
+void TMonitorView::SetMarker(std::function<bool(const QString &)> marked)
+{
+    FMarked = std::move(marked);
+    RepaintAll();
+}
+
+void TMonitorView::SelectLine(int index)
+{
+    if (index < 0 || index >= LineCount()) {
+        FAnchor = FCursor = -1;
+        RepaintAll();
+        return;
+    }
+    FAnchor = FCursor = index;
+    Sync(); // the scroll range must know every line before the bar can go there
+    QScrollBar *bar = verticalScrollBar();
+    if (index < bar->value() || index >= bar->value() + VisibleLines())
+        bar->setValue(qMax(0, index - VisibleLines() / 2));
+    RepaintAll();
+}
+
 void TMonitorView::CopySelection() const
 {
     const QString text = SelectedText();
@@ -250,8 +281,17 @@ void TMonitorView::paintEvent(QPaintEvent *event)
         const bool selected = FAnchor >= 0 && i >= from && i <= to;
         if (selected)
             p.fillRect(0, y, width, h, palette().color(QPalette::Highlight));
+        else if (FMarked && FMarked(Line(i)))
+            p.fillRect(0, y, width, h, QColor(0xff, 0xf0, 0x8c));
+        qreal x = 2;
+        if (FGutterChars > 0) {
+            // The gutter in a muted colour, then the line after it.
+            p.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+            DrawLine(p, QPointF(x, y + ascent), FLines[size_t(i)].Gutter.left(FGutterChars));
+            x += FGutterChars * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 6;
+        }
         p.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-        DrawLine(p, QPointF(2, y + ascent), Line(i));
+        DrawLine(p, QPointF(x, y + ascent), Line(i));
         FOnScreen[size_t(r)] = whole ? FLines[size_t(i)].Id : 0;
         ++FPaintedRows;
     }

@@ -9,6 +9,7 @@
 #include <array>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // The data monitor: a read-only view of whole lines in a fixed-pitch font. Changes are only
@@ -25,8 +26,18 @@ public:
     const QString &Line(int index) const { return FLines[size_t(index)].Text; }
     // The key a line was stored with (table mode compares these).
     const QByteArray &Key(int index) const { return FLines[size_t(index)].Key; }
-    void AppendLine(const QString &text, const QByteArray &key = {});
-    void ReplaceLine(int index, const QString &text);
+    // gutter: a short text shown in a column of its own left of the line (see SetGutterWidth).
+    void AppendLine(const QString &text, const QByteArray &key = {}, const QString &gutter = {});
+    void ReplaceLine(int index, const QString &text, const QString &gutter = {});
+    const QString &Gutter(int index) const { return FLines[size_t(index)].Gutter; }
+    // Characters of room for the gutter column; 0 shows none.
+    void SetGutterWidth(int chars);
+    int GutterWidth() const { return FGutterChars; }
+    // Lines for which marked() is true get a pale background; none when empty.
+    void SetMarker(std::function<bool(const QString &)> marked);
+    // Selects one line and scrolls it into sight; -1 clears the selection.
+    void SelectLine(int index);
+    int SelectedLine() const { return FAnchor >= 0 && FAnchor == FCursor ? FAnchor : -1; }
     void RemoveFirstLine() { RemoveLine(0); }
     void RemoveLine(int index);
     void ScrollToEnd();
@@ -58,6 +69,7 @@ private:
         QByteArray Key;
         quint64 Id; // tells rows apart when comparing the screen before and after a batch
         bool Touched; // replaced since the last sync
+        QString Gutter; // the source column's text
     };
     int LineHeight() const;
     int VisibleLines() const;
@@ -83,4 +95,6 @@ private:
     QRawFont FRawFont;
     std::array<quint32, 256> FGlyph{};
     std::array<qreal, 256> FAdvance{};
+    int FGutterChars = 0;
+    std::function<bool(const QString &)> FMarked;
 };

@@ -133,6 +133,10 @@ void TestConfigFile::profileSemantics()
     f.WriteString("Configuration", "Baud In2", "4");     // after the section's last line
     f.WriteString("New/Section", "k", "v");              // new section at the end
     f.EraseSection("OTHER");
+    TProfileFile g;
+    g.WriteString("Information", "Device", "K3\r[Configuration]\nBaud In1=4");
+    QCOMPARE(g.ReadSection("Information"), QStringList{"Device"});
+    QVERIFY(!g.SectionExists("Configuration"));
     QCOMPARE(f.Text(), QString("; a comment\r\n[configuration]\r\nBAUD IN1=3\r\n; note\r\nLine without equals\r\n"
                                "Baud In2=4\r\n\r\n[Next]\r\ny=2\r\n[New/Section]\r\nk=v\r\n")
                            .replace("\r\n", "\n"));

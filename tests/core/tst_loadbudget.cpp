@@ -196,6 +196,11 @@ void TestLoadBudget::contributorsAndAdvice()
     QCOMPARE(budget[0].Load, 0.0);
     QCOMPARE(budget[0].Level(), blNormal);
     QCOMPARE(BudgetAdvice(budget[0]), QString());
+    // The device says otherwise: the estimate misses something, and says so.
+    QCOMPARE(BudgetAdvice(out2, true),
+             QStringLiteral("Output 2 overflowed. Cut AIVDM In 4 (row 1) or raise output 2 to 19200 baud."));
+    QVERIFY(BudgetAdvice(budget[0], true)
+                .startsWith(QStringLiteral("Output 1 overflowed at an estimated 0 %: the device sends")));
 
     // Between 80 and 100 %: amber, and a speed to choose.
     config.BaudOut2 = 2; // 1920 ch/s

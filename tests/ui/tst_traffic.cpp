@@ -5,10 +5,18 @@
 
 #include "sim/SimSentences.h"
 #include "ui/MainForm.h"
+#include "ui/Lamp.h"
+#include "ui/MonitorView.h"
+#include "ui/tables/BaseGrid.h"
+#include "ui/traffic/LoadBudgetPanel.h"
 #include "ui/traffic/TrafficInsight.h"
 #include "ui/traffic/TrafficStatsWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -38,6 +46,11 @@ class TestTraffic : public QObject {
     Q_OBJECT
 private slots:
     void statisticsWindow();
+    void routeOverloadsOutput2();
+    void sourceColumn_data();
+    void sourceColumn();
+    void pauseKeepsHandlingAndLogging();
+    void findStepsThroughLines();
 
 private:
     TIsolatedSettings settings;
@@ -78,6 +91,176 @@ void TestTraffic::statisticsWindow()
 
     window->hide();
     QVERIFY(!timer->isActive());
+}
+
+void TestTraffic::routeOverloadsOutput2()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.Config.TagSource = QStringLiteral("KM3");
+    form.Config.BaudIn4Out1 = 4; // 57600: 5760 ch/s
+    form.Config.BaudOut2 = 0;    // 4800: 480 ch/s
+    form.Config.RouteOut1 = 0x01;
+    qint64 now = 0;
+    form.Traffic->SetClock([&now] { return now; });
+    // Ten seconds of GPRMC from input 1 at 10 a second.
+    const QByteArray rmc = tagged("KM3-1", "GPRMC,120000.00,A,5008.3906,N,00501.8212,W,6.3,235.3,221226,2.1,E,A");
+    const int sentenceChars = int(rmc.size() - rmc.lastIndexOf('\\') - 1);
+    for (; now < 10000; now += 100)
+        form.DispatchSentence(rmc);
+
+    form.Traffic->RecomputeBudget();
+    TLoadBudgetPanel *panel = form.Traffic->BudgetPanel();
+    QVERIFY(panel);
+    QCOMPARE(panel->parentWidget(), form.tabRouting);
+    QCOMPARE(panel->Bar(1)->Level(), blNormal);
+    QCOMPARE(panel->Bar(2)->Level(), blNormal);
+    QCOMPARE(panel->Bar(2)->Text(), QStringLiteral("0 %"));
+    QCOMPARE(form.Traffic->Budget()[0].Load, 10.0 * sentenceChars);
+
+    // A route of GPRMC to output 2: the bar follows the table without further ado.
+    QCOMPARE(form.RouteGrid->Add(QStringLiteral("GPRMC"), QString(), 0x01, 0x02, 255, true), 0);
+    QTRY_COMPARE(panel->Bar(2)->Level(), blOver);
+    QVERIFY(panel->Advice(2).startsWith(QStringLiteral("Cut GPRMC In 1 (row 1)")));
+    // The row names the sentence: output 1 no longer gets it by the default route.
+    QCOMPARE(panel->Bar(1)->Text(), QStringLiteral("0 %"));
+
+    // An overflow report: the budget says which output, and so does the lamp's hint.
+    form.DispatchSentence(SimSentence("PZRTOV,2"));
+    QTRY_VERIFY(panel->Advice(2).startsWith(QStringLiteral("Output 2 overflowed. Cut GPRMC")));
+    QCOMPARE(form.ldOverflow2->toolTip(), panel->Advice(2));
+    QVERIFY(panel->Advice(1).isEmpty());
+
+    // A faster output 2 carries it.
+    form.Config.BaudOut2 = 5;
+    form.Traffic->RecomputeBudget();
+    QCOMPARE(panel->Bar(2)->Level(), blNormal);
+}
+
+void TestTraffic::sourceColumn_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("input 2") << tagged("KM3-2", "WIMWV,1") << "In 2";
+    QTest::newRow("NMEA 2000") << tagged("KM3=012", "HEHDT,1,T") << "NMEA 2000";
+    QTest::newRow("conversions") << tagged("KM3-6", "GPHDT,1,T") << "Conv.";
+    QTest::newRow("another source") << tagged("XY9-1", "GPRMC,1") << "unknown";
+    QTest::newRow("input digit we do not name") << tagged("KM3-0", "GPRMC,1") << "unknown";
+    QTest::newRow("no TAG block: nothing rather than a guess") << SimSentence("GPRMC,1") << "";
+}
+
+void TestTraffic::sourceColumn()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, source);
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.Config.TagSource = QStringLiteral("KM3");
+    form.DispatchSentence(line);
+    const QString shown = form.RXData->Line(0);
+    QCOMPARE(form.RXData->Gutter(0), QString()); // off: the monitor as it always was
+
+    form.chbSourceShow->click();
+    QVERIFY(form.RXData->GutterWidth() > 0);
+    form.DispatchSentence(line);
+    QCOMPARE(form.RXData->Gutter(1), source);
+    QCOMPARE(form.RXData->Line(1), shown); // the line itself is the same
+
+    // Table mode replaces the line, and its source with it.
+    form.chbNoScroll->click();
+    form.DispatchSentence(line);
+    form.DispatchSentence(line);
+    QCOMPARE(form.RXData->LineCount(), 1);
+    QCOMPARE(form.RXData->Gutter(0), source);
+}
+
+void TestTraffic::pauseKeepsHandlingAndLogging()
+{
+    QTemporaryDir dir;
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.Config.TagSource = QStringLiteral("KM3");
+    form.chbSourceShow->click();
+    ui.FileNames.enqueue(dir.filePath(QStringLiteral("log.txt")));
+    form.miStartLogClick(false);
+    for (int i = 0; i < 3; ++i)
+        form.DispatchSentence(tagged("KM3-1", "GPRMC," + QByteArray::number(i)));
+
+    // Space on the monitor pauses it: the copy in front keeps the three lines and their sources.
+    QTest::keyClick(form.RXData, Qt::Key_Space);
+    QVERIFY(form.btnPause->isChecked());
+    QVERIFY(form.Traffic->Paused());
+    TMonitorView *shown = form.Traffic->MonitorInFront();
+    QVERIFY(shown != form.RXData);
+    QVERIFY(shown->isVisible() || !form.isVisible());
+
+    // Lines go on being dispatched, logged and counted; a configuration read still ends.
+    form.CommandState = 4;
+    for (int i = 3; i < 8; ++i)
+        form.DispatchSentence(tagged("KM3-2", "WIMWV," + QByteArray::number(i)));
+    form.DispatchSentence(SimSentence("PZRTRDY"));
+    QCOMPARE(form.CommandState, quint8(0));
+    QCOMPARE(shown->LineCount(), 3);
+    QCOMPARE(shown->Gutter(2), QStringLiteral("In 1"));
+    QCOMPARE(form.RXData->LineCount(), 9);
+    QCOMPARE(form.LogLineCount, 9);
+    QCOMPARE(form.Traffic->Stats.TotalLines(), quint64(9));
+
+    // Space again: the monitor as it is now.
+    QTest::keyClick(shown, Qt::Key_Space);
+    QVERIFY(!form.btnPause->isChecked());
+    QCOMPARE(form.Traffic->MonitorInFront(), form.RXData);
+    form.miStopLogClick();
+    QFile log(dir.filePath(QStringLiteral("log.txt")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll().count("\r\n"), 9);
+}
+
+void TestTraffic::findStepsThroughLines()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    const QByteArrayList lines = {"GPRMC,1", "WIMWV,2", "GPRMC,3", "SDDPT,4", "GPRMC,5"};
+    for (const QByteArray &l : lines)
+        form.DispatchSentence(SimSentence(l));
+    TMonitorView *view = form.RXData;
+
+    // Ctrl+F anywhere in the window goes to the find field.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    view->setFocus();
+    QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(form.edtFind->hasFocus());
+
+    form.edtFind->setText(QStringLiteral("gprmc")); // letter case does not matter
+    QCOMPARE(form.Traffic->MatchCount(), 3);
+    QTest::keyClick(form.edtFind, Qt::Key_Return);
+    QCOMPARE(view->SelectedLine(), 0);
+    form.FindNext();
+    QCOMPARE(view->SelectedLine(), 2);
+    form.FindNext();
+    QCOMPARE(view->SelectedLine(), 4);
+    form.FindNext(); // round again
+    QCOMPARE(view->SelectedLine(), 0);
+    QTest::keyClick(form.edtFind, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(view->SelectedLine(), 4);
+
+    // While paused, find works on what is shown.
+    form.btnPause->click();
+    form.DispatchSentence(SimSentence("HCHDG,6"));
+    form.edtFind->setText(QStringLiteral("HCHDG"));
+    QCOMPARE(form.Traffic->MatchCount(), 0);
+    form.FindNext();
+    QCOMPARE(form.Traffic->MonitorInFront()->SelectedLine(), 4); // as it was
+    form.btnPause->click();
+    QCOMPARE(form.Traffic->MatchCount(), 1);
+    form.FindNext();
+    QCOMPARE(view->SelectedLine(), 5);
+
+    // Escape empties the field; nothing is marked then.
+    QTest::keyClick(form.edtFind, Qt::Key_Escape);
+    QVERIFY(form.edtFind->text().isEmpty());
+    QCOMPARE(form.Traffic->MatchCount(), 0);
 }
 
 QVL_TEST_MAIN(TestTraffic)

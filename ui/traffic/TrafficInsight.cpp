@@ -1,23 +1,123 @@
-// The main window's traffic insight: counters, the statistics window and its menu item.
+// The main window's traffic insight: counters, the statistics window, its menu item and the load
+// budget on the Routing tab.
 #include "ui/traffic/TrafficInsight.h"
 
+#include "core/ConfigCodes.h"
 #include "ui/Application.h"
+#include "ui/Lamp.h"
 #include "ui/MainForm.h"
+#include "ui/tables/BaseGrid.h"
+#include "ui/traffic/LoadBudgetPanel.h"
 #include "ui/traffic/TrafficStatsWindow.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTimer>
 
 TTrafficInsight::TTrafficInsight(TMainForm *form) : QObject(form), FForm(form)
 {
     setObjectName(QStringLiteral("TrafficInsight"));
-    Clock.start();
+    FClock.start();
+    FNow = [this] { return FClock.elapsed(); };
 }
 
 TTrafficStatsWindow *TTrafficInsight::StatsWindow()
 {
-    if (!FStatsWindow)
+    if (!FStatsWindow) {
         FStatsWindow = new TTrafficStatsWindow(&Stats, [this] { return Now(); }, FForm);
+        connect(FStatsWindow, &TTrafficStatsWindow::Cleared, this, &TTrafficInsight::BudgetChanged);
+    }
     return FStatsWindow;
+}
+
+void TTrafficInsight::CreateBudgetPanel()
+{
+    FBudgetPanel = new TLoadBudgetPanel;
+    // Beside the grid and its buttons, in the room the tab leaves on the right.
+    if (auto *lay = qobject_cast<QBoxLayout *>(FForm->tabRouting->layout()))
+        lay->insertWidget(qMax(0, lay->count() - 1), FBudgetPanel, 1);
+    else
+        FBudgetPanel->setParent(FForm->tabRouting);
+
+    FBudgetSoon = new QTimer(this);
+    FBudgetSoon->setObjectName(QStringLiteral("LoadBudgetSoonTimer"));
+    FBudgetSoon->setSingleShot(true);
+    FBudgetSoon->setInterval(0);
+    connect(FBudgetSoon, &QTimer::timeout, this, [this] { Guarded([this] { RecomputeBudget(); }); });
+    // The measured rates move all the time; follow them while the budget is in sight.
+    FBudgetTimer = new QTimer(this);
+    FBudgetTimer->setObjectName(QStringLiteral("TrafficSecondTimer"));
+    FBudgetTimer->setInterval(1000);
+    connect(FBudgetTimer, &QTimer::timeout, this, [this] {
+        if (FBudgetPanel->isVisible())
+            Guarded([this] { RecomputeBudget(); });
+        if (Paused())
+            UpdatePausedNote();
+    });
+    FBudgetTimer->start();
+
+    QAbstractItemModel *routes = FForm->RouteGrid->model();
+    connect(routes, &QAbstractItemModel::dataChanged, this, &TTrafficInsight::BudgetChanged);
+    connect(routes, &QAbstractItemModel::rowsInserted, this, &TTrafficInsight::BudgetChanged);
+    connect(routes, &QAbstractItemModel::rowsRemoved, this, &TTrafficInsight::BudgetChanged);
+    connect(routes, &QAbstractItemModel::modelReset, this, &TTrafficInsight::BudgetChanged);
+    for (QComboBox *box : {FForm->cbBaudOut1, FForm->cbBaudOut2, FForm->cbBaudIn4, FForm->cbModeFilter})
+        connect(box, &QComboBox::currentIndexChanged, this, &TTrafficInsight::BudgetChanged);
+    for (QCheckBox *box : {FForm->chbRouteIn1Out1, FForm->chbRouteIn2Out1, FForm->chbRouteIn3Out1,
+                           FForm->chbRouteIn4Out1, FForm->chbRouteConvOut1, FForm->chbRouteN2KOut1,
+                           FForm->chbRouteIn1Out2, FForm->chbRouteIn2Out2, FForm->chbRouteIn3Out2,
+                           FForm->chbRouteIn4Out2, FForm->chbRouteConvOut2, FForm->chbRouteN2KOut2,
+                           FForm->chbModbus, FForm->chbNoDiv, FForm->chbChanTAG})
+        connect(box, &QCheckBox::toggled, this, &TTrafficInsight::BudgetChanged);
+    connect(FForm->PageControl, &QTabWidget::currentChanged, this, &TTrafficInsight::BudgetChanged);
+    RecomputeBudget();
+}
+
+void TTrafficInsight::BudgetChanged()
+{
+    if (FBudgetSoon)
+        FBudgetSoon->start();
+}
+
+TBudgetConfig TTrafficInsight::BudgetConfig() const
+{
+    TBudgetConfig c;
+    c.Routes = FForm->TablesFromGrids().Routes;
+    c.Options = FForm->Config.Options;
+    c.RouteOut1 = FForm->Config.RouteOut1;
+    c.RouteOut2 = FForm->Config.RouteOut2;
+    c.BaudOut1 = FForm->Config.BaudIn4Out1;
+    c.BaudOut2 = FForm->Config.BaudOut2;
+    c.HostOutputBit = FForm->HostInterface == hiWiFi ? 4 : 5;
+    return c;
+}
+
+void TTrafficInsight::RecomputeBudget()
+{
+    if (!FBudgetPanel)
+        return;
+    FBudget = ComputeLoadBudget(BudgetConfig(), Stats.Rows(Now()));
+    const qint64 now = Now();
+    std::array<bool, 2> overflowed{};
+    for (size_t o = 0; o < 2; ++o)
+        overflowed[o] = FOverflowMs[o] >= 0 && now - FOverflowMs[o] < OverflowShownMs;
+    FBudgetPanel->Show(FBudget, overflowed);
+    // The lamps tell what to do about what they show.
+    FForm->ldOverflow1->setToolTip(FBudgetPanel->Advice(1));
+    FForm->ldOverflow2->setToolTip(FBudgetPanel->Advice(2));
+}
+
+void TTrafficInsight::OverflowReported(quint32 mask)
+{
+    const qint64 now = Now();
+    for (size_t o = 0; o < 2; ++o)
+        if (mask & (1u << o))
+            FOverflowMs[o] = now;
+    if (mask & 3u)
+        BudgetChanged();
 }
 
 void TMainForm::CreateTrafficInsight()
@@ -25,6 +125,8 @@ void TMainForm::CreateTrafficInsight()
     Traffic = new TTrafficInsight(this);
     connect(miTrafficStats, &QAction::triggered, this,
             [this] { Guarded([this] { miTrafficStatsClick(); }); });
+    Traffic->CreateBudgetPanel();
+    Traffic->CreateMonitorControls();
 }
 
 void TMainForm::miTrafficStatsClick()

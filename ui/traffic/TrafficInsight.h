@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LoadBudget.h"
 #include "core/TrafficStats.h"
 
 #include <QByteArray>
@@ -7,11 +8,20 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
+#include <functional>
+
+class QLabel;
+class QStackedLayout;
+class QTimer;
 class TMainForm;
+class TMonitorView;
+class TLoadBudgetPanel;
 class TTrafficStatsWindow;
 
 // Where the sentences come from and how much of them: the counters fed by the dispatcher, the
-// statistics window that shows them. Owned by the main window.
+// statistics window that shows them and the load budget beside the routing grid. Owned by the
+// main window.
 class TTrafficInsight : public QObject {
     Q_OBJECT
 public:
@@ -23,16 +33,57 @@ public:
     {
         const bool tagged = !line.isEmpty() && line[0] == '\\';
         const int tagChars = tagged ? int(line.lastIndexOf('\\')) + 1 : 0;
-        Stats.Count(address, tagged ? source : TrafficNoTag, int(line.size()), tagChars,
-                    Clock.elapsed());
+        Stats.Count(address, tagged ? source : TrafficNoTag, int(line.size()), tagChars, FNow());
     }
-    qint64 Now() const { return Clock.elapsed(); }
+    qint64 Now() const { return FNow(); }
+    // Tests run the counters on a clock of their own.
+    void SetClock(std::function<qint64()> now) { FNow = std::move(now); }
+
     TTrafficStatsWindow *StatsWindow();
+
+    // The load budget: the routing table, the output speeds and the measured rates.
+    void CreateBudgetPanel();
+    TLoadBudgetPanel *BudgetPanel() const { return FBudgetPanel; }
+    void RecomputeBudget();
+    // Recomputes once the current event is done, so that a burst of changes costs one.
+    void BudgetChanged();
+    // The device reported an overflow (bit 0 output 1, bit 1 output 2).
+    void OverflowReported(quint32 mask);
+    const std::array<TOutputBudget, 2> &Budget() const { return FBudget; }
+    TBudgetConfig BudgetConfig() const;
+
+    // The monitor's source column, Pause and Find.
+    void CreateMonitorControls();
+    void SetPaused(bool paused);
+    bool Paused() const;
+    // The paused copy while paused, else the monitor itself.
+    TMonitorView *MonitorInFront() const;
+    int MatchCount() const { return FMatchCount; }
 
     TTrafficStats Stats;
 
+    // An overflow report names its output in the budget for this long.
+    static constexpr qint64 OverflowShownMs = 10000;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void FindTextChanged();
+    void UpdatePausedNote();
+
     TMainForm *FForm;
-    QElapsedTimer Clock;
+    QElapsedTimer FClock;
+    std::function<qint64()> FNow;
     QPointer<TTrafficStatsWindow> FStatsWindow;
+    TLoadBudgetPanel *FBudgetPanel = nullptr;
+    QTimer *FBudgetTimer = nullptr;
+    QTimer *FBudgetSoon = nullptr;
+    std::array<TOutputBudget, 2> FBudget;
+    std::array<qint64, 2> FOverflowMs = {-1, -1};
+    QPointer<TMonitorView> FFrozen;
+    QStackedLayout *FMonitorStack = nullptr;
+    QLabel *FPausedNote = nullptr;
+    quint64 FPausedAt = 0;
+    int FMatchCount = 0;
 };

@@ -1,0 +1,136 @@
+#include "ui/traffic/LoadBudgetPanel.h"
+
+#include "ui/Named.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+TLoadBar::TLoadBar(QWidget *parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize TLoadBar::sizeHint() const { return {120, fontMetrics().height() + 4}; }
+
+QColor TLoadBar::LevelColour(TBudgetLevel level)
+{
+    switch (level) {
+    case blNormal: return QColor(0x3c, 0xa0, 0x46);
+    case blHigh: return QColor(0xf0, 0xa0, 0x00);
+    case blOver: return QColor(0xd8, 0x2c, 0x20);
+    case blUnknown: break;
+    }
+    return QColor(0xa0, 0xa0, 0xa0);
+}
+
+void TLoadBar::SetBudget(const TOutputBudget &budget)
+{
+    FLevel = budget.Level();
+    FPercent = budget.Percent();
+    FUpTo = budget.PercentUpTo();
+    FText = BudgetPercentText(budget);
+    setToolTip(FText);
+    update();
+}
+
+void TLoadBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect frame = rect().adjusted(0, 0, -1, -1);
+    p.fillRect(frame, palette().color(QPalette::Base));
+    const int inner = frame.width() - 1;
+    auto width = [inner](double percent) { return int(inner * qBound(0.0, percent / 100.0, 1.0)); };
+    const QColor colour = LevelColour(FLevel);
+    if (FLevel != blUnknown) {
+        if (FUpTo > FPercent)
+            p.fillRect(QRect(1, 1, width(FUpTo), frame.height() - 1), QBrush(colour, Qt::BDiagPattern));
+        p.fillRect(QRect(1, 1, width(FPercent), frame.height() - 1), colour);
+    }
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(frame);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(frame, Qt::AlignCenter, fontMetrics().elidedText(FText, Qt::ElideRight, frame.width() - 4));
+}
+
+QString TLoadBudgetPanel::ShortName(const TBudgetContributor &c)
+{
+    // The room beside the grid is narrow: NMEA 2000 sources go by their address alone.
+    if (c.Source >= TrafficN2KSource)
+        return QStringLiteral("%1 N2K %2").arg(TrafficAddressText(c.Address)).arg(c.Source - TrafficN2KSource);
+    return c.Name();
+}
+
+TLoadBudgetPanel::TLoadBudgetPanel(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pnlOutputLoad"));
+    // It takes the room the grid and its buttons leave, and never squeezes them.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(0);
+    QFont small = font();
+    small.setPointSizeF(font().pointSizeF() * 0.8);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(2, 0, 0, 0);
+    lay->setSpacing(1);
+    auto *heading = named<QLabel>("lblOutputLoad", QStringLiteral("<b>Output load</b> (ch/s)"));
+    heading->setFont(small);
+    lay->addWidget(heading);
+    for (int o = 0; o < 2; ++o) {
+        Output &out = FOutputs[size_t(o)];
+        const QByteArray n = QByteArray::number(o + 1);
+        out.Title = named<QLabel>(("lblLoadOut" + n).constData());
+        out.Bar = named<TLoadBar>(("barLoadOut" + n).constData());
+        out.Top = named<QLabel>(("lblLoadTopOut" + n).constData());
+        out.Advice = named<QLabel>(("lblLoadAdviceOut" + n).constData());
+        for (QLabel *l : {out.Title, out.Top, out.Advice})
+            l->setFont(small);
+        out.Bar->setFont(small);
+        out.Top->setTextFormat(Qt::RichText);
+        out.Top->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        out.Top->setMinimumHeight(QFontMetrics(small).lineSpacing() * BudgetContributorCount);
+        if (o == 1)
+            lay->addSpacing(4);
+        lay->addWidget(out.Title);
+        lay->addWidget(out.Bar);
+        lay->addWidget(out.Top);
+        lay->addWidget(out.Advice);
+    }
+    lay->addStretch();
+}
+
+void TLoadBudgetPanel::Show(const std::array<TOutputBudget, 2> &budget,
+                            const std::array<bool, 2> &overflowed)
+{
+    for (int o = 0; o < 2; ++o) {
+        const TOutputBudget &b = budget[size_t(o)];
+        Output &out = FOutputs[size_t(o)];
+        QString title = QStringLiteral("<b>Output %1</b>").arg(o + 1);
+        if (!b.InUse)
+            title += QStringLiteral(": Modbus");
+        else if (b.Baud > 0)
+            title += QStringLiteral(": %1 baud").arg(b.Baud);
+        out.Title->setText(title);
+        out.Bar->SetBudget(b);
+
+        // Name on the left, characters per second on the right; the route in the tooltip.
+        QString rows;
+        QStringList tips;
+        for (const TBudgetContributor &c : b.Top) {
+            rows += QStringLiteral("<tr><td>%1</td><td align=right>&nbsp;%2</td></tr>")
+                        .arg(ShortName(c).toHtmlEscaped())
+                        .arg(c.CharsPerSecond, 0, 'f', 0);
+            tips << QStringLiteral("%1: %2 ch/s, %3").arg(c.Name()).arg(c.CharsPerSecond, 0, 'f', 0).arg(c.Route());
+        }
+        out.Top->setText(rows.isEmpty() ? QString()
+                                        : QStringLiteral("<table width=100% cellspacing=0 cellpadding=0>%1</table>").arg(rows));
+        out.Top->setToolTip(tips.join(QLatin1Char('\n')));
+
+        out.FullAdvice = BudgetAdvice(b, overflowed[size_t(o)]);
+        const QFontMetrics fm(out.Advice->font());
+        out.Advice->setText(fm.elidedText(out.FullAdvice, Qt::ElideRight, qMax(40, out.Advice->width())));
+        out.Advice->setToolTip(out.FullAdvice);
+        const bool alarm = overflowed[size_t(o)] || b.Level() == blOver;
+        out.Advice->setStyleSheet(alarm ? QStringLiteral("color: #c02018;") : QString());
+        out.Advice->setVisible(!out.FullAdvice.isEmpty());
+    }
+}

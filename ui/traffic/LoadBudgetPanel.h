@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/LoadBudget.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+
+// A bar for one output's load: green, amber above 80 %, red above 100 %, grey when unknown; the
+// part that sentences of unknown source may add is drawn hatched behind it.
+class TLoadBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLoadBar(QWidget *parent = nullptr);
+    void SetBudget(const TOutputBudget &budget);
+    TBudgetLevel Level() const { return FLevel; }
+    QString Text() const { return FText; }
+    QSize sizeHint() const override;
+    static QColor LevelColour(TBudgetLevel level);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    TBudgetLevel FLevel = blUnknown;
+    double FPercent = 0;
+    double FUpTo = 0;
+    QString FText;
+};
+
+// The output load beside the routing grid: for each output its speed, its load bar and the five
+// largest contributors, and what to do when it is (or is reported) overloaded.
+class TLoadBudgetPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLoadBudgetPanel(QWidget *parent = nullptr);
+    // overflowed: the device reported an overflow of that output a short while ago.
+    void Show(const std::array<TOutputBudget, 2> &budget, const std::array<bool, 2> &overflowed);
+    TLoadBar *Bar(int output) const { return FOutputs[size_t(output - 1)].Bar; }
+    QString Advice(int output) const { return FOutputs[size_t(output - 1)].FullAdvice; }
+
+    static QString ShortName(const TBudgetContributor &c);
+
+private:
+    struct Output {
+        QLabel *Title = nullptr;
+        TLoadBar *Bar = nullptr;
+        QLabel *Top = nullptr;
+        QLabel *Advice = nullptr;
+        QString FullAdvice;
+    };
+    std::array<Output, 2> FOutputs;
+};
