@@ -9,6 +9,8 @@
 #include "core/Pause.h"
 #include "ui/MainForm.h"
 #include "BenchClock.h"
+#include "FormFixture.h"
+#include "LoopbackDevice.h"
 #include "RecordingUi.h"
 
 #include <QFileInfo>
@@ -77,13 +79,19 @@ int main(int argc, char *argv[])
         ConfigFile::Read(f, c, t);
     });
 
+    // The window connected to a bare loopback device, so that the sends of the load go out.
     TRecordingUi ui;
     TMainForm form(&ui);
+    TLoopbackDevice device;
+    if (!ConnectToLoopback(form, device))
+        qFatal("no loopback connection");
+    form.DispatchSentence("$PZRTVER,2.6.1,Kestrimo-3,K3-20417,A010\r\n");
+    form.DispatchSentence("$PZRTRDY\r\n");
     form.FillGridsFromTables(tables);
+    const int gridRoutes = int(form.TablesFromGrids().Routes.size());
     const int windowRepetitions = qMax(1, repetitions / 10);
     const double windowSave = cpuMsPer(windowRepetitions, [&] { form.SaveConfigFile(path); });
-    // Without a channel the commands go nowhere; what is measured is reading, the grids and the
-    // window refresh.
+    // Reading, the grids, the window refresh and the 10 + 52 + 31 commands of the send.
     const double windowLoad = cpuMsPer(windowRepetitions, [&] { form.LoadConfigFile(path); });
 
     std::printf("file of %lld bytes: %d routes, %d Modbus rows, %d MMSIs\n",
@@ -91,8 +99,7 @@ int main(int argc, char *argv[])
                 int(tables.Modbus.size()), int(tables.Mob.size()));
     std::printf("core save  %7.3f ms CPU\n", coreSave);
     std::printf("core load  %7.3f ms CPU\n", coreLoad);
-    std::printf("window save (SaveConfigFile) %7.3f ms CPU, grids hold %d routes\n", windowSave,
-                int(form.TablesFromGrids().Routes.size()));
+    std::printf("window save (SaveConfigFile) %7.3f ms CPU, grids hold %d routes\n", windowSave, gridRoutes);
     std::printf("window load (LoadConfigFile) %7.3f ms CPU\n", windowLoad);
     std::printf("target: under 50 ms each: %s\n",
                 qMax(qMax(coreSave, coreLoad), qMax(windowSave, windowLoad)) < 50.0 ? "met" : "MISSED");

@@ -3,7 +3,7 @@
 // and after the configuration read the process's CPU time is measured for a while, painting
 // included. Reports lines per CPU-second against the line rate, for scrolling and table mode.
 //
-//   bench_live [seconds-per-mode] [path of kestrimo-sim]
+//   bench_live [seconds-per-mode] [path of kestrimo-sim] [picture.png]   (the window in table mode)
 //
 // The window is painted by whatever platform is set (offscreen unless QT_QPA_PLATFORM says
 // otherwise, e.g. xcb under xvfb-run).
@@ -25,21 +25,6 @@
 #include <ctime>
 
 namespace {
-
-// Runs the event loop as the program does (QTest::qWait polls, which would cost CPU of its own).
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 quint16 startSim(QProcess &sim, const QString &path)
 {
@@ -104,6 +89,8 @@ int main(int argc, char *argv[])
         std::printf("%-10s %10.0f %10.3f %10.3f %10.2f %12.1f\n", table ? "table" : "scrolling",
                     lines, cpu, uiCpu, 100.0 * cpu / elapsed, lines / cpu / lineRate);
         std::fflush(stdout);
+        if (table && argc > 3)
+            form.grab().save(QString::fromLocal8Bit(argv[3]));
     }
     form.btnConnectClick();
     sim.kill();

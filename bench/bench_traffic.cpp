@@ -32,18 +32,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-// Runs the event loop as the program would, idle waits included.
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <string_view>
+
 namespace {
 constexpr int DefaultNetPort = 10110;
 constexpr int FrameWaitMs = 2000;
@@ -189,6 +191,7 @@ quint8 TComm::Open(int kind, const QString &address, int option)
     if (FKind != 0)
         Close();
     FReceived.store(0, std::memory_order_relaxed);
+    FDropped.store(0, std::memory_order_relaxed);
     switch (kind) {
     case 1: {
         if (address.isEmpty())
@@ -253,6 +256,11 @@ void TComm::Close()
 bool TComm::Receiving() const
 {
     return FThread && FThread->isRunning();
+}
+
+QString TComm::LostError() const
+{
+    return FThread ? FThread->LostError() : QString();
 }
 
 void TComm::Post(const QByteArray &bytes)
@@ -353,9 +361,30 @@ quint16 TComm::LocalUdpPort() const
     return FUdp->state() == QAbstractSocket::BoundState ? FUdp->localPort() : 0;
 }
 
+namespace {
+
+// The device's own sentences: configuration answers and reports, after any TAG block.
+bool IsDeviceLine(const char *line, qsizetype n)
+{
+    const std::string_view text(line, size_t(n));
+    const size_t lastTag = text.rfind('\\');
+    const std::string_view rest = lastTag == std::string_view::npos ? text : text.substr(lastTag + 1);
+    return rest.substr(0, 5) == "$PZRT";
+}
+
+} // namespace
+
 void TComm::PushLine(const char *line, qsizetype n, bool locked)
 {
     FReceived.fetch_add(1, std::memory_order_relaxed);
+    const auto push = [&] {
+        const size_t queued = FQueue.size();
+        if (queued >= MaxQueuedLines && (queued >= MaxQueuedAnswers || !IsDeviceLine(line, n))) {
+            FDropped.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        FQueue.emplace_back(line, n);
+    };
     if (locked) {
         // The user-interface thread holds the lock for a whole drain, modal messages included.
         // Wait for it, but give up when Close asks this thread to end (Close may be called from
@@ -365,9 +394,9 @@ void TComm::PushLine(const char *line, qsizetype n, bool locked)
             if (TRXThread::StopWaitingForLock())
                 return;
         }
-        FQueue.emplace_back(line, n);
+        push();
         FLock.unlock();
     } else {
-        FQueue.emplace_back(line, n);
+        push();
     }
 }

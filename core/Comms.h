@@ -141,6 +141,11 @@ public:
     // A TCP connection that has been lost throws ECommError.
     void SendText(const QByteArray &text);
 
+    // Frame mode runs inside a drain that holds the queue lock (the upload starts from the
+    // bootloader's announcement), so nothing of it takes that lock: frames leave through the
+    // receive thread's outbox, which has a mutex of its own, replies come back through the
+    // assembler's atomic state byte, and a receive thread that waits for the lock with a line
+    // gives the line up once frame mode has begun.
     void EnterFrameMode();
     void LeaveFrameMode();
     // Serial and TCP only; a lost TCP connection throws ECommError.
@@ -152,7 +157,12 @@ public:
     int PortNumber = 10110;
     bool OnlyFromHost = false;
 
-    // The queue of received lines (each with its CR LF), guarded by Lock().
+    // The queue of received lines (each with its CR LF), guarded by Lock(). It holds at most
+    // MaxQueuedLines lines; beyond that a data line is dropped and counted, while the device's
+    // own "$PZRT" lines (TAG block or not) still find room up to MaxQueuedAnswers, far more
+    // than any exchange sends, so that no flood can grow the queue without bound.
+    static constexpr size_t MaxQueuedLines = 4096;
+    static constexpr size_t MaxQueuedAnswers = 65536;
     TCommLock &Lock() { return FLock; }
     std::deque<QByteArray> &Queue() { return FQueue; }
 
@@ -165,12 +175,17 @@ public:
     // The port the UDP receiver is bound to (0 when not bound).
     quint16 LocalUdpPort() const;
 
-    // Lines assembled since the channel was opened (any thread may read this).
+    // Lines assembled since the channel was opened, and of those the lines the queue had no
+    // room for (any thread may read these).
     quint64 ReceivedLines() const { return FReceived.load(std::memory_order_relaxed); }
+    quint64 DroppedLines() const { return FDropped.load(std::memory_order_relaxed); }
 
     // True while a serial or TCP receive thread is still reading: false once the port vanished
     // or the connection was lost (Kind stays until Close).
     bool Receiving() const;
+    // A serial or TCP channel whose port or connection is gone, and what was said about it.
+    bool Lost() const { return (FKind == 1 || FKind == 3) && !Receiving(); }
+    QString LostError() const;
 
 private:
     void PushLine(const char *line, qsizetype n, bool locked);
@@ -183,6 +198,7 @@ private:
     TCommLock FLock;
     std::deque<QByteArray> FQueue;
     std::atomic<quint64> FReceived{0};
+    std::atomic<quint64> FDropped{0};
     QUdpSocket *FUdp = nullptr;       // the UDP receiver, user-interface thread
     TLineAssembler FUdpAssembler;
     QHostAddress FUdpPeer;            // PeerHost resolved for sending

@@ -123,9 +123,12 @@ bool readRouteSection(const TProfileFile &f, TDeviceTables &t, TConfigRead &r)
         }
         quint32 in = 0, out = 0;
         qint32 divisor = 0, source = 0;
-        const bool divisorOk = fields.at(2).isEmpty() || (readInteger(fields.at(2), divisor) && divisor >= 0 && divisor <= 99);
-        if (!readHex(fields.at(1), in) || in > 0xFF || !divisorOk || !readHex(fields.at(3), out) || out > 0xFF
-            || !readInteger(fields.at(4), source)) {
+        // An empty divisor is none; a mask wider than its byte or a divisor beyond two digits is
+        // as unreadable as text.
+        const bool divisorOk = fields.at(2).isEmpty()
+                               || (readInteger(fields.at(2), divisor) && divisor >= 0 && divisor <= 99);
+        const bool masksOk = readHex(fields.at(1), in) && in <= 0xFF && readHex(fields.at(3), out) && out <= 0xFF;
+        if (!masksOk || !divisorOk || !readInteger(fields.at(4), source)) {
             r.Messages << RoutingTableError;
             return true;
         }

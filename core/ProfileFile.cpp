@@ -34,15 +34,27 @@ bool TProfileFile::Load()
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2")
                              .arg(nativeName(FileName), file.errorString()));
-    // NUL bytes never occur in a text file; a stray binary file must not pass for an empty profile.
-    if (bytes.contains('\0'))
-        throw EInOutError(QStringLiteral("Cannot read file \"%1\". It is not a text file.")
-                             .arg(nativeName(FileName)));
-    // UTF-8 when it decodes cleanly, else the single-byte code page of older files.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
+    // The platform's profile functions also keep files in UTF-16 when they start with its mark.
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    QString text;
+    if (utf16) {
+        QStringDecoder decoder(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
+        text = decoder(bytes);
+        if (decoder.hasError() || text.contains(QChar(0)))
+            throw EInOutError(QStringLiteral("Cannot read file \"%1\". It is not a text file.")
+                                 .arg(nativeName(FileName)));
+    } else {
+        // NUL bytes never occur in a text file; a stray binary file must not pass for an empty
+        // profile.
+        if (bytes.contains('\0'))
+            throw EInOutError(QStringLiteral("Cannot read file \"%1\". It is not a text file.")
+                                 .arg(nativeName(FileName)));
+        // UTF-8 when it decodes cleanly, else the single-byte code page of older files.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(bytes);
+    }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     SetText(text);
@@ -123,6 +135,11 @@ bool TProfileFile::IsKeyLine(const QString &line, TKeyLine *out)
     if (out) {
         out->Key = t.left(eq).trimmed();
         out->Value = t.mid(eq + 1).trimmed();
+        // As the platform reads it: a value enclosed in one pair of quotes loses them.
+        const QString &v = out->Value;
+        if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\''))
+            && v.back() == v.front())
+            out->Value = v.mid(1, v.size() - 2);
     }
     return !t.left(eq).trimmed().isEmpty();
 }
@@ -191,7 +208,13 @@ QString TProfileFile::ReadString(const QString &section, const QString &key, con
 
 void TProfileFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    const QString line = key + QLatin1Char('=') + value;
+    // A line break inside a value (a device name with a stray CR) would start a line of its own,
+    // which a later read could take for a key or a section.
+    QString text = value;
+    for (QChar &ch : text)
+        if (ch.unicode() < 0x20)
+            ch = QLatin1Char(' ');
+    const QString line = key + QLatin1Char('=') + text;
     int header = SectionLine(section);
     if (header < 0) {
         FLines << QLatin1Char('[') + section + QLatin1Char(']') << line;

@@ -80,7 +80,7 @@ TSearchAdvice ExplainSearch(const QList<TAdapter> &adapters, const QList<TXPortM
 
     for (const TXPortModule &m : modules) {
         const quint32 ip = m.Address.toIPv4Address();
-        if (isLoopback(ip))
+        if (isLoopback(ip) && loopbackUp)
             continue;
         bool reachable = false;
         for (const TAdapter &a : usable)

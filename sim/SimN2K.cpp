@@ -11,14 +11,15 @@ QByteArray hex(quint64 v, int width) { return QByteArray::number(v, 16).toUpper(
 
 // Real NAMEs and product records, from tests/fixtures/n2k/simulated-bus.txt: two Raymarine i70
 // displays, a Raymarine iTC-5 converter, an Airmar depth sounder and a Furuno radiotelephone. The
-// last two never answer a product information request, as some devices do not.
+// last two never answer a product information request, as some devices do not. The Airmar claimed
+// 35 where it was recorded; here that is the multiplexer's own gateway address, so it sits at 12.
 SimN2KBus::SimN2KBus()
 {
     Devices = {
         {2, 0xC0A0961EE76B7207ull, QStringLiteral("E22172"), QStringLiteral("0750087"), true},
         {5, 0xC0A0961EE770F2BDull, QStringLiteral("E22172"), QStringLiteral("1110717"), true},
         {7, 0xC08CBE07E7E00B16ull, QString(), QString(), false},
-        {35, 0xC078820010E4E819ull, QString(), QString(), false},
+        {12, 0xC078820010E4E819ull, QString(), QString(), false},
         {105, 0xC0A0BE20E76AFCD8ull, QStringLiteral("E70010"), QStringLiteral("0720088"), true},
     };
 }

@@ -70,22 +70,26 @@ bool parseFault(const QString &text, SimFaults &faults)
 bool parseBootFault(const QString &text, SimBootFaults &faults)
 {
     const QStringList parts = text.toLower().split(u':');
+    const QString kind = parts[0];
     bool ok = true;
-    const auto number = [&](int i, int base) { return i < parts.size() ? parts[i].toUInt(&ok, base) : (ok = false, 0u); };
-    if (parts[0] == u"no-announce" && parts.size() == 1)
+    // The decimal number after the kind; a missing or broken one makes the option wrong.
+    const auto argument = [&] { return parts.size() > 1 ? parts[1].toUInt(&ok) : (ok = false, 0u); };
+    if (kind == u"no-announce" && parts.size() == 1) {
         faults.NoAnnounce = true;
-    else if (parts[0] == u"silent-after" && parts.size() == 2)
-        faults.SilentAfterPages = int(number(1, 10));
-    else if (parts[0] == u"silent" && parts.size() == 2)
-        faults.SilentOn = quint8(number(1, 10));
-    else if (parts[0] == u"refuse" && (parts.size() == 2 || parts.size() == 3)) {
-        faults.RefuseOn = quint8(number(1, 10));
-        if (ok && parts.size() == 3)
+    } else if (kind == u"silent-after" && parts.size() == 2) {
+        faults.SilentAfterPages = int(argument());
+    } else if (kind == u"silent" && parts.size() == 2) {
+        faults.SilentOn = quint8(argument());
+    } else if (kind == u"refuse" && (parts.size() == 2 || parts.size() == 3)) {
+        faults.RefuseOn = quint8(argument());
+        if (parts.size() == 3)
             faults.RefuseReply = QByteArray::fromHex(parts[2].toLatin1());
-    } else if (parts[0] == u"crc" && parts.size() == 1)
+        ok = ok && !faults.RefuseReply.isEmpty();
+    } else if (kind == u"crc" && parts.size() == 1) {
         faults.WrongCrc = true;
-    else
+    } else {
         return false;
+    }
     return ok;
 }
 

@@ -10,8 +10,8 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("QVL-Config-3"));
     setApplicationDisplayName(QStringLiteral("QVL-Config-3"));
     setApplicationVersion(GetProgramVersion());
-    // The same images as the desktop's menu entry; the desktop file name lets Wayland match the
-    // window to that entry.
+    // The same images as the desktop's menu entry. Wayland matches the window to that entry by
+    // the desktop file name, X11 desktops by the class name (StartupWMClass there).
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/com.trevandel.qvlconfig3.png")

@@ -15,6 +15,8 @@
 #include "ui/traffic/TrafficInsight.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -26,19 +28,66 @@ void TMainForm::NmeaReadTimerTimer()
 {
     if (!Comm)
         return;
-    // The drain holds the lock while it dispatches. A handler may show a modal message during
-    // which this timer fires again on the same thread; the lock is re-entrant for that, and each
-    // line leaves the queue before it is dispatched, so no line is handled twice.
-    QMutexLocker lock(&Comm->Lock());
-    auto &queue = Comm->Queue();
-    while (!queue.empty()) {
-        QByteArray line = std::move(queue.front());
-        queue.pop_front();
-        if (!line.isEmpty())
-            DispatchSentence(line);
-        if (!Comm)
-            return;
+    {
+        // The drain holds the lock while it dispatches. A handler may show a modal message during
+        // which this timer fires again on the same thread; the lock is re-entrant for that, and
+        // each line leaves the queue before it is dispatched, so no line is handled twice.
+        // One tick dispatches for at most DrainBudgetMs; what is left waits for the next tick,
+        // so that the window keeps answering under a flood.
+        QMutexLocker lock(&Comm->Lock());
+        auto &queue = Comm->Queue();
+        const bool outer = !InDrain;
+        InDrain = true;
+        struct Leave {
+            TMainForm &form;
+            bool outer;
+            ~Leave()
+            {
+                if (outer) {
+                    form.InDrain = false;
+                    form.FlushLog();
+                }
+            }
+        } leave{*this, outer};
+        QElapsedTimer spent;
+        spent.start();
+        for (int n = 1; !queue.empty(); ++n) {
+            QByteArray line = std::move(queue.front());
+            queue.pop_front();
+            if (!line.isEmpty())
+                DispatchSentence(line);
+            if (!Comm)
+                return;
+            if (n % 64 == 0 && spent.hasExpired(DrainBudgetMs))
+                break;
+        }
     }
+    ShowDroppedLines();
+    if (ChannelOpen() && Comm->Lost())
+        ConnectionLost(Comm->LostError());
+}
+
+void TMainForm::ShowDroppedLines()
+{
+    const quint64 dropped = Comm->DroppedLines();
+    if (dropped == ShownDroppedLines)
+        return;
+    ShownDroppedLines = dropped;
+    lblDroppedLines->setText(QStringLiteral("Dropped:\n%1").arg(dropped));
+    lblDroppedLines->setVisible(dropped > 0);
+}
+
+void TMainForm::ConnectionLost(const QString &error)
+{
+    if (LosingConnection || !ChannelOpen())
+        return;
+    LosingConnection = true;
+    // The device can no longer take the view filter's option word back.
+    ViewFilter = 0;
+    btnConnectClick(); // what Disconnect does: closed face, no exchange left running
+    LosingConnection = false;
+    Ui->Error(QStringLiteral("The connection to the multiplexer was lost.\r%1")
+                  .arg(error.isEmpty() ? QStringLiteral("Not Connected") : error));
 }
 
 void TMainForm::DispatchSentence(const QByteArray &line)
@@ -156,16 +205,28 @@ void TMainForm::DispatchSentence(const QByteArray &line)
     }
 }
 
-void TMainForm::SendSentence(const QByteArray &text)
+bool TMainForm::SendSentence(const QByteArray &text)
 {
     if (text.isEmpty())
-        return;
+        return false;
     // A line too long for the device is not sent, so it is not logged as sent either.
     if (FrameOutgoing(text).isEmpty())
-        return;
+        return false;
     if (LogActive)
         WriteLogLine(OutgoingText(text), ldSent);
-    Comm->SendText(text);
+    // A lost connection closes the channel and tells the user, here rather than as the error of
+    // whichever exchange tried to send, which thus never waits for an answer.
+    if (Comm->Lost()) {
+        ConnectionLost(Comm->LostError());
+        return false;
+    }
+    try {
+        Comm->SendText(text);
+    } catch (const ECommError &e) {
+        ConnectionLost(e.text());
+        return false;
+    }
+    return ChannelOpen();
 }
 
 void TMainForm::btnConnectClick()
@@ -295,9 +356,9 @@ void TMainForm::TimeOutTimerTimer()
 {
     if (CommandState == 5) {
         ModbusGrid->Clear();
-        SendSentence("PZRTMB");
-        CommandState = 6;
         TimeOutTimer->stop();
+        if (SendSentence("PZRTMB"))
+            CommandState = 6;
         return;
     }
     if (CommandState == 8) {

@@ -79,7 +79,8 @@ public:
     // ---- dispatcher and command states ----
     void NmeaReadTimerTimer();
     void DispatchSentence(const QByteArray &line);
-    void SendSentence(const QByteArray &text);
+    // False when nothing went out: no channel, or the connection was found lost.
+    bool SendSentence(const QByteArray &text);
     void btnConnectClick();
     void btnReadConfigClick();
     void StartAutoBaud();
@@ -90,6 +91,14 @@ public:
     void cbViewFilterChange();
     void cbPortChange();
     void edtMuxIPChange();
+    // A serial or TCP channel whose port or connection went away: closed face and a message.
+    void ConnectionLost(const QString &error);
+    void ShowDroppedLines();
+    static constexpr int DrainBudgetMs = 40;
+    bool InDrain = false;
+    bool LosingConnection = false;
+    quint64 ShownDroppedLines = 0;
+    QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, under the lamps
 
     // ---- monitor, send box, log ----
     void ShowInMonitor(const QByteArray &line);
@@ -100,6 +109,10 @@ public:
     void miStartLogClick(bool diagnostic);
     void miStopLogClick();
     void CloseLog();
+    // Inside a drain the log file and its status text are brought up to date once at its end.
+    void FlushLog();
+    void LogFailed();
+    bool LogPending = false;
     void btnSendClick();
     void btnClrHistoryClick();
     void SendTextFile(const QString &path);
@@ -341,6 +354,7 @@ private:
     // What follows an upload, failed or not: the window comes back, the wait for the restarted
     // device begins.
     void EndFirmwareUpload(bool waitForDevice);
+    void ShowUploadError(const QString &text);
 
 public:
     // ---- end of firmware update ----

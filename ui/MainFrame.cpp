@@ -97,6 +97,13 @@ void TMainForm::CreateFrame()
         row->addStretch();
         view->addLayout(row);
     }
+    // Lines the window had no room for under a flood; shown only once there are any.
+    lblDroppedLines = named<QLabel>("lblDroppedLines");
+    lblDroppedLines->setToolTip(QStringLiteral(
+        "Data lines that arrived faster than the window could take them (configuration answers are always kept)"));
+    lblDroppedLines->hide();
+    view->addSpacing(6);
+    view->addWidget(lblDroppedLines);
     view->addStretch();
     top->addLayout(view);
     outer->addLayout(top);

@@ -64,9 +64,10 @@ void TMainForm::ShowInMonitor(const QByteArray &line)
     // Table mode: a new sentence replaces the line of its address, or is appended. A line whose
     // address cannot be read never matches and is appended; the table keeps at most as many
     // lines as scrolling mode, giving up the oldest of those lines first, else the top line.
-    // The key comes from the text as shown with CR LF appended, so that a line that ended in a
-    // bare LF finds its address too.
-    const QByteArray key = addressKey(text.toByteArray() + "\r\n");
+    // A line that ended in a bare LF is keyed as the text with CR LF appended, so that it finds
+    // its address too.
+    const QByteArray key =
+        line.endsWith("\r\n") ? addressKey(line) : addressKey(text.toByteArray() + "\r\n");
     if (!key.isEmpty()) {
         for (int i = 0; i < RXData->LineCount(); ++i) {
             if (RXData->Key(i) == key) {
@@ -101,7 +102,6 @@ QString TMainForm::ChannelTag() const
 void TMainForm::WriteLogLine(const QByteArray &text, TLogDirection direction)
 {
     ++LogLineCount;
-    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
     QByteArray out;
     if (LogTimestamps) {
         out = '[' + QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz ")).toLatin1()
@@ -109,15 +109,37 @@ void TMainForm::WriteLogLine(const QByteArray &text, TLogDirection direction)
     }
     out += text;
     out += "\r\n";
-    if (LogFile.write(out) != out.size() || !LogFile.flush()) {
-        const QString error = LogFile.errorString();
-        LogActive = false;
-        miStartLog->setEnabled(true);
-        miTimedLog->setEnabled(true);
-        miStopLog->setEnabled(false);
-        LogFile.close();
-        Ui->Error(error);
+    LogPending = true;
+    if (LogFile.write(out) != out.size()) {
+        LogFailed();
+        return;
     }
+    // A drain writes many lines: the file and the status text follow once at its end.
+    if (!InDrain)
+        FlushLog();
+}
+
+void TMainForm::FlushLog()
+{
+    if (!LogPending || !LogActive)
+        return;
+    LogPending = false;
+    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    if (!LogFile.flush())
+        LogFailed();
+}
+
+void TMainForm::LogFailed()
+{
+    const QString error = LogFile.errorString();
+    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    LogActive = false;
+    LogPending = false;
+    miStartLog->setEnabled(true);
+    miTimedLog->setEnabled(true);
+    miStopLog->setEnabled(false);
+    LogFile.close();
+    Ui->Error(error);
 }
 
 void TMainForm::btnClearClick() { RXData->clear(); }
@@ -147,6 +169,7 @@ void TMainForm::miStartLogClick(bool diagnostic)
 
 void TMainForm::CloseLog()
 {
+    FlushLog();
     LogActive = false;
     LogFile.close();
 }

@@ -11,8 +11,6 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 
-#include <algorithm>
-
 TMonitorView::TMonitorView(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -85,8 +83,16 @@ void TMonitorView::Sync()
     FSyncing = false;
 
     const std::vector<quint64> now = RowsInSight();
-    std::vector<quint64> touched;
-    touched.swap(FTouched);
+    // Rows in sight whose line was replaced since the last sync; then forget all replacements.
+    std::vector<bool> touched(now.size(), false);
+    if (FTouchedCount > 0) {
+        const int first = verticalScrollBar()->value();
+        for (size_t r = 0; r < now.size(); ++r)
+            touched[r] = now[r] != 0 && FLines[size_t(first) + r].Touched;
+        for (Entry &entry : FLines)
+            entry.Touched = false;
+        FTouchedCount = 0;
+    }
     if (FOnScreen.size() != now.size()) {
         RepaintAll();
         return;
@@ -119,18 +125,15 @@ void TMonitorView::Sync()
         FOnScreen.erase(FOnScreen.begin(), FOnScreen.begin() + shift);
         FOnScreen.resize(size_t(rows), 0); // the rows that came into sight are painted anew
     }
-    const auto wasTouched = [&](quint64 id) {
-        return id != 0 && std::find(touched.begin(), touched.end(), id) != touched.end();
-    };
     for (int r = 0; r < rows; ++r) {
-        if (FOnScreen[size_t(r)] != now[size_t(r)] || wasTouched(now[size_t(r)]))
+        if (FOnScreen[size_t(r)] != now[size_t(r)] || touched[size_t(r)])
             viewport()->update(0, r * h, viewport()->width(), h);
     }
 }
 
 void TMonitorView::AppendLine(const QString &text, const QByteArray &key, const QString &gutter)
 {
-    FLines.push_back({text, key, FNextId++, gutter});
+    FLines.push_back({text, key, FNextId++, false, gutter});
     Changed();
 }
 
@@ -141,7 +144,10 @@ void TMonitorView::ReplaceLine(int index, const QString &text, const QString &gu
         return; // nothing in sight changes
     entry.Text = text;
     entry.Gutter = gutter;
-    FTouched.push_back(entry.Id);
+    if (!entry.Touched) {
+        entry.Touched = true;
+        ++FTouchedCount;
+    }
     Changed();
 }
 
@@ -174,7 +180,7 @@ void TMonitorView::ScrollToEnd()
 void TMonitorView::clear()
 {
     FLines.clear();
-    FTouched.clear();
+    FTouchedCount = 0;
     FAnchor = FCursor = -1;
     Changed();
 }

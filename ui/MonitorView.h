@@ -67,8 +67,9 @@ private:
     struct Entry {
         QString Text;
         QByteArray Key;
-        quint64 Id;
-        QString Gutter; // tells rows apart when comparing the screen before and after a batch
+        quint64 Id; // tells rows apart when comparing the screen before and after a batch
+        bool Touched; // replaced since the last sync
+        QString Gutter; // the source column's text
     };
     int LineHeight() const;
     int VisibleLines() const;
@@ -88,7 +89,7 @@ private:
     bool FSyncing = false;
     bool FToEnd = false;
     std::vector<quint64> FOnScreen;  // the line of each row as last painted (0: empty row)
-    std::vector<quint64> FTouched;   // lines replaced since the last sync
+    int FTouchedCount = 0;           // lines replaced since the last sync
     quint64 FPaintedRows = 0;
     bool FGlyphsReady = false;
     QRawFont FRawFont;

@@ -45,24 +45,24 @@ struct TConnection {
 };
 
 // "tcp:HOST:PORT", "udp:HOST:PORT" or a serial device path.
-std::optional<TConnection> parseConnection(const QString &spec, int baud, QString &why)
+std::optional<TConnection> parseConnection(const QString &text, int baud, QString &why)
 {
     for (const auto &[prefix, kind] : {std::pair{QStringLiteral("tcp:"), 3}, std::pair{QStringLiteral("udp:"), 2}}) {
-        if (!spec.startsWith(prefix, Qt::CaseInsensitive))
+        if (!text.startsWith(prefix, Qt::CaseInsensitive))
             continue;
-        const QString rest = spec.mid(prefix.size());
+        const QString rest = text.mid(prefix.size());
         const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));
         bool ok = false;
         const uint port = colon > 0 ? rest.mid(colon + 1).toUInt(&ok) : 0;
         if (!ok || port == 0 || port > 65535) {
             why = QStringLiteral("\"%1\" needs a host and a port 1..65535, as in %2")
-                      .arg(spec, prefix + QStringLiteral("127.0.0.1:10110"));
+                      .arg(text, prefix + QStringLiteral("127.0.0.1:10110"));
             return std::nullopt;
         }
         // UDP: answers are taken from that host only.
         return TConnection{kind, rest, kind == 2 ? 1 : 0};
     }
-    if (spec.isEmpty()) {
+    if (text.isEmpty()) {
         why = QStringLiteral("no connection given; use --connection");
         return std::nullopt;
     }
@@ -74,18 +74,20 @@ std::optional<TConnection> parseConnection(const QString &spec, int baud, QStrin
         why = QStringLiteral("%1 is no speed of the host port (4800 to 921600)").arg(baud);
         return std::nullopt;
     }
-    return TConnection{1, spec, index};
+    return TConnection{1, text, index};
 }
 
-bool open(TComm &comm, const TConnection &c, const QString &spec)
+bool open(TComm &comm, const TConnection &c, const QString &text)
 {
     try {
         if (comm.Open(c.Kind, c.Address, c.Option) == 0) {
-            say(QStringLiteral("cannot open serial port %1").arg(spec));
+            const QString why = comm.OpenError();
+            say(why.isEmpty() ? QStringLiteral("cannot open serial port %1").arg(text)
+                              : QStringLiteral("cannot open serial port %1: %2").arg(text, why));
             return false;
         }
     } catch (const ECommError &e) {
-        say(QStringLiteral("cannot connect to %1: %2").arg(spec, e.text()));
+        say(QStringLiteral("cannot connect to %1: %2").arg(text, e.text()));
         return false;
     }
     return true;
@@ -246,7 +248,8 @@ int main(int argc, char *argv[])
         say(args.isEmpty() ? QStringLiteral("no command given") : QStringLiteral("usage: qvl-cli [options] "
                                                                                   "backup|restore|diff FILE"));
         err() << parser.helpText();
-        return ExitTrouble;
+        return command == QLatin1String("backup") || command == QLatin1String("restore") ? ExitFailed
+                                                                                         : ExitTrouble;
     }
     bool baudOk = false;
     const int bps = parser.value(baud).toInt(&baudOk);

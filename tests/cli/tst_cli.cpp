@@ -129,7 +129,7 @@ void TestCli::failures_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
     QTest::newRow("no connection") << "backup" << "" << QByteArray() << false << 1 << "no connection given";
-    QTest::newRow("bad tcp spec") << "backup" << "tcp:127.0.0.1" << QByteArray() << false << 1 << "needs a host and a port";
+    QTest::newRow("tcp without port") << "backup" << "tcp:127.0.0.1" << QByteArray() << false << 1 << "needs a host and a port";
     QTest::newRow("refused") << "diff" << "tcp:127.0.0.1:1" << QByteArray() << false << 2 << "cannot connect";
     QTest::newRow("no serial port") << "restore" << "/dev/qvl-no-such-port" << QByteArray() << false << 1
                                     << "cannot open serial port";

@@ -122,11 +122,21 @@ void TestConfigFile::profileSemantics()
               "[Next]\ny=2\n");
     QCOMPARE(f.ReadString("CONFIGURATION", "baud in1", "d"), QString("2"));
     QCOMPARE(f.ReadString("Configuration", "Missing", "d"), QString("d"));
+    f.SetText("[S]\nq=\"GP\"\nr='x'\nt=\"a, b\",c\n");
+    QCOMPARE(f.ReadString("s", "q", {}), QString("GP"));
+    QCOMPARE(f.ReadString("s", "r", {}), QString("x"));
+    QCOMPARE(SplitTableValue(f.ReadString("s", "t", {})), (QStringList{"a, b", "c"}));
+    f.SetText("; a comment\n[Other]\nx=1\n\n[configuration]\n  Baud IN1 = 2 \n; note\nLine without equals\n\n"
+              "[Next]\ny=2\n");
     QCOMPARE(f.ReadSection("Configuration"), QStringList{"Baud IN1"});
     f.WriteString("Configuration", "BAUD IN1", "3");     // in place, under the new spelling
     f.WriteString("Configuration", "Baud In2", "4");     // after the section's last line
     f.WriteString("New/Section", "k", "v");              // new section at the end
     f.EraseSection("OTHER");
+    TProfileFile g;
+    g.WriteString("Information", "Device", "K3\r[Configuration]\nBaud In1=4");
+    QCOMPARE(g.ReadSection("Information"), QStringList{"Device"});
+    QVERIFY(!g.SectionExists("Configuration"));
     QCOMPARE(f.Text(), QString("; a comment\r\n[configuration]\r\nBAUD IN1=3\r\n; note\r\nLine without equals\r\n"
                                "Baud In2=4\r\n\r\n[Next]\r\ny=2\r\n[New/Section]\r\nk=v\r\n")
                            .replace("\r\n", "\n"));
@@ -406,6 +416,13 @@ void TestConfigFile::notText()
     } catch (const EInOutError &e) {
         QVERIFY(e.text().contains(QDir::toNativeSeparators(path)));
     }
+    // UTF-16 with its byte-order mark is text, as the platform's profile functions take it.
+    const QString wide = dir.filePath("wide.ini");
+    const QString text = QStringLiteral("[Configuration]\r\nBaud In1=2\r\n");
+    writeFile(wide, QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+    TProfileFile w(wide);
+    QVERIFY(w.Load());
+    QCOMPARE(w.ReadString("Configuration", "Baud In1", {}), QString("2"));
     // A missing file reads as empty, without an error.
     TProfileFile missing(dir.filePath("none.ini"));
     QVERIFY(!missing.Load());

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QTemporaryDir>
+#include <QNetworkProxyFactory>
 #include <QTest>
 
 #include <cstring>
@@ -123,6 +124,7 @@ class TestFirmware : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void checksum_data();
     void checksum();
     void loadFile_data();
@@ -141,6 +143,13 @@ private slots:
 private:
     QTemporaryDir dir;
 };
+
+void TestFirmware::initTestCase()
+{
+    // Loopback only: the sockets need no proxy look-up.
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    QVERIFY(dir.isValid());
+}
 
 void TestFirmware::checksum_data()
 {
@@ -195,6 +204,10 @@ void TestFirmware::loadFile_data()
                                        << 0;
     QTest::newRow("short image") << good.left(20) << QStringLiteral("Read beyond end of file") << 0 << 0;
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("Read beyond end of file") << 0 << 0;
+    QByteArray noise(10 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+    QTest::newRow("10 MB of noise") << noise << QStringLiteral("Not a valid firmware file") << 0 << 0;
     QTest::newRow("text file") << QByteArray("[Settings]\r\nBaud In1=4800\r\n").repeated(4)
                                << QStringLiteral("Not a valid firmware file") << 0 << 0;
 }
@@ -239,14 +252,17 @@ void TestFirmware::failedLoadLeavesNoImage()
 void TestFirmware::builtInImage()
 {
     const TFirmwareHeader &h = LoadFirmwareImage(QStringLiteral("RCDATA"));
+    QCOMPARE(h.ImageChecksum, FirmwareChecksum(ImageArea(), ImageAreaSize));
+    const QByteArray area(reinterpret_cast<const char *>(ImageArea()), ImageAreaSize);
+    quint8 major, minor, build;
+    if (!StandInVersion(area, major, minor, build) || major != 2 || minor != 4 || build != 0)
+        return; // an image the packager built in: its contents are its own
     QCOMPARE(h.VersionMajor, quint8(2));
     QCOMPARE(h.VersionMinor, quint8(4));
     QCOMPARE(h.VersionBuild, quint8(0));
     QCOMPARE(h.DeviceType, 0u);
     QCOMPARE(ImageLength(), 145408u);
     QCOMPARE(ImagePageCount(), 284u);
-    QCOMPARE(h.ImageChecksum, FirmwareChecksum(ImageArea(), ImageAreaSize));
-    const QByteArray area(reinterpret_cast<const char *>(ImageArea()), ImageAreaSize);
     QCOMPARE(h.FlashCrc, StandInFlashCrc(area));
 }
 

@@ -89,6 +89,9 @@ private slots:
         QTest::newRow("loopback module with only loopback")
             << QStringList{"lo 127.0.0.1/8 loopback"} << QStringList{"127.0.0.1"} << QStringList{}
             << "" << "";
+        QTest::newRow("loopback module without a loopback adapter")
+            << QStringList{"eth0 192.168.1.10/24"} << QStringList{"127.0.0.1"}
+            << QStringList{"outside every network"} << "00-20-4A-C9-19-08" << "192.168.1.200";
     }
     void advice()
     {

@@ -7,6 +7,7 @@
 #include "support/SimThread.h"
 
 #include <QTemporaryDir>
+#include <QNetworkProxyFactory>
 #include <QTest>
 #include <QTimer>
 
@@ -30,8 +31,13 @@ QString Upload(TComm &comm)
 struct Device {
     TSimThread sim;
     TComm comm;
-    bool open()
+    // Over the simulator's pseudo-terminal, or over loopback TCP.
+    bool open(bool tcp = false)
     {
+        if (tcp) {
+            const quint16 port = sim.run([](KestrimoSim &s) { return s.startTcp(); });
+            return port != 0 && comm.Open(3, QStringLiteral("127.0.0.1:%1").arg(port), 0) == 3;
+        }
         const QString path = sim.run([](KestrimoSim &s) { return s.startPty(); });
         return !path.isEmpty() && comm.Open(1, path, 7) == 1;
     }
@@ -54,7 +60,8 @@ private slots:
     void update();
     void failures_data();
     void failures();
-    void ptyVanishesMidUpload();
+    void linkVanishesMidUpload_data();
+    void linkVanishesMidUpload();
 
 private:
     QTemporaryDir dir;
@@ -62,23 +69,28 @@ private:
 
 void TestBootloader::initTestCase()
 {
+    // Loopback only: the sockets need no proxy look-up.
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
     QVERIFY(dir.isValid());
 }
 
 void TestBootloader::update_data()
 {
+    QTest::addColumn<bool>("tcp");
     QTest::addColumn<bool>("loseConfig");
     QTest::addColumn<int>("deviceType");
-    QTest::newRow("configuration kept") << false << 0x1A;
-    QTest::newRow("configuration lost") << true << 0;
+    QTest::newRow("configuration kept") << false << false << 0x1A;
+    QTest::newRow("configuration lost") << false << true << 0;
+    QTest::newRow("over TCP") << true << false << 0;
 }
 
 void TestBootloader::update()
 {
+    QFETCH(bool, tcp);
     QFETCH(bool, loseConfig);
     QFETCH(int, deviceType);
     Device d;
-    QVERIFY(d.open());
+    QVERIFY(d.open(tcp));
     d.sim.run([&](KestrimoSim &s) {
         s.config().BaudIn1 = 5;
         s.tables().Mob.append({QStringLiteral("211234567"), QStringLiteral("1")});
@@ -161,24 +173,25 @@ void TestBootloader::failures()
     QVERIFY(WaitQueuedLine(d.comm, "$PZRTVER,2.4.0,").size() > 0);
 }
 
-void TestBootloader::ptyVanishesMidUpload()
+void TestBootloader::linkVanishesMidUpload_data()
 {
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<QString>("message");
+    // Either way the wait for the next reply ends as soon as the receive thread has stopped.
+    QTest::newRow("pseudo-terminal") << false << QStringLiteral("Bootloader: Programming timeout");
+    QTest::newRow("TCP") << true << QStringLiteral("Bootloader: Programming timeout");
+}
+
+void TestBootloader::linkVanishesMidUpload()
+{
+    QFETCH(bool, tcp);
+    QFETCH(QString, message);
     Device d;
-    QVERIFY(d.open());
+    QVERIFY(d.open(tcp));
     QVERIFY(!d.reset().isEmpty());
-    // The device's port goes away after 30 pages, as an unplugged cable would.
-    d.sim.run([](KestrimoSim &s) {
-        auto *watch = new QTimer(&s);
-        QObject::connect(watch, &QTimer::timeout, &s, [&s, watch] {
-            if (s.bootloader().pagesProgrammed() >= 30) {
-                s.stop();
-                watch->stop();
-            }
-        });
-        watch->start(1);
-    });
+    d.sim.run([](KestrimoSim &s) { StopAfterPages(s, 30); });
     LoadFirmwareImage(QStringLiteral("RCDATA"));
-    QCOMPARE(Upload(d.comm), QStringLiteral("Bootloader: Programming timeout"));
+    QCOMPARE(Upload(d.comm), message);
     QVERIFY(!d.comm.Receiving());
     QVERIFY(d.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }) < 284);
 }

@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(claims.count("$QKPGN,00EEFF,06"), 5);
         QVERIFY(claims.contains("$QKPGN,00EEFF,0669,C0A0BE20E76AFCD8*"));
         QVERIFY(bus.Answer(line("PZRTNR,126996,105")).startsWith("$PZRTNP,E70010,0720088,105*"));
-        QVERIFY(bus.Answer(line("PZRTNR,126996,35")).isEmpty());
+        QVERIFY(bus.Answer(line("PZRTNR,126996,12")).isEmpty());
         QVERIFY(bus.Answer(line("PZRTNR,126996,9")).isEmpty());
     }
 };

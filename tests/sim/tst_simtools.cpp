@@ -1,8 +1,10 @@
 // The simulator's navigation database and statistics reports, as the tools read them.
 #include "core/Nmea.h"
+#include "core/XPort.h"
 #include "sim/KestrimoSim.h"
 
 #include <QNetworkProxy>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -79,6 +81,35 @@ private slots:
             QVERIFY2(ok && v >= 0 && v <= maxima[i], report.constData());
         }
         QTRY_VERIFY(!Sim.statisticsRunning());
+    }
+
+    void programServesTheNetworkModule()
+    {
+        QProcess sim;
+        sim.start(QStringLiteral(QVL_SIM_BINARY), {"--tcp", "0", "--xport", "0", "--rate", "0"});
+        QVERIFY(sim.waitForStarted(5000));
+        quint16 port = 0;
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor([&] {
+            out += sim.readAllStandardOutput();
+            for (const QByteArray &l : out.split('\n'))
+                if (l.startsWith("XPORT "))
+                    port = quint16(l.mid(6).toUInt());
+            return port != 0 || sim.state() == QProcess::NotRunning;
+        }, 5000));
+        QVERIFY2(port != 0, out.constData());
+        qunsetenv("QVL_BROADCAST_ADDRESS"); // loopback only, whatever the environment says
+        TXPortOptions o;
+        o.Broadcast = QStringLiteral("127.0.0.1");
+        o.Port = port;
+        o.SearchTimeoutMs = 300;
+        TXPort x(o);
+        QCOMPARE(x.FindDevices(), 1);
+        TXPortSetup setup{};
+        QVERIFY(x.ReadSetupRecord(QStringLiteral("127.0.0.1"), setup));
+        QCOMPARE(SettingsFromSetup(setup).IP, QStringLiteral("127.0.0.1")); // the simulator's own address
+        sim.kill();
+        sim.waitForFinished(5000);
     }
 };
 

@@ -2,12 +2,21 @@
 
 #include "core/Pause.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 
 TIsolatedSettings::TIsolatedSettings()
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FDir.path());
+    // The program's data folder (configuration backups) too: inside the temporary folder where
+    // the platform reads it from the environment, else Qt's own test location.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    qputenv("XDG_DATA_HOME", QFile::encodeName(FDir.filePath(QStringLiteral("data"))));
+#else
+    QStandardPaths::setTestModeEnabled(true);
+#endif
     SetPauseScale(0.0);
     Reset();
 }

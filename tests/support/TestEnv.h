@@ -3,8 +3,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Points QSettings at a fresh temporary folder for the life of the object, so that tests never
-// touch the user's settings, and shortens the program's blocking pauses.
+// Points QSettings and the program's data folder at a fresh temporary folder for the life of the
+// object, so that tests never touch the user's settings or backups, and shortens the program's
+// blocking pauses.
 class TIsolatedSettings {
 public:
     TIsolatedSettings();

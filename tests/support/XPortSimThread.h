@@ -3,21 +3,35 @@
 #include "core/XPort.h"
 #include "sim/SimXPort.h"
 
-#include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 // A simulated network module on its own thread, bound to 127.0.0.1 on a free port, because the
 // client blocks the thread that calls it. While it lives, new TXPort clients talk to it.
+// Work reaches the thread through a queue under the standard library's lock, which thread
+// checkers can follow (Qt's own event hand-over is hidden from them).
 class TXPortSimThread {
 public:
     TXPortSimThread()
     {
+        QObject::connect(&FThread, &QThread::started, [this] {
+            FPump = new QTimer;
+            FPump->setInterval(1);
+            QObject::connect(FPump, &QTimer::timeout, [this] { Pump(); });
+            FPump->start();
+        });
         FThread.start();
-        FSim = new SimXPort;
-        FSim->moveToThread(&FThread);
-        Run([this](SimXPort &sim) { FPort = sim.start(QHostAddress::LocalHost, 0); });
+        Post([this] {
+            FSim = new SimXPort;
+            FPort = FSim->start(QHostAddress::LocalHost, 0);
+        });
+        // Whatever the environment says, a test sends only to the module on loopback.
+        qunsetenv("QVL_BROADCAST_ADDRESS");
         FSaved = TXPort::DefaultOptions();
         TXPortOptions &o = TXPort::DefaultOptions();
         o.Broadcast = QStringLiteral("127.0.0.1");
@@ -29,8 +43,10 @@ public:
     ~TXPortSimThread()
     {
         TXPort::DefaultOptions() = FSaved;
-        Run([](SimXPort &sim) { sim.stop(); });
-        QMetaObject::invokeMethod(FSim, [s = FSim] { delete s; }, Qt::BlockingQueuedConnection);
+        Post([this] {
+            delete FSim;
+            delete FPump;
+        });
         FThread.quit();
         FThread.wait();
     }
@@ -41,7 +57,7 @@ public:
     // Runs f with the module on the module's thread and waits for it.
     void Run(const std::function<void(SimXPort &)> &f)
     {
-        QMetaObject::invokeMethod(FSim, [this, &f] { f(*FSim); }, Qt::BlockingQueuedConnection);
+        Post([this, &f] { f(*FSim); });
     }
     template <typename T> T Get(const std::function<T(SimXPort &)> &f)
     {
@@ -51,8 +67,39 @@ public:
     }
 
 private:
+    void Post(std::function<void()> job)
+    {
+        std::unique_lock lock(FLock);
+        FJobs.push_back(std::move(job));
+        const unsigned ticket = ++FPosted;
+        FDone.wait(lock, [&] { return FFinished >= ticket; });
+    }
+    void Pump()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::lock_guard lock(FLock);
+                if (FJobs.empty())
+                    return;
+                job = std::move(FJobs.front());
+                FJobs.pop_front();
+            }
+            job();
+            std::lock_guard lock(FLock);
+            ++FFinished;
+            FDone.notify_all();
+        }
+    }
+
     QThread FThread;
+    QTimer *FPump = nullptr; // lives on the module's thread
     SimXPort *FSim = nullptr;
     quint16 FPort = 0;
     TXPortOptions FSaved;
+    std::mutex FLock;
+    std::condition_variable FDone;
+    std::deque<std::function<void()>> FJobs;
+    unsigned FPosted = 0;
+    unsigned FFinished = 0;
 };

@@ -11,6 +11,7 @@
 #include "core/ConfigFile.h"
 #include "ui/MainForm.h"
 #include "ui/file/ConfigDialogs.h"
+#include "sim/KestrimoSim.h"
 #include "ui/tables/BaseGrid.h"
 
 #include <QAction>
@@ -94,7 +95,6 @@ QList<QByteArray> configCommands(const TDeviceConfig &c) { return ConfigurationC
 class TestConfigFileWindow : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
     {
         settings.Reset();
@@ -110,9 +110,10 @@ private slots:
     void saveErrors();
     void compareWithDevice();
     void backupAndRestore();
+    void simulatorRoundTrip();
 
 private:
-    TIsolatedSettings settings;
+    TIsolatedSettings settings; // also keeps the backups away from the user's
     QTemporaryDir dir;
 };
 
@@ -341,6 +342,7 @@ void TestConfigFileWindow::backupAndRestore()
     rig.form.SaveBackupBeforeUpdate();
     rig.form.SaveBackupBeforeUpdate(); // the same second: both kept
     QVERIFY(rig.ui.Messages.isEmpty());
+    QVERIFY(ConfigBackup::Folder().startsWith(settings.Path()) || QStandardPaths::isTestModeEnabled());
     const QList<TBackupEntry> backups = ConfigBackup::List(ConfigBackup::Folder());
     QCOMPARE(backups.size(), 2);
     QVERIFY(QFileInfo(backups[0].Path).fileName().startsWith("K3-20417_"));
@@ -358,6 +360,65 @@ void TestConfigFileWindow::backupAndRestore()
     QCOMPARE(sent.mid(0, 10), configCommands(asRead));
     // A backup never becomes the file that "Save Configuration" writes to.
     QVERIFY(rig.form.ConfigFileName.isEmpty());
+}
+
+// The whole road with the simulator as the device: read, save, the device changes, compare, load.
+void TestConfigFileWindow::simulatorRoundTrip()
+{
+    KestrimoSim sim;
+    SimConfig &c = sim.config();
+    c.BaudIn2 = 2;
+    c.TalkerId[3] = QStringLiteral("AI");
+    c.Options = (1u << 14) | (1u << 16); // Modbus and MOB tabs on
+    sim.tables().Routing << QStringList{"GPRMC", "01", "0", "30", "255"} << QStringList{"IIMWV", "81", "5", "01", "35"};
+    sim.tables().Modbus << QStringList{"1", "100", "H", "F", "R", "1", "C", "C", "ENGINE1", "00"};
+    sim.tables().Mob << QStringList{"235012345", ""};
+    const SimConfig initial = c;
+    const SimTables initialTables = sim.tables();
+    const quint16 port = sim.startTcp(0);
+    QVERIFY2(port != 0, qPrintable(sim.errorString()));
+
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    ConnectNetwork(form, 2, port);
+    QVERIFY(form.ChannelOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.ControlsEnabled, 10000);
+    QCOMPARE(form.TablesFromGrids().Routes.size(), 2);
+    const QString path = dir.filePath("sim.ini");
+    ui.FileNames.enqueue(path);
+    form.miSaveConfigClick();
+    QVERIFY2(ui.Texts().isEmpty(), qPrintable(ui.Texts().join('|')));
+
+    // The device loses its configuration; the comparison shows what the file would bring back.
+    sim.factoryReset();
+    sim.config().Options = initial.Options;
+    form.btnReadConfigClick();
+    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.TablesFromGrids().Routes.isEmpty(), 10000);
+    form.miCompareConfigClick();
+    TCompareDlg *dlg = form.findChild<TCompareDlg *>("CompareDlg");
+    QVERIFY(dlg);
+    ui.FileNames.enqueue(path);
+    dlg->btnCompareBrowse->click();
+    QStringList lines;
+    for (int i = 0; i < dlg->lbDifferences->count(); ++i)
+        lines << dlg->lbDifferences->item(i)->text();
+    QVERIFY2(lines.contains("Baud In2: 4800 -> 19200"), qPrintable(lines.join('|')));
+    QVERIFY(lines.contains("Filter/Routing: added IIMWV,81,5,01,35"));
+    QVERIFY(lines.contains("AIS MOB: added 235012345"));
+
+    dlg->btnCompareLoad->click();
+    QTRY_COMPARE_WITH_TIMEOUT(sim.tables().Modbus.size(), 1, 10000);
+    QCOMPARE(sim.config().BaudIn2, initial.BaudIn2);
+    QCOMPARE(sim.config().TalkerId, initial.TalkerId);
+    QCOMPARE(sim.tables().Routing, initialTables.Routing);
+    // The MOB list waits for its own "Store List".
+    QVERIFY(sim.tables().Mob.isEmpty());
+    QCOMPARE(form.TablesFromGrids().Mob.size(), 1);
+    // The Modbus read-back refills the grid from the device.
+    form.TimeOutTimerTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0, 10000);
+    QCOMPARE(form.TablesFromGrids().Modbus.size(), 1);
+    QVERIFY(ui.Texts().isEmpty());
 }
 
 QVL_TEST_MAIN(TestConfigFileWindow)

@@ -152,6 +152,7 @@ void TestDispatcher::disconnectFromLostConnection()
     form.cbViewFilter->setCurrentIndex(2);
     form.cbViewFilterChange();
     QTRY_COMPARE(device.Lines.size(), 2);
+    form.NmeaReadTimer->stop(); // the user is quicker than the tick that would notice the loss
     device.Drop();
     QTRY_VERIFY(!form.Comm->Receiving());
     form.btnConnectClick();
@@ -353,8 +354,7 @@ void TestDispatcher::errorInHandlerReachesUser()
     QVERIFY(!form.UpdatingControls || !form.ChannelOpen());
 
     QVERIFY(FreeForOtherThreads(form.Comm->Lock()));
-    form.btnConnectClick(); // disconnecting a lost connection works
-    QVERIFY(!form.ChannelOpen());
+    QVERIFY(!form.ChannelOpen()); // the lost connection closed the channel
 }
 
 void TestDispatcher::refusedAndBadConnections()

@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -103,6 +105,7 @@ private slots:
     void ldrAnswer_data();
     void ldrAnswer();
     void update();
+    void oldFirmwareOffersUpdate();
     void failures_data();
     void failures();
     void cancel();
@@ -116,6 +119,8 @@ private:
 void TestFirmwareUpdate::initTestCase()
 {
     QVERIFY(dir.isValid());
+    // The backups made before each update go to the program's data folder: keep them here.
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
 }
 
 void TestFirmwareUpdate::connectionChecks_data()
@@ -314,6 +319,26 @@ void TestFirmwareUpdate::update()
     QCOMPARE(rig.form->Config.BaudIn1, 5);
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
     QVERIFY(rig.received().endsWith(QStringLiteral("$PZRTCFQ")));
+    // The configuration as read before the update was kept, without a word in the flow.
+    QDir backups(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/backups"));
+    QVERIFY(backups.absolutePath().startsWith(dir.path()));
+    QVERIFY(!backups.entryList(QDir::Files).isEmpty());
+}
+
+// The version handler offers the built-in image to a device with old firmware.
+void TestFirmwareUpdate::oldFirmwareOffersUpdate()
+{
+    Rig rig;
+    rig.ui.Answers.enqueue(true);
+    QVERIFY(rig.connect(false, [](KestrimoSim &s) {
+        s.identity().FirmwareVersion = QStringLiteral("2.3.0");
+        s.identity().Capabilities = 0xA012; // network host port: the update goes over TCP
+    }));
+    QCOMPARE(rig.ui.Texts(), (QStringList{QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r"
+                                                         "Would you like to perform an automatic update?"),
+                                          Success}));
+    QCOMPARE(rig.form->FirmwareVersion, QStringLiteral("2.4.0"));
+    QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
 }
 
 void TestFirmwareUpdate::failures_data()
@@ -339,6 +364,9 @@ void TestFirmwareUpdate::failures_data()
     QTest::newRow("erase refused") << SimSetup([](KestrimoSim &s) { s.bootloader().Faults.RefuseOn = 1; }) << -1
                                    << QStringList{QStringLiteral("Erase application command:\rUnknown command"), Failed}
                                    << true;
+    QTest::newRow("port vanishes mid-upload")
+        << SimSetup([](KestrimoSim &s) { StopAfterPages(s, 30); }) << -1
+        << QStringList{QStringLiteral("Bootloader: Programming timeout"), Failed} << true;
     // The device restarts with its old firmware after a CRC it did not like, and answers at once:
     // that answer must not read as a successful update.
     QTest::newRow("wrong CRC, device restarts")

@@ -110,6 +110,28 @@ private slots:
         QVERIFY(rig.ui.Messages.isEmpty());
     }
 
+    void unreachableModuleIsOfferedAnAddress()
+    {
+        Rig rig; // its adapter table has no loopback: the module at 127.0.0.1 lies outside it
+        TXPortListDlg *dlg = rig.form.XPortListDlg;
+        QStringList assignShown;
+        whileModal([&] { rig.form.miSearchClick(); },
+                   [&] {
+                       QVERIFY(dlg->lblAdvice->text().contains("answered from 127.0.0.1"));
+                       QVERIFY(!dlg->btnAssignSuggested->isHidden());
+                       whileModal([&] { dlg->btnAssignSuggested->click(); },
+                                  [&] {
+                                      assignShown << rig.form.AssignIPDlg->edtMAC->text()
+                                                  << rig.form.AssignIPDlg->edtIP->text();
+                                      rig.form.AssignIPDlg->btnCancel->click();
+                                  });
+                       dlg->btnCancel->click();
+                   });
+        QCOMPARE(assignShown, (QStringList{"00-20-4A-C9-19-08", "192.168.1.200"}));
+        // Nothing went to the module that the user did not confirm.
+        QVERIFY(rig.module.Get<QList<QByteArray>>([](SimXPort &s) { return s.Assignments; }).isEmpty());
+    }
+
     void factoryReset_data()
     {
         QTest::addColumn<bool>("confirmed");

@@ -62,10 +62,11 @@ void TestProgress::cancelOnlyWhenOffered()
     QTest::mouseClick(progress.btnCancel, Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
     QVERIFY(progress.CancelRequested());
-    // A fresh showing starts without the old request.
+    // A fresh showing starts without the old request, and without Cancel unless offered again.
     progress.hide();
     progress.show();
     QVERIFY(!progress.CancelRequested());
+    QVERIFY(!progress.btnCancel->isVisible());
 }
 
 void TestProgress::centredOnOwner()

@@ -1,15 +1,19 @@
-// The receive path at its edges: line ends, the table's bound and what the monitor paints.
+// The receive path at its edges: line ends, the table's bound, floods, lost connections and
+// what the monitor paints.
 #include "FormFixture.h"
 #include "QvlTest.h"
+#include "SocatPair.h"
 #include "TestEnv.h"
 
 #include "core/Comms.h"
 #include "ui/MonitorView.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -38,6 +42,8 @@ bool screenMatchesFreshPaint(TMainForm &form)
     return !shown.isNull() && shown == fresh;
 }
 
+const QString LostText = QStringLiteral("The connection to the multiplexer was lost.\r");
+
 } // namespace
 
 class TestReceive : public QObject {
@@ -46,7 +52,12 @@ private slots:
     void lineEnds_data();
     void lineEnds();
     void tableModeBounded();
+    void floodKeepsQueueBounded();
+    void lostConnectionClosesChannel();
+    void failedSendStartsNoExchange();
+    void lostSerialPort();
     void paintsOnlyWhatChanged();
+    void rowsDrawLikeText();
 
 private:
     TIsolatedSettings settings;
@@ -102,6 +113,112 @@ void TestReceive::tableModeBounded()
     QCOMPARE(lines.count(QStringLiteral("$GPXTE,1,2")), 1);
 }
 
+// A peer that sends noise, a line without end and then far more lines than the window takes:
+// the queue stays bounded, the device's own answers get through, and the rest is counted.
+void TestReceive::floodKeepsQueueBounded()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    form.NmeaReadTimer->stop(); // the window is busy elsewhere
+    const int data = 20000;
+    QByteArray flood = QByteArray(200000, 'x') + '$' + QByteArray(100000, 'y');
+    for (int i = 0; i < data; ++i)
+        flood += "$GPTXT,01,01,02," + QByteArray::number(i) + "\r\n";
+    flood += "$PZRTVER,2.6.1,Kestrimo-3,123,A010\r\n";
+    flood += "\\s:KM3-1*00\\$PZRTOP,R,00001000\r\n";
+    for (int i = 0; i < 100; ++i)
+        flood += "$GPGGA," + QByteArray::number(i) + "\r\n";
+    device.Send(flood);
+    const quint64 total = data + 102;
+    QTRY_COMPARE_WITH_TIMEOUT(form.Comm->ReceivedLines(), total, 20000);
+
+    size_t queued = 0;
+    int answers = 0;
+    {
+        QMutexLocker lock(&form.Comm->Lock());
+        queued = form.Comm->Queue().size();
+        for (const QByteArray &line : form.Comm->Queue())
+            answers += line.contains("$PZRTVER,") || line.contains("$PZRTOP,R,");
+    }
+    QVERIFY2(queued <= TComm::MaxQueuedLines + 2, qPrintable(QString::number(queued)));
+    QCOMPARE(answers, 2);
+    QVERIFY(form.Comm->DroppedLines() > 0);
+    QCOMPARE(form.Comm->DroppedLines(), total - queued);
+
+    while (!form.Comm->Queue().empty())
+        form.NmeaReadTimerTimer();
+    QVERIFY(form.lblDroppedLines->isVisibleTo(&form));
+    QCOMPARE(form.lblDroppedLines->text(),
+             QStringLiteral("Dropped:\n%1").arg(form.Comm->DroppedLines()));
+    // The version answer was handled: the configuration query went out.
+    QTRY_VERIFY(device.Lines.contains("$PZRTCFQ\r\n"));
+}
+
+// The peer resets the connection: the window says so and shows its closed face by itself.
+void TestReceive::lostConnectionClosesChannel()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    form.cbViewFilter->setCurrentIndex(2);
+    form.cbViewFilterChange();
+    QTRY_COMPARE(device.Lines.size(), 2);
+    device.Drop();
+    QTRY_VERIFY(!form.ChannelOpen());
+    QCOMPARE(ui.Messages.size(), 1);
+    QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
+    QVERIFY2(ui.Messages.first().Text.startsWith(LostText), qPrintable(ui.Messages.first().Text));
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+    QCOMPARE(form.CommandState, quint8(0));
+    QVERIFY(!form.TimeOutTimer->isActive());
+    QCOMPARE(form.ViewFilter, 0);
+    QVERIFY(!form.cbViewFilter->isEnabled());
+}
+
+// A read started on a connection that is already gone: one message, no exchange left waiting.
+void TestReceive::failedSendStartsNoExchange()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    form.NmeaReadTimer->stop(); // the loss is found by the send, not by the tick
+    form.TimeOutTimer->stop();
+    form.CommandState = 0;
+    device.Drop();
+    QTRY_VERIFY(form.Comm->Lost());
+    form.btnReadConfigClick();
+    QVERIFY(!form.ChannelOpen());
+    QCOMPARE(form.CommandState, quint8(0));
+    QVERIFY(!form.TimeOutTimer->isActive());
+    QCOMPARE(ui.Messages.size(), 1);
+    QVERIFY(ui.Messages.first().Text.startsWith(LostText));
+}
+
+// The serial device goes away (unplugged): the same message and the closed face.
+void TestReceive::lostSerialPort()
+{
+    SocatPair pair;
+    QVERIFY2(pair.start(), qPrintable(pair.errorText()));
+    TRecordingUi ui;
+    qputenv("QVL_SERIAL_PORTS", pair.first().toLocal8Bit());
+    TMainForm form(&ui);
+    qunsetenv("QVL_SERIAL_PORTS");
+    form.cbPort->setCurrentIndex(form.cbPort->findText(pair.first()));
+    form.cbBaudHost->setCurrentIndex(7); // no speed search
+    form.btnConnectClick();
+    QVERIFY(form.ChannelOpen());
+    form.TimeOutTimer->stop();
+    pair.kill();
+    QTRY_VERIFY(!form.ChannelOpen());
+    QCOMPARE(ui.Messages.size(), 1);
+    QVERIFY2(ui.Messages.first().Text.startsWith(LostText), qPrintable(ui.Messages.first().Text));
+    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+}
+
 // One more line in scrolling mode moves the rows as pixels and paints only the new one; a table
 // line that comes again unchanged paints nothing.
 void TestReceive::paintsOnlyWhatChanged()
@@ -112,6 +229,7 @@ void TestReceive::paintsOnlyWhatChanged()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto settle = [&] {
         form.RXData->Sync();
+        QCoreApplication::sendPostedEvents(); // the repaint request
         QTest::qWait(30);
     };
     for (int i = 0; i < 150; ++i)
@@ -143,6 +261,27 @@ void TestReceive::paintsOnlyWhatChanged()
     settle();
     QCOMPARE(form.RXData->PaintedRows(), before + 1);
     QVERIFY(screenMatchesFreshPaint(form));
+}
+
+// The rows are drawn from looked-up glyphs; they must look as the text drawn by Qt itself.
+void TestReceive::rowsDrawLikeText()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    const QString text = QStringLiteral("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4*6A \xe9~|");
+    form.ShowInMonitor(text.toLatin1() + "\r\n");
+    form.RXData->Sync();
+    QWidget *viewport = form.RXData->viewport();
+    const QImage drawn = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage expected(drawn.size(), QImage::Format_RGB32);
+    expected.fill(viewport->palette().color(viewport->backgroundRole()));
+    {
+        QPainter p(&expected);
+        p.setFont(form.RXData->font());
+        p.setPen(form.RXData->palette().color(QPalette::Text));
+        p.drawText(2, form.RXData->fontMetrics().ascent(), text);
+    }
+    QCOMPARE(drawn, expected);
 }
 
 QVL_TEST_MAIN(TestReceive)

@@ -158,11 +158,19 @@ void TMainForm::FirmwareUpload()
         Ui->ShowMessage(CancelledInBootloader);
         return;
     } catch (const ECommError &e) {
-        Ui->Error(e.text());
+        ShowUploadError(e.text());
     } catch (const EInOutError &e) {
-        Ui->Error(e.text());
+        ShowUploadError(e.text());
     }
     EndFirmwareUpload(true);
+}
+
+void TMainForm::ShowUploadError(const QString &text)
+{
+    // Shown over the progress window; there is nothing left to cancel.
+    if (Progress)
+        Progress->btnCancel->setEnabled(false);
+    Ui->Error(text);
 }
 
 void TMainForm::EndFirmwareUpload(bool waitForDevice)

@@ -102,3 +102,9 @@ void TProgress::showEvent(QShowEvent *event)
         move(centre - QPoint(width() / 2, height() / 2));
     }
 }
+
+void TProgress::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    btnCancel->setVisible(false); // the next user of the window did not offer it
+}

@@ -19,8 +19,9 @@ public:
     void SetRange(int minimum, int maximum);
     void SetPosition(int position);
 
-    // Cancel is hidden until a caller offers it; a click raises CancelRequested() and emits
-    // cancelClicked(). Showing the window clears an earlier request.
+    // Cancel is hidden until a caller offers it, for one showing: hiding the window withdraws it.
+    // A click raises CancelRequested() and emits cancelClicked(). Showing the window clears an
+    // earlier request.
     void SetCancelVisible(bool visible);
     bool CancelRequested() const { return FCancelRequested; }
     void ClearCancel() { FCancelRequested = false; }
@@ -43,6 +44,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     bool FCancelRequested = false;

@@ -23,13 +23,14 @@ QProgressBar *verticalBar(const char *name, int maximum)
 }
 
 // Scale marks "0 -" to "top -" beside a bar, the top mark level with the bar's top.
-QWidget *scale(int top, int step, Qt::Alignment side)
+QWidget *scale(const char *name, int top, int step, Qt::Alignment side)
 {
-    auto *w = new QWidget;
+    auto *w = named<QWidget>(name);
     w->setFixedSize(44, BarHeight + 12);
     const int marks = top / step;
-    auto mark = [&](const QString &text, int y) {
-        auto *l = new QLabel(text, w);
+    auto mark = [&](int value, int y) {
+        auto *l = new QLabel(QStringLiteral("%1 -").arg(value), w);
+        l->setObjectName(w->objectName() + QStringLiteral("Mark") + QString::number(value));
         QFont f = l->font();
         f.setPixelSize(10);
         l->setFont(f);
@@ -37,13 +38,13 @@ QWidget *scale(int top, int step, Qt::Alignment side)
         l->setGeometry(0, y, 44, 12);
     };
     for (int i = 0; i <= marks; ++i)
-        mark(QStringLiteral("%1 -").arg(top - i * step), 6 + i * BarHeight / marks - 6);
+        mark(top - i * step, 6 + i * BarHeight / marks - 6);
     return w;
 }
 
-QLabel *caption(const QString &text)
+QLabel *caption(const char *name, const QString &text)
 {
-    auto *l = new QLabel(text);
+    auto *l = named<QLabel>(name, text);
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return l;
 }
@@ -66,33 +67,34 @@ TStats::TStats(QWidget *parent)
     grid->setHorizontalSpacing(4);
     auto barCell = [](QProgressBar *bar) {
         auto *w = new QWidget;
+        w->setObjectName(bar->objectName() + QStringLiteral("Cell"));
         auto *l = new QVBoxLayout(w);
         l->setContentsMargins(0, 6, 0, 6);
         l->addWidget(bar, 0, Qt::AlignHCenter);
         return w;
     };
     // Row 0 the units, row 1 scales and bars, rows 2 and 3 the captions.
-    auto unit = [](const QString &text) {
-        auto *l = new QLabel(text);
+    auto unit = [](const char *name, const QString &text) {
+        auto *l = named<QLabel>(name, text);
         l->setAlignment(Qt::AlignRight | Qt::AlignBottom);
         return l;
     };
-    grid->addWidget(unit(QStringLiteral("%")), 0, 0);
-    grid->addWidget(scale(100, 10, Qt::AlignRight), 1, 0);
+    grid->addWidget(unit("lblUnitDB", QStringLiteral("%")), 0, 0);
+    grid->addWidget(scale("ScaleDB", 100, 10, Qt::AlignRight), 1, 0);
     grid->addWidget(barCell(DBUse), 1, 1);
-    grid->addWidget(caption(QStringLiteral("DB")), 2, 1);
+    grid->addWidget(caption("lblDB", QStringLiteral("DB")), 2, 1);
     grid->setColumnMinimumWidth(2, 12);
-    grid->addWidget(unit(QStringLiteral("%")), 0, 3);
-    grid->addWidget(scale(100, 10, Qt::AlignRight), 1, 3);
+    grid->addWidget(unit("lblUnitCan", QStringLiteral("%")), 0, 3);
+    grid->addWidget(scale("ScaleCan", 100, 10, Qt::AlignRight), 1, 3);
     grid->addWidget(barCell(CanRX), 1, 4);
-    grid->addWidget(caption(QStringLiteral("RX")), 2, 4);
+    grid->addWidget(caption("lblRX", QStringLiteral("RX")), 2, 4);
     grid->addWidget(barCell(CanTX), 1, 5);
-    grid->addWidget(caption(QStringLiteral("TX")), 2, 5);
-    grid->addWidget(caption(QStringLiteral("NMEA 2000")), 3, 4, 1, 2);
+    grid->addWidget(caption("lblTX", QStringLiteral("TX")), 2, 5);
+    grid->addWidget(caption("lblN2K", QStringLiteral("NMEA 2000")), 3, 4, 1, 2);
     grid->setColumnMinimumWidth(6, 12);
     grid->addWidget(barCell(ProcTime), 1, 7);
-    grid->addWidget(scale(45, 5, Qt::AlignLeft), 1, 8);
-    grid->addWidget(caption(QStringLiteral("Process\nTime (ms)")), 2, 7, 2, 2, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(scale("ScaleProcTime", 45, 5, Qt::AlignLeft), 1, 8);
+    grid->addWidget(caption("lblProcTime", QStringLiteral("Process\nTime (ms)")), 2, 7, 2, 2, Qt::AlignLeft | Qt::AlignTop);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -4,6 +4,8 @@
 #include "ui/tools/ProgressForm.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QProgressBar>
 #include <QMouseEvent>
 
 TWaitCursor::TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -13,11 +15,14 @@ void ProgressWait(TProgress *progress, const QString &caption, int first, int ma
                   const std::function<bool(int)> &step)
 {
     if (progress) {
+        // With an empty task text the window would shrink to its bar's smallest width.
+        progress->Bar->setMinimumWidth(300);
         progress->setWindowTitle(caption);
         progress->SetTask(QString());
         progress->SetRange(0, maximum);
         progress->SetPosition(0);
         progress->show();
+        progress->raise(); // above the dialog that waits for the module
     }
     for (int i = first; i <= maximum; ++i) {
         if (progress)
@@ -32,6 +37,14 @@ void ProgressWait(TProgress *progress, const QString &caption, int first, int ma
 
 void ShowControls(QWidget *dialog, bool visible)
 {
+    // The dialog keeps its size while its controls are away, as an empty frame behind the
+    // progress window, instead of shrinking to nothing.
+    if (QLayout *layout = dialog->layout()) {
+        if (!visible) {
+            layout->setSizeConstraint(QLayout::SetNoConstraint);
+            dialog->setFixedSize(dialog->size());
+        }
+    }
     // Only what was there before the wait comes back.
     const char *hiddenFlag = "hiddenForWait";
     for (QWidget *w : dialog->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -41,6 +54,13 @@ void ShowControls(QWidget *dialog, bool visible)
         } else if (visible && w->property(hiddenFlag).toBool()) {
             w->setProperty(hiddenFlag, QVariant());
             w->show();
+        }
+    }
+    if (visible) {
+        if (QLayout *layout = dialog->layout()) {
+            dialog->setMinimumSize(0, 0);
+            dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            layout->setSizeConstraint(QLayout::SetFixedSize);
         }
     }
 }
