@@ -84,6 +84,23 @@ void TestTraffic::statisticsWindow()
                           "GPRMC/In 2/1", "PZRTOV//1", "WIMWV/unknown/1"}));
     window->Model()->sort(TTrafficStatsModel::colCount, Qt::DescendingOrder);
     QVERIFY(rows(window->Model()).first().startsWith(QStringLiteral("GPRMC/In 1/2")));
+    // Rates are known after the first second; the bar is the share of the largest rate.
+    qint64 now = 0;
+    form.Traffic->SetClock([&now] { return now; });
+    window->findChild<QPushButton *>(QStringLiteral("btnTrafficClear"))->click();
+    for (; now < 4000; now += 250) {
+        form.DispatchSentence(lines[0]);
+        if (now % 1000 == 0)
+            form.DispatchSentence(lines[3]);
+    }
+    window->Refresh();
+    window->Model()->sort(TTrafficStatsModel::colRate, Qt::DescendingOrder);
+    const TTrafficStatsModel *model = window->Model();
+    QCOMPARE(rows(model), (QStringList{"GPRMC/In 1/16", "GPGGA/NMEA 2000 (5)/4"}));
+    QCOMPARE(model->data(model->index(0, TTrafficStatsModel::colRate), Qt::DisplayRole).toString(),
+             QStringLiteral("4.0"));
+    QCOMPARE(model->data(model->index(0, TTrafficStatsModel::colBar), TTrafficStatsModel::BarRole).toDouble(), 1.0);
+    QCOMPARE(model->data(model->index(1, TTrafficStatsModel::colBar), TTrafficStatsModel::BarRole).toDouble(), 0.25);
 
     window->findChild<QPushButton *>(QStringLiteral("btnTrafficClear"))->click();
     QCOMPARE(window->Model()->rowCount(), 0);
