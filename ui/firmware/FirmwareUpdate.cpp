@@ -150,6 +150,11 @@ void TMainForm::FirmwareUpload()
             || (LoadedFirmware->DeviceType != 0 && LoadedFirmware->DeviceType != BootloaderDeviceType))
             throw EInOutError(QStringLiteral("Firmware file does not match with the multiplexer type"));
         TWindowProgress progress(Progress);
+        FirmwareUploadRunning = true;
+        struct Running {
+            bool &flag;
+            ~Running() { flag = false; }
+        } running{FirmwareUploadRunning};
         UploadFirmware(*Comm, &progress);
         FirmwareUploadSucceeded = true;
     } catch (const EUploadCancelled &) {
@@ -183,7 +188,12 @@ void TMainForm::EndFirmwareUpload(bool waitForDevice)
     gbHost->setEnabled(true);
     btnReadConfig->setEnabled(true);
     EnableConfigControls(true);
-    if (waitForDevice) {
+    if (waitForDevice && Comm->Lost()) {
+        // No restarted device can answer over a channel that is gone: close it and say so.
+        TimeOutTimer->stop();
+        CommandState = 0;
+        ConnectionLost(Comm->LostError());
+    } else if (waitForDevice) {
         PendingTimeoutMessage = QStringLiteral("The firmware update failed");
         TimeOutTimer->start();
     } else {
@@ -191,6 +201,12 @@ void TMainForm::EndFirmwareUpload(bool waitForDevice)
         CommandState = 0;
         UpdateWindow();
     }
+}
+
+void TMainForm::AbandonFirmwareWait()
+{
+    if (CommandState == 8)
+        EndFirmwareUpload(false);
 }
 
 void TMainForm::FirmwareCancelClick()
