@@ -101,12 +101,11 @@ void TMainForm::UpdateFirmware(QObject *sender)
                          QStringLiteral("QVL-Config-3")))
         return;
 
-    try {
-        SendSentence("PZRTRESET");
-    } catch (const ECommError &e) {
-        Ui->Error(e.text()); // nothing started: the device never heard the reset
+    // A send on a lost connection has told the user already, and the device never heard the
+    // reset. Without any channel the wait below ends with its own message, as it always has.
+    const bool hadChannel = ChannelOpen();
+    if (!SendSentence("PZRTRESET") && hadChannel)
         return;
-    }
     PendingTimeoutMessage = QStringLiteral("Bootloader: Initialisation failed");
     TimeOutTimer->start();
     CommandState = 8;
