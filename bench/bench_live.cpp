@@ -3,7 +3,7 @@
 // and after the configuration read the process's CPU time is measured for a while, painting
 // included. Reports lines per CPU-second against the line rate, for scrolling and table mode.
 //
-//   bench_live [seconds-per-mode] [path of kestrimo-sim]
+//   bench_live [seconds-per-mode] [path of kestrimo-sim] [picture.png]   (the window in table mode)
 //
 // The window is painted by whatever platform is set (offscreen unless QT_QPA_PLATFORM says
 // otherwise, e.g. xcb under xvfb-run).
@@ -89,6 +89,8 @@ int main(int argc, char *argv[])
         std::printf("%-10s %10.0f %10.3f %10.3f %10.2f %12.1f\n", table ? "table" : "scrolling",
                     lines, cpu, uiCpu, 100.0 * cpu / elapsed, lines / cpu / lineRate);
         std::fflush(stdout);
+        if (table && argc > 3)
+            form.grab().save(QString::fromLocal8Bit(argv[3]));
     }
     form.btnConnectClick();
     sim.kill();

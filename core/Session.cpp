@@ -153,7 +153,9 @@ bool TConfigSession::Read()
         return false;
     QByteArray version;
     if (!WaitFor(AnswerTimeout, AnswerTimeout, [&](const QByteArray &line) {
-            if (sentenceType(line) != stVER)
+            // A bare "$PZRTVER" is a query, not an answer: our own, echoed by a UDP loop.
+            QByteArray firstField;
+            if (sentenceType(line) != stVER || GetField(line, 1, firstField) < 0)
                 return false;
             version = line;
             return true;

@@ -81,7 +81,9 @@ bool open(TComm &comm, const TConnection &c, const QString &text)
 {
     try {
         if (comm.Open(c.Kind, c.Address, c.Option) == 0) {
-            say(QStringLiteral("cannot open serial port %1").arg(text));
+            const QString why = comm.OpenError();
+            say(why.isEmpty() ? QStringLiteral("cannot open serial port %1").arg(text)
+                              : QStringLiteral("cannot open serial port %1: %2").arg(text, why));
             return false;
         }
     } catch (const ECommError &e) {

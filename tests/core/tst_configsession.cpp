@@ -3,6 +3,7 @@
 #include "core/ConfigSentences.h"
 #include "core/Session.h"
 #include "sim/KestrimoSim.h"
+#include "support/Ports.h"
 #include "support/TestEnv.h"
 
 #include <QNetworkProxy>
@@ -17,6 +18,7 @@ private slots:
     void readOverTcpAndPty();
     void failures_data();
     void failures();
+    void ownQueryIsNoAnswer();
     void brokenReportIsKeptAsProblem();
     void writeBackInOrder();
 
@@ -123,6 +125,20 @@ void TestConfigSession::failures()
         sim.stop();
     QVERIFY(!session.Read());
     QVERIFY2(session.Error().contains(QRegularExpression(error)), qPrintable(session.Error()));
+}
+
+// Over UDP to our own port the query comes straight back: that is no device answering.
+void TestConfigSession::ownQueryIsNoAnswer()
+{
+    TComm comm;
+    QCOMPARE(comm.Open(2, QStringLiteral("127.0.0.1:%1").arg(FreeUdpPort()), 0), quint8(2));
+    TConfigSession session(comm);
+    session.AnswerTimeout = 300;
+    int echoes = 0;
+    session.LineSink = [&](const QByteArray &line) { echoes += line.startsWith("$PZRTVER"); };
+    QVERIFY(!session.Read());
+    QCOMPARE(session.Error(), QStringLiteral("Multiplexer does not respond"));
+    QCOMPARE(echoes, 1);
 }
 
 void TestConfigSession::brokenReportIsKeptAsProblem()

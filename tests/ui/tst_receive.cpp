@@ -229,6 +229,7 @@ void TestReceive::paintsOnlyWhatChanged()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto settle = [&] {
         form.RXData->Sync();
+        QCoreApplication::sendPostedEvents(); // the repaint request
         QTest::qWait(30);
     };
     for (int i = 0; i < 150; ++i)
