@@ -4,10 +4,13 @@
 // interleaved so that a busy machine weighs on all of them alike:
 //   no counting        the dispatcher's counting call left out
 //   counting           the counters fed, no window of ours open
-//   statistics window  the statistics window shown and refreshed once a second, and the Routing
-//                      tab in front (its load budget recomputed)
+//   statistics window  the statistics window shown and refreshed once a second
+//   + load budget      the same, and the Routing tab in front: its load budget recomputed and
+//                      painted once a second
 //
 //   bench_traffic [seconds-per-case] [rounds] [path of kestrimo-sim]
+//
+// CPU % is over all rounds; CPU us/line and the comparison are medians of the rounds.
 #include "ui/Application.h"
 #include "ui/MainForm.h"
 #include "ui/traffic/TrafficInsight.h"
@@ -25,7 +28,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char *argv[])
 {
@@ -34,8 +39,8 @@ int main(int argc, char *argv[])
     TApplication app(argc, argv);
     QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    const int seconds = argc > 1 ? atoi(argv[1]) : 10;
-    const int rounds = argc > 2 ? atoi(argv[2]) : 2;
+    const int seconds = argc > 1 ? atoi(argv[1]) : 5;
+    const int rounds = argc > 2 ? atoi(argv[2]) : 7;
     const QString simPath = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(QVL_SIM_BINARY);
 
     QProcess sim;
@@ -74,27 +79,31 @@ int main(int argc, char *argv[])
         const char *name;
         double cpu = 0, wall = 0;
         quint64 lines = 0;
+        std::vector<double> perLine; // CPU microseconds per line, one a round
     };
-    Case cases[] = {{"no counting"}, {"counting"}, {"statistics window"}};
+    Case cases[] = {{"no counting", 0, 0, 0, {}}, {"counting", 0, 0, 0, {}},
+                    {"statistics window", 0, 0, 0, {}}, {"+ load budget", 0, 0, 0, {}}};
     for (int round = 0; round < rounds; ++round) {
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < 4; ++c) {
             form.Traffic = c == 0 ? nullptr : insight;
-            if (c == 2) {
+            window->setVisible(c >= 2);
+            if (c == 3)
                 form.PageControl->setCurrentWidget(form.tabRouting);
-                window->show();
-            } else {
-                window->hide();
+            else
                 form.PageControl->setCurrentIndex(0);
-            }
             runFor(500);
             const qint64 lines0 = form.LogLineCount;
             const double cpu0 = cpuSeconds();
             QElapsedTimer wall;
             wall.start();
             runFor(seconds * 1000);
-            cases[c].cpu += cpuSeconds() - cpu0;
+            const double cpu = cpuSeconds() - cpu0;
+            const qint64 lines = form.LogLineCount - lines0;
+            cases[c].cpu += cpu;
             cases[c].wall += double(wall.elapsed()) / 1000.0;
-            cases[c].lines += quint64(form.LogLineCount - lines0);
+            cases[c].lines += quint64(lines);
+            if (lines > 0)
+                cases[c].perLine.push_back(cpu * 1e6 / double(lines));
         }
     }
     form.Traffic = insight;
@@ -115,13 +124,35 @@ int main(int argc, char *argv[])
     std::printf("statistics window, %d rows: refresh %.2f ms, whole repaint %.2f ms of CPU\n",
                 window->Model()->rowCount(), refreshCpu * 1000.0 / refreshes,
                 paintCpu * 1000.0 / refreshes);
+    // And the load budget beside the routing grid.
+    form.PageControl->setCurrentWidget(form.tabRouting);
+    runFor(200);
+    double budgetCpu = 0, budgetPaintCpu = 0;
+    for (int i = 0; i < refreshes; ++i) {
+        const double t0 = cpuSeconds();
+        insight->RecomputeBudget();
+        const double t1 = cpuSeconds();
+        QCoreApplication::processEvents(); // paints what the recompute changed
+        budgetCpu += t1 - t0;
+        budgetPaintCpu += cpuSeconds() - t1;
+    }
+    std::printf("load budget: recompute %.2f ms, painting and events %.2f ms of CPU\n",
+                budgetCpu * 1000.0 / refreshes, budgetPaintCpu * 1000.0 / refreshes);
+    // Medians of the rounds: another program that takes the machine for a while moves one round,
+    // not the figure.
+    auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
     std::printf("%-18s %8s %10s %14s %10s\n", "case", "CPU %", "lines/s", "CPU us/line",
                 "vs none");
-    auto perLine = [](const Case &c) { return c.lines ? c.cpu * 1e6 / double(c.lines) : 0.0; };
-    const double base = perLine(cases[0]);
+    const double base = median(cases[0].perLine);
     for (const Case &c : cases) {
+        const double m = median(c.perLine);
         std::printf("%-18s %8.2f %10.0f %14.2f %9.1f%%\n", c.name, 100.0 * c.cpu / c.wall,
-                    double(c.lines) / c.wall, perLine(c), 100.0 * (perLine(c) - base) / base);
+                    double(c.lines) / c.wall, m, 100.0 * (m - base) / base);
     }
     form.btnConnectClick();
     sim.kill();

@@ -26,10 +26,19 @@ QColor TLoadBar::LevelColour(TBudgetLevel level)
 
 void TLoadBar::SetBudget(const TOutputBudget &budget)
 {
-    FLevel = budget.Level();
+    const TBudgetLevel level = budget.Level();
+    const QString text = BudgetPercentText(budget);
+    // Whole pixels decide whether anything changed: the budget is recomputed every second.
+    const int inner = qMax(1, width() - 2);
+    auto px = [inner](double p) { return int(inner * qBound(0.0, p / 100.0, 1.0)); };
+    const bool same = level == FLevel && text == FText && px(budget.Percent()) == px(FPercent)
+        && px(budget.PercentUpTo()) == px(FUpTo);
+    FLevel = level;
     FPercent = budget.Percent();
     FUpTo = budget.PercentUpTo();
-    FText = BudgetPercentText(budget);
+    FText = text;
+    if (same)
+        return;
     setToolTip(FText);
     update();
 }
@@ -51,6 +60,38 @@ void TLoadBar::paintEvent(QPaintEvent *)
     p.drawRect(frame);
     p.setPen(palette().color(QPalette::Text));
     p.drawText(frame, Qt::AlignCenter, fontMetrics().elidedText(FText, Qt::ElideRight, frame.width() - 4));
+}
+
+TLoadTopList::TLoadTopList(QWidget *parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QSize TLoadTopList::sizeHint() const
+{
+    return {100, fontMetrics().lineSpacing() * BudgetContributorCount};
+}
+
+void TLoadTopList::SetRows(const QList<std::pair<QString, QString>> &rows)
+{
+    if (rows == FRows)
+        return;
+    FRows = rows;
+    update();
+}
+
+void TLoadTopList::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    const int h = fontMetrics().lineSpacing();
+    for (int i = 0; i < FRows.size(); ++i) {
+        const QRect row(0, i * h, width(), h);
+        const int numberWidth = fontMetrics().horizontalAdvance(FRows[i].second) + 4;
+        p.drawText(row.adjusted(0, 0, -numberWidth, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(FRows[i].first, Qt::ElideRight, row.width() - numberWidth));
+        p.drawText(row, Qt::AlignRight | Qt::AlignVCenter, FRows[i].second);
+    }
 }
 
 QString TLoadBudgetPanel::ShortName(const TBudgetContributor &c)
@@ -80,14 +121,11 @@ TLoadBudgetPanel::TLoadBudgetPanel(QWidget *parent) : QWidget(parent)
         const QByteArray n = QByteArray::number(o + 1);
         out.Title = named<QLabel>(("lblLoadOut" + n).constData());
         out.Bar = named<TLoadBar>(("barLoadOut" + n).constData());
-        out.Top = named<QLabel>(("lblLoadTopOut" + n).constData());
+        out.Top = named<TLoadTopList>(("lstLoadTopOut" + n).constData());
         out.Advice = named<QLabel>(("lblLoadAdviceOut" + n).constData());
-        for (QLabel *l : {out.Title, out.Top, out.Advice})
-            l->setFont(small);
-        out.Bar->setFont(small);
-        out.Top->setTextFormat(Qt::RichText);
-        out.Top->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        out.Top->setMinimumHeight(QFontMetrics(small).lineSpacing() * BudgetContributorCount);
+        for (QWidget *w : std::initializer_list<QWidget *>{out.Title, out.Bar, out.Top, out.Advice})
+            w->setFont(small);
+        out.Advice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         if (o == 1)
             lay->addSpacing(4);
         lay->addWidget(out.Title);
@@ -113,16 +151,13 @@ void TLoadBudgetPanel::Show(const std::array<TOutputBudget, 2> &budget,
         out.Bar->SetBudget(b);
 
         // Name on the left, characters per second on the right; the route in the tooltip.
-        QString rows;
+        QList<std::pair<QString, QString>> rows;
         QStringList tips;
         for (const TBudgetContributor &c : b.Top) {
-            rows += QStringLiteral("<tr><td>%1</td><td align=right>&nbsp;%2</td></tr>")
-                        .arg(ShortName(c).toHtmlEscaped())
-                        .arg(c.CharsPerSecond, 0, 'f', 0);
+            rows.append({ShortName(c), QString::number(c.CharsPerSecond, 'f', 0)});
             tips << QStringLiteral("%1: %2 ch/s, %3").arg(c.Name()).arg(c.CharsPerSecond, 0, 'f', 0).arg(c.Route());
         }
-        out.Top->setText(rows.isEmpty() ? QString()
-                                        : QStringLiteral("<table width=100% cellspacing=0 cellpadding=0>%1</table>").arg(rows));
+        out.Top->SetRows(rows);
         out.Top->setToolTip(tips.join(QLatin1Char('\n')));
 
         out.FullAdvice = BudgetAdvice(b, overflowed[size_t(o)]);
@@ -130,7 +165,9 @@ void TLoadBudgetPanel::Show(const std::array<TOutputBudget, 2> &budget,
         out.Advice->setText(fm.elidedText(out.FullAdvice, Qt::ElideRight, qMax(40, out.Advice->width())));
         out.Advice->setToolTip(out.FullAdvice);
         const bool alarm = overflowed[size_t(o)] || b.Level() == blOver;
-        out.Advice->setStyleSheet(alarm ? QStringLiteral("color: #c02018;") : QString());
+        const QString style = alarm ? QStringLiteral("color: #c02018;") : QString();
+        if (out.Advice->styleSheet() != style)
+            out.Advice->setStyleSheet(style);
         out.Advice->setVisible(!out.FullAdvice.isEmpty());
     }
 }

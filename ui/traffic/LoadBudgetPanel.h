@@ -30,6 +30,22 @@ private:
     QString FText;
 };
 
+// The largest contributors of one output, name on the left and ch/s on the right, one a row.
+class TLoadTopList : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLoadTopList(QWidget *parent = nullptr);
+    void SetRows(const QList<std::pair<QString, QString>> &rows);
+    const QList<std::pair<QString, QString>> &Rows() const { return FRows; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QList<std::pair<QString, QString>> FRows;
+};
+
 // The output load beside the routing grid: for each output its speed, its load bar and the five
 // largest contributors, and what to do when it is (or is reported) overloaded.
 class TLoadBudgetPanel : public QWidget {
@@ -47,7 +63,7 @@ private:
     struct Output {
         QLabel *Title = nullptr;
         TLoadBar *Bar = nullptr;
-        QLabel *Top = nullptr;
+        TLoadTopList *Top = nullptr;
         QLabel *Advice = nullptr;
         QString FullAdvice;
     };

@@ -15,32 +15,46 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace {
 
 QString lastSeenText(qint64 ms)
 {
-    if (ms < 10000)
-        return QStringLiteral("%1 s").arg(double(ms) / 1000.0, 0, 'f', 1);
+    // Whole seconds: a sentence that comes every second keeps its text, and its cell unpainted.
+    if (ms < 1000)
+        return QStringLiteral("<1 s");
     if (ms < 120000)
         return QStringLiteral("%1 s").arg(ms / 1000);
     return QStringLiteral("%1 min").arg(ms / 60000);
 }
 
-// Draws the rate as a bar, as long as the cell is wide for the largest rate shown.
-class TRateBarDelegate : public QStyledItemDelegate {
+// Plain text and the rate bar, painted directly: the statistics repaint every second, and the
+// style's full item drawing costs several times as much for the same look.
+class TTrafficCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
-        const double share = index.data(TTrafficStatsModel::BarRole).toDouble();
-        if (share <= 0)
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.color(QPalette::Highlight));
+        if (index.column() == TTrafficStatsModel::colBar) {
+            const double share = index.data(TTrafficStatsModel::BarRole).toDouble();
+            if (share > 0) {
+                QRect bar = option.rect.adjusted(3, 4, -3, -4);
+                bar.setWidth(qMax(1, int(bar.width() * qMin(1.0, share))));
+                painter->fillRect(bar, option.palette.color(selected ? QPalette::HighlightedText
+                                                                     : QPalette::Highlight));
+            }
             return;
-        QRect bar = option.rect.adjusted(3, 4, -3, -4);
-        bar.setWidth(qMax(1, int(bar.width() * qMin(1.0, share))));
-        painter->fillRect(bar, option.palette.color(QPalette::Highlight));
+        }
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QVariant align = index.data(Qt::TextAlignmentRole);
+        const int flags = align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
+        painter->drawText(option.rect.adjusted(3, 0, -3, 0), flags, index.data().toString());
     }
 };
 
@@ -52,23 +66,37 @@ void TTrafficStatsModel::SetRows(QList<TTrafficRow> rows)
     double maxRate = 0;
     for (const TTrafficRow &r : rows)
         maxRate = qMax(maxRate, r.Rate);
-    // Mostly the same rows in the same order: change the figures only, which spares the view
-    // its relayout and the header its repaint.
+    // Mostly the same rows in the same order: only the cells whose text changed are repainted,
+    // and the view is spared its relayout.
     const bool sameRows = rows.size() == FRows.size()
         && std::equal(rows.begin(), rows.end(), FRows.begin(), [](const auto &a, const auto &b) {
                return a.Source == b.Source && a.Address == b.Address;
            });
-    if (sameRows) {
+    if (!sameRows) {
+        beginResetModel();
         FRows = std::move(rows);
         FMaxRate = maxRate;
-        if (!FRows.isEmpty())
-            emit dataChanged(index(0, colCount), index(int(FRows.size()) - 1, colBar));
+        endResetModel();
         return;
     }
-    beginResetModel();
+    std::vector<std::array<QVariant, ColumnCount>> before(size_t(FRows.size()));
+    for (int i = 0; i < FRows.size(); ++i)
+        for (int c = colCount; c < ColumnCount; ++c)
+            before[size_t(i)][size_t(c)] = Cell(i, c);
     FRows = std::move(rows);
     FMaxRate = maxRate;
-    endResetModel();
+    for (int i = 0; i < FRows.size(); ++i)
+        for (int c = colCount; c < ColumnCount; ++c)
+            if (Cell(i, c) != before[size_t(i)][size_t(c)])
+                emit dataChanged(index(i, c), index(i, c));
+}
+
+QVariant TTrafficStatsModel::Cell(int row, int column) const
+{
+    // The bar in whole pixels of a wide cell: a change too small to see paints nothing.
+    if (column == colBar)
+        return qRound(data(index(row, column), BarRole).toDouble() * 500);
+    return data(index(row, column), Qt::DisplayRole);
 }
 
 int TTrafficStatsModel::rowCount(const QModelIndex &parent) const
@@ -158,7 +186,7 @@ TTrafficStatsWindow::TTrafficStatsWindow(TTrafficStats *stats, std::function<qin
     FModel = new TTrafficStatsModel(this);
     grdTrafficStats = named<QTableView>("grdTrafficStats", this);
     grdTrafficStats->setModel(FModel);
-    grdTrafficStats->setItemDelegateForColumn(TTrafficStatsModel::colBar, new TRateBarDelegate(this));
+    grdTrafficStats->setItemDelegate(new TTrafficCellDelegate(this));
     grdTrafficStats->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdTrafficStats->setSelectionMode(QAbstractItemView::SingleSelection);
     grdTrafficStats->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -173,7 +201,8 @@ TTrafficStatsWindow::TTrafficStatsWindow(TTrafficStats *stats, std::function<qin
         grdTrafficStats->setColumnWidth(c, widths[c]);
 
     lblTrafficSummary = named<QLabel>("lblTrafficSummary", this);
-    lblTrafficSummary->setWordWrap(true);
+    // Its text changes every second; a fixed height keeps that from laying out the window anew.
+    lblTrafficSummary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     btnTrafficClear = named<QPushButton>("btnTrafficClear", QStringLiteral("Clear"), this);
     TrafficStatsTimer = new QTimer(this);
     TrafficStatsTimer->setObjectName(QStringLiteral("TrafficStatsTimer"));

@@ -31,6 +31,7 @@ public:
 
 private:
     void SortRows(QList<TTrafficRow> &rows) const;
+    QVariant Cell(int row, int column) const;
     QList<TTrafficRow> FRows;
     double FMaxRate = 0;
     int FSortColumn = colRate;
