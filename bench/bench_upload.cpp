@@ -4,7 +4,8 @@
 // A pseudo-terminal carries bytes at once, whatever the speed. So the bootloader is run twice:
 // paced, where no reply leaves before the command and the reply would have crossed a 460800 baud
 // line (what an upload over the real serial port costs at best: the wire time plus our own
-// turnaround), and unpaced, which leaves our turnaround alone.
+// turnaround), paced again with the progress window shown and its messages run once a page (as
+// the main window does), and unpaced, which leaves our turnaround alone.
 //
 //   bench_upload [runs]
 #include "core/Firmware.h"
@@ -13,7 +14,9 @@
 #include "QueuedLines.h"
 #include "SimThread.h"
 
-#include <QCoreApplication>
+#include "ui/tools/ProgressForm.h"
+
+#include <QApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -53,12 +56,27 @@ qint64 WireBytes(const TFirmwareHeader &h)
     return bytes + Encoded(QByteArray(1, char(5))) + Encoded(crc);
 }
 
+// The progress window as the main window drives it: bar and text, window messages once a page.
+class TShownProgress : public TUploadProgress {
+public:
+    TShownProgress() { Window.show(); }
+    void SetTask(const QString &text) override { Window.SetTask(text); }
+    void SetMaximum(int maximum) override { Window.SetRange(0, maximum); }
+    void SetPosition(int position) override { Window.SetPosition(position); }
+    bool ProcessMessages() override
+    {
+        QCoreApplication::processEvents();
+        return false;
+    }
+    TProgress Window;
+};
+
 struct Run {
     double seconds;
     double cpu;
 };
 
-Run Upload(bool paced)
+Run Upload(bool paced, bool window)
 {
     TSimThread sim;
     const QString pty = sim.run([paced](KestrimoSim &s) {
@@ -71,10 +89,13 @@ Run Upload(bool paced)
     comm.SendText("PZRTRESET");
     if (WaitQueuedLine(comm, "$PZRTLDR").isEmpty())
         qFatal("the bootloader did not announce itself");
+    std::unique_ptr<TShownProgress> progress;
+    if (window)
+        progress = std::make_unique<TShownProgress>();
     QElapsedTimer timer;
     const double cpu0 = cpuSeconds();
     timer.start();
-    UploadFirmware(comm, nullptr);
+    UploadFirmware(comm, progress.get());
     const Run run{timer.nsecsElapsed() * 1e-9, cpuSeconds() - cpu0};
     if (sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }) != int(ImagePageCount()))
         qFatal("the bootloader did not get every page");
@@ -85,23 +106,30 @@ Run Upload(bool paced)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const TFirmwareHeader &image = LoadFirmwareImage(QStringLiteral("RCDATA"));
     const qint64 wireBytes = WireBytes(image);
     const double wire = double(wireBytes) * 10 / Baud;
     std::printf("image: %u pages, %lld bytes on the wire, wire time at %d baud: %.3f s\n",
                 ImagePageCount(), qlonglong(wireBytes), Baud, wire);
-    for (const bool paced : {true, false}) {
+    struct Mode {
+        const char *name;
+        bool paced;
+        bool window;
+    };
+    for (const Mode mode : {Mode{"paced", true, false}, Mode{"paced, progress window", true, true},
+                            Mode{"unpaced", false, false}}) {
         std::vector<Run> results;
         for (int i = 0; i < runs; ++i)
-            results.push_back(Upload(paced));
+            results.push_back(Upload(mode.paced, mode.window));
         std::sort(results.begin(), results.end(), [](const Run &a, const Run &b) { return a.seconds < b.seconds; });
         const Run &median = results[results.size() / 2];
-        std::printf("%-8s runs %d: best %.3f s, median %.3f s = %.3f x wire time; "
+        const double turnaround = (mode.paced ? median.seconds - wire : median.seconds) * 1000 / (ImagePageCount() + 3);
+        std::printf("%-23s runs %d: best %.3f s, median %.3f s = %.3f x wire time; "
                     "turnaround %.2f ms a frame; process CPU %.3f s\n",
-                    paced ? "paced" : "unpaced", runs, results.front().seconds, median.seconds,
-                    median.seconds / wire, (paced ? median.seconds - wire : median.seconds) * 1000 / (ImagePageCount() + 3),
+                    mode.name, runs, results.front().seconds, median.seconds, median.seconds / wire, turnaround,
                     median.cpu);
     }
     return 0;

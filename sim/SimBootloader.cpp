@@ -55,6 +55,7 @@ void SimBootloader::enter()
 
 void SimBootloader::feed(const QByteArray &bytes)
 {
+    TFrameRecord frame;
     for (const char c : bytes) {
         const quint8 b = quint8(c);
         const quint8 before = Frames.State.load();
@@ -70,7 +71,6 @@ void SimBootloader::feed(const QByteArray &bytes)
         if (before == 0)
             FrameStartNs = Clock.nsecsElapsed();
         Frames.Feed(b);
-        TFrameRecord frame;
         if (Frames.TakeFrame(frame))
             handleFrame(frame);
     }

@@ -79,9 +79,12 @@ void TMainForm::ShowDroppedLines()
 
 void TMainForm::ConnectionLost(const QString &error)
 {
-    if (LosingConnection || !ChannelOpen())
+    // A firmware upload that runs meanwhile (its window messages drain the queue too) ends
+    // first with its own message, then reports the loss itself.
+    if (LosingConnection || FirmwareUploadRunning || !ChannelOpen())
         return;
     LosingConnection = true;
+    AbandonFirmwareWait();
     // The device can no longer take the view filter's option word back.
     ViewFilter = 0;
     btnConnectClick(); // what Disconnect does: closed face, no exchange left running

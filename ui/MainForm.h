@@ -343,11 +343,15 @@ public:
     void UpdateFirmware(QObject *sender);
     // Cancel on the progress window while the update is waiting for the bootloader.
     void FirmwareCancelClick();
+    // The channel is going away while the update waits for the bootloader: the window comes back.
+    void AbandonFirmwareWait();
     // The image of the pending update; none until one has loaded.
     const TFirmwareHeader *LoadedFirmware = nullptr;
     quint8 BootloaderDeviceType = 0;
     // Set only by an upload whose CRC the device confirmed; state 9 reports success on it alone.
     bool FirmwareUploadSucceeded = false;
+    // True while UploadFirmware runs; a lost connection is reported after it.
+    bool FirmwareUploadRunning = false;
     QAction *miSep2 = nullptr;
 
 private:

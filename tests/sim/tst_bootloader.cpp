@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QNetworkProxyFactory>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -178,8 +179,11 @@ void TestBootloader::linkVanishesMidUpload_data()
     QTest::addColumn<bool>("tcp");
     QTest::addColumn<QString>("message");
     // Either way the wait for the next reply ends as soon as the receive thread has stopped.
-    QTest::newRow("pseudo-terminal") << false << QStringLiteral("Bootloader: Programming timeout");
-    QTest::newRow("TCP") << true << QStringLiteral("Bootloader: Programming timeout");
+    // Over TCP the next page may already be on its way when the peer is gone: then the send
+    // reports the closed connection instead.
+    QTest::newRow("pseudo-terminal") << false << QStringLiteral("^Bootloader: Programming timeout$");
+    QTest::newRow("TCP") << true
+                         << QStringLiteral("^(Bootloader: Programming timeout|The remote host closed the connection)$");
 }
 
 void TestBootloader::linkVanishesMidUpload()
@@ -191,7 +195,8 @@ void TestBootloader::linkVanishesMidUpload()
     QVERIFY(!d.reset().isEmpty());
     d.sim.run([](KestrimoSim &s) { StopAfterPages(s, 30); });
     LoadFirmwareImage(QStringLiteral("RCDATA"));
-    QCOMPARE(Upload(d.comm), message);
+    const QString error = Upload(d.comm);
+    QVERIFY2(QRegularExpression(message).match(error).hasMatch(), qPrintable(error));
     QVERIFY(!d.comm.Receiving());
     QVERIFY(d.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }) < 284);
 }

@@ -108,6 +108,8 @@ private slots:
     void oldFirmwareOffersUpdate();
     void failures_data();
     void failures();
+    void portVanishesMidUpload();
+    void portVanishesWhileWaitingForBootloader();
     void cancel();
     void cancelWhileWaitingForBootloader();
 
@@ -364,9 +366,6 @@ void TestFirmwareUpdate::failures_data()
     QTest::newRow("erase refused") << SimSetup([](KestrimoSim &s) { s.bootloader().Faults.RefuseOn = 1; }) << -1
                                    << QStringList{QStringLiteral("Erase application command:\rUnknown command"), Failed}
                                    << true;
-    QTest::newRow("port vanishes mid-upload")
-        << SimSetup([](KestrimoSim &s) { StopAfterPages(s, 30); }) << -1
-        << QStringList{QStringLiteral("Bootloader: Programming timeout"), Failed} << true;
     // The device restarts with its old firmware after a CRC it did not like, and answers at once:
     // that answer must not read as a successful update.
     QTest::newRow("wrong CRC, device restarts")
@@ -399,6 +398,45 @@ void TestFirmwareUpdate::failures()
     QVERIFY(!rig.form->Progress->isVisible());
     QVERIFY(rig.form->gbHost->isEnabled());
     QVERIFY(rig.form->btnReadConfig->isEnabled());
+}
+
+// The device's port goes away during the upload: the upload's own message, then the loss of the
+// connection, and the window closed; no wait for a device that cannot answer.
+void TestFirmwareUpdate::portVanishesMidUpload()
+{
+    Rig rig;
+    QVERIFY(rig.connect(true, [](KestrimoSim &s) { StopAfterPages(s, 30); }));
+    rig.ui.Clear();
+    rig.form->miAutomaticUpdate->trigger();
+    QVERIFY(rig.waitMessages(2));
+    QTest::qWait(2500); // past the time-out a wait for the device would have had
+    const QStringList texts = rig.ui.Texts();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QStringLiteral("Bootloader: Programming timeout"));
+    QVERIFY2(texts[1].startsWith(QStringLiteral("The connection to the multiplexer was lost.\r")), qPrintable(texts[1]));
+    QVERIFY(!rig.form->ChannelOpen());
+    QCOMPARE(rig.form->CommandState, quint8(0));
+    QVERIFY(!rig.form->TimeOutTimer->isActive());
+    QVERIFY(!rig.form->Progress->isVisible());
+    QVERIFY(rig.form->gbHost->isEnabled());
+}
+
+void TestFirmwareUpdate::portVanishesWhileWaitingForBootloader()
+{
+    Rig rig;
+    QVERIFY(rig.connect(true, [](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = true; }));
+    rig.ui.Clear();
+    rig.form->miAutomaticUpdate->trigger();
+    QCOMPARE(rig.form->CommandState, quint8(8));
+    rig.sim.run([](KestrimoSim &s) { s.stop(); });
+    QVERIFY(rig.waitMessages(1));
+    QTest::qWait(2500);
+    QCOMPARE(rig.ui.Texts().size(), 1);
+    QVERIFY(rig.ui.Texts()[0].startsWith(QStringLiteral("The connection to the multiplexer was lost.\r")));
+    QVERIFY(!rig.form->ChannelOpen());
+    QCOMPARE(rig.form->CommandState, quint8(0));
+    QVERIFY(!rig.form->Progress->isVisible());
+    QVERIFY(rig.form->gbHost->isEnabled());
 }
 
 // Cancel during the upload leaves the device in its bootloader; a new attempt then succeeds.

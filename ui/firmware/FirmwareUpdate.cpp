@@ -101,12 +101,11 @@ void TMainForm::UpdateFirmware(QObject *sender)
                          QStringLiteral("QVL-Config-3")))
         return;
 
-    try {
-        SendSentence("PZRTRESET");
-    } catch (const ECommError &e) {
-        Ui->Error(e.text()); // nothing started: the device never heard the reset
+    // A send on a lost connection has told the user already, and the device never heard the
+    // reset. Without any channel the wait below ends with its own message, as it always has.
+    const bool hadChannel = ChannelOpen();
+    if (!SendSentence("PZRTRESET") && hadChannel)
         return;
-    }
     PendingTimeoutMessage = QStringLiteral("Bootloader: Initialisation failed");
     TimeOutTimer->start();
     CommandState = 8;
@@ -150,6 +149,11 @@ void TMainForm::FirmwareUpload()
             || (LoadedFirmware->DeviceType != 0 && LoadedFirmware->DeviceType != BootloaderDeviceType))
             throw EInOutError(QStringLiteral("Firmware file does not match with the multiplexer type"));
         TWindowProgress progress(Progress);
+        FirmwareUploadRunning = true;
+        struct Running {
+            bool &flag;
+            ~Running() { flag = false; }
+        } running{FirmwareUploadRunning};
         UploadFirmware(*Comm, &progress);
         FirmwareUploadSucceeded = true;
     } catch (const EUploadCancelled &) {
@@ -183,7 +187,12 @@ void TMainForm::EndFirmwareUpload(bool waitForDevice)
     gbHost->setEnabled(true);
     btnReadConfig->setEnabled(true);
     EnableConfigControls(true);
-    if (waitForDevice) {
+    if (waitForDevice && Comm->Lost()) {
+        // No restarted device can answer over a channel that is gone: close it and say so.
+        TimeOutTimer->stop();
+        CommandState = 0;
+        ConnectionLost(Comm->LostError());
+    } else if (waitForDevice) {
         PendingTimeoutMessage = QStringLiteral("The firmware update failed");
         TimeOutTimer->start();
     } else {
@@ -191,6 +200,12 @@ void TMainForm::EndFirmwareUpload(bool waitForDevice)
         CommandState = 0;
         UpdateWindow();
     }
+}
+
+void TMainForm::AbandonFirmwareWait()
+{
+    if (CommandState == 8)
+        EndFirmwareUpload(false);
 }
 
 void TMainForm::FirmwareCancelClick()
