@@ -62,6 +62,29 @@ void TLoadBar::paintEvent(QPaintEvent *)
     p.drawText(frame, Qt::AlignCenter, fontMetrics().elidedText(FText, Qt::ElideRight, frame.width() - 4));
 }
 
+namespace {
+
+// As much of text as two lines of width take, words whole, the rest elided.
+QString TwoLines(const QString &text, const QFontMetrics &fm, int width)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString first;
+    int i = 0;
+    for (; i < words.size(); ++i) {
+        const QString tried = first.isEmpty() ? words[i] : first + QLatin1Char(' ') + words[i];
+        if (fm.horizontalAdvance(tried) > width && !first.isEmpty())
+            break;
+        first = tried;
+    }
+    const QString rest = words.mid(i).join(QLatin1Char(' '));
+    if (rest.isEmpty())
+        return fm.elidedText(first, Qt::ElideRight, width);
+    return fm.elidedText(first, Qt::ElideRight, width) + QLatin1Char('\n')
+        + fm.elidedText(rest, Qt::ElideRight, width);
+}
+
+} // namespace
+
 TLoadTopList::TLoadTopList(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -69,7 +92,7 @@ TLoadTopList::TLoadTopList(QWidget *parent) : QWidget(parent)
 
 QSize TLoadTopList::sizeHint() const
 {
-    return {100, fontMetrics().lineSpacing() * BudgetContributorCount};
+    return {100, fontMetrics().height() * BudgetContributorCount};
 }
 
 void TLoadTopList::SetRows(const QList<std::pair<QString, QString>> &rows)
@@ -84,7 +107,7 @@ void TLoadTopList::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
-    const int h = fontMetrics().lineSpacing();
+    const int h = fontMetrics().height();
     for (int i = 0; i < FRows.size(); ++i) {
         const QRect row(0, i * h, width(), h);
         const int numberWidth = fontMetrics().horizontalAdvance(FRows[i].second) + 4;
@@ -113,9 +136,8 @@ TLoadBudgetPanel::TLoadBudgetPanel(QWidget *parent) : QWidget(parent)
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(2, 0, 0, 0);
     lay->setSpacing(1);
-    auto *heading = named<QLabel>("lblOutputLoad", QStringLiteral("<b>Output load</b> (ch/s)"));
-    heading->setFont(small);
-    lay->addWidget(heading);
+    setToolTip(QStringLiteral("Output load: what the routing table sends each output, in characters "
+                              "per second, against what its speed carries"));
     for (int o = 0; o < 2; ++o) {
         Output &out = FOutputs[size_t(o)];
         const QByteArray n = QByteArray::number(o + 1);
@@ -142,11 +164,11 @@ void TLoadBudgetPanel::Show(const std::array<TOutputBudget, 2> &budget,
     for (int o = 0; o < 2; ++o) {
         const TOutputBudget &b = budget[size_t(o)];
         Output &out = FOutputs[size_t(o)];
-        QString title = QStringLiteral("<b>Output %1</b>").arg(o + 1);
+        QString title = QStringLiteral("<b>Output %1 load</b>").arg(o + 1);
         if (!b.InUse)
-            title += QStringLiteral(": Modbus");
+            title += QStringLiteral(", Modbus");
         else if (b.Baud > 0)
-            title += QStringLiteral(": %1 baud").arg(b.Baud);
+            title += QStringLiteral(", %1").arg(b.Baud);
         out.Title->setText(title);
         out.Bar->SetBudget(b);
 
@@ -162,7 +184,7 @@ void TLoadBudgetPanel::Show(const std::array<TOutputBudget, 2> &budget,
 
         out.FullAdvice = BudgetAdvice(b, overflowed[size_t(o)]);
         const QFontMetrics fm(out.Advice->font());
-        out.Advice->setText(fm.elidedText(out.FullAdvice, Qt::ElideRight, qMax(40, out.Advice->width())));
+        out.Advice->setText(TwoLines(out.FullAdvice, fm, qMax(40, out.Advice->width())));
         out.Advice->setToolTip(out.FullAdvice);
         const bool alarm = overflowed[size_t(o)] || b.Level() == blOver;
         const QString style = alarm ? QStringLiteral("color: #c02018;") : QString();
