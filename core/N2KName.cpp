@@ -1,5 +1,7 @@
 #include "core/N2KName.h"
 
+#include "core/ConfigSentences.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -72,22 +74,11 @@ TN2KName DecodeN2KName(quint64 name)
 
 bool ReadN2KName(QByteArrayView field, quint64 &name)
 {
-    if (field.size() != 16)
+    // Sixteen hex digits: two 32-bit halves, high half first.
+    quint32 high = 0, low = 0;
+    if (field.size() != 16 || !ReadHex(field.first(8), high) || !ReadHex(field.sliced(8), low))
         return false;
-    quint64 v = 0;
-    for (const char ch : field) {
-        int d;
-        if (ch >= '0' && ch <= '9')
-            d = ch - '0';
-        else if (ch >= 'A' && ch <= 'F')
-            d = ch - 'A' + 10;
-        else if (ch >= 'a' && ch <= 'f')
-            d = ch - 'a' + 10;
-        else
-            return false;
-        v = (v << 4) | quint64(d);
-    }
-    name = v;
+    name = (quint64(high) << 32) | low;
     return true;
 }
 
