@@ -80,16 +80,17 @@ void TTrafficInsight::CreateMonitorControls()
     FFrozen->setFixedSize(f->RXData->size());
     FPausedNote = named<QLabel>("lblPaused", FFrozen->viewport());
     FPausedNote->setStyleSheet(QStringLiteral("background: #fff6c8; border: 1px solid #c8b45a; padding: 1px 4px;"));
-    auto *stackHolder = named<QWidget>("pnlMonitor");
-    stackHolder->setFixedSize(f->RXData->size());
     if (QBoxLayout *top = layoutHolding(root, f->RXData)) {
+        auto *stackHolder = named<QWidget>("pnlMonitor");
+        stackHolder->setFixedSize(f->RXData->size());
         top->replaceWidget(f->RXData, stackHolder);
         FMonitorStack = new QStackedLayout(stackHolder);
         FMonitorStack->setContentsMargins(0, 0, 0, 0);
         FMonitorStack->addWidget(f->RXData);
         FMonitorStack->addWidget(FFrozen);
     } else {
-        delete stackHolder;
+        FFrozen->setParent(f); // no room to show it: Pause then does nothing
+        FFrozen->hide();
     }
     for (TMonitorView *view : {f->RXData, FFrozen.data()})
         view->installEventFilter(this);
