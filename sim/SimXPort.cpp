@@ -110,6 +110,12 @@ void SimXPort::udpRead()
             for (int i = 0; i < 6; ++i)
                 reply[24 + i] = char(Mac[size_t(i)]);
             Udp->writeDatagram(reply, d.senderAddress(), quint16(d.senderPort()));
+            for (int i = 1; i <= FFaults.RepeatReplies; ++i)
+                QTimer::singleShot(i * FFaults.RepeatEveryMs, this,
+                                   [this, reply, to = d.senderAddress(), port = quint16(d.senderPort())] {
+                                       if (Udp)
+                                           Udp->writeDatagram(reply, to, port);
+                                   });
             for (const auto &[from, bytes] : FFaults.ExtraReplies) {
                 QUdpSocket other;
                 if (other.bind(from, 0))

@@ -37,6 +37,9 @@ public:
         bool RefuseStore = false;       // answers a store with a wrong code
         quint8 ResetBlockCode = XPortCode::ResetBlock;
         bool KeepAddress = false;       // a store or assignment never moves the module
+        // The answer to a search sent again this many times, RepeatEveryMs apart.
+        int RepeatReplies = 0;
+        int RepeatEveryMs = 50;
         // Further datagrams answering a search, each from its own sender address.
         QList<std::pair<QHostAddress, QByteArray>> ExtraReplies;
     };
