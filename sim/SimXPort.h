@@ -54,6 +54,7 @@ public:
 
     // What happened, for the tests.
     int Searches = 0;
+    int SearchReplies = 0;          // answers sent, repeated ones included
     int SetupReads = 0;
     QList<QByteArray> Stores;       // every setup record stored, as received
     QList<QByteArray> ResetStores;  // the reset block as it came back

@@ -444,6 +444,8 @@ private slots:
         TXPort x;
         QCOMPARE(x.FindDevices(), 1);
         QCOMPARE(x.FoundDevices, QStringList{"127.0.0.1  (00-20-4A-C9-19-08)"});
+        // The search is over while the module still answers.
+        QVERIFY(module.Get<int>([](SimXPort &s) { return s.SearchReplies; }) < 41);
     }
 
     void setupReadAndWriteBack()

@@ -340,21 +340,22 @@ private slots:
 
     void networkSettingsRefused_data()
     {
-        QTest::addColumn<QStringList>("typed"); // ip, mask, port
+        QTest::addColumn<QStringList>("typed"); // ip, mask, port [, directed destination]
         QTest::addColumn<QString>("focus");
-        QTest::newRow("network address") << QStringList{"192.168.1.0", "255.255.255.0", "10110"} << "edtIP";
-        QTest::newRow("broadcast address") << QStringList{"192.168.1.255", "255.255.255.0", "10110"} << "edtIP";
-        QTest::newRow("full mask") << QStringList{"192.168.1.5", "255.255.255.255", "10110"} << "edtIP";
-        QTest::newRow("mask typed wrong") << QStringList{"192.168.1.5", "255.255.0", "10110"} << "edtMask";
-        QTest::newRow("port abc") << QStringList{"192.168.1.5", "255.255.255.0", "abc"} << "edtPort";
-        QTest::newRow("leading zeros") << QStringList{"192.168.010.020", "255.255.255.0", "10110"} << "edtIP";
-        QTest::newRow("port 70000") << QStringList{"192.168.1.5", "255.255.255.0", "70000"} << "edtPort";
-        QTest::newRow("port 0") << QStringList{"192.168.1.5", "255.255.255.0", "0"} << "edtPort";
-        QTest::newRow("mask of length 0") << QStringList{"192.168.1.5", "0.0.0.0", "10110"} << "edtMask";
+        // All on loopback: should a refusal fail, the check after the store stays on this computer.
+        QTest::newRow("network address") << QStringList{"127.1.1.0", "255.255.255.0", "10110"} << "edtIP";
+        QTest::newRow("broadcast address") << QStringList{"127.1.1.255", "255.255.255.0", "10110"} << "edtIP";
+        QTest::newRow("full mask") << QStringList{"127.1.1.5", "255.255.255.255", "10110"} << "edtIP";
+        QTest::newRow("mask typed wrong") << QStringList{"127.1.1.5", "255.255.0", "10110"} << "edtMask";
+        QTest::newRow("port abc") << QStringList{"127.1.1.5", "255.255.255.0", "abc"} << "edtPort";
+        QTest::newRow("leading zeros") << QStringList{"127.001.001.005", "255.255.255.0", "10110"} << "edtIP";
+        QTest::newRow("port 70000") << QStringList{"127.1.1.5", "255.255.255.0", "70000"} << "edtPort";
+        QTest::newRow("port 0") << QStringList{"127.1.1.5", "255.255.255.0", "0"} << "edtPort";
+        QTest::newRow("mask of length 0") << QStringList{"127.1.1.5", "0.0.0.0", "10110"} << "edtMask";
         QTest::newRow("directed to nobody")
-            << QStringList{"192.168.1.5", "255.255.255.0", "10110", "0.0.0.0"} << "edtDestIP";
+            << QStringList{"127.1.1.5", "255.255.255.0", "10110", "0.0.0.0"} << "edtDestIP";
         QTest::newRow("directed to everybody")
-            << QStringList{"192.168.1.5", "255.255.255.0", "10110", "255.255.255.255"} << "edtDestIP";
+            << QStringList{"127.1.1.5", "255.255.255.0", "10110", "255.255.255.255"} << "edtDestIP";
     }
     void networkSettingsRefused()
     {
