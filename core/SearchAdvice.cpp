@@ -85,10 +85,11 @@ TSearchAdvice ExplainSearch(const TSearchScope &scope, const QList<TXPortModule>
         advice.AssignMac = MacText(m.Mac);
         advice.AssignIP = ip;
         advice.Lines << QStringLiteral("Press \"Assign IP...\" below to give the module %1 the address "
-                                       "%2 of your network %3, on which it answered. No device found "
-                                       "uses that address; keep it outside the range that your router "
-                                       "(DHCP server) hands out.")
-                            .arg(advice.AssignMac, ip, way->Name);
+                                       "%2 of your network %3%4. No device found uses that address; "
+                                       "keep it outside the range that your router (DHCP server) "
+                                       "hands out.")
+                            .arg(advice.AssignMac, ip, way->Name,
+                                 m.Via != 0 ? QStringLiteral(", on which it answered") : QString());
     };
 
     for (const TXPortModule &m : modules) {

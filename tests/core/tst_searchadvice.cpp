@@ -85,7 +85,8 @@ private slots:
         QTest::newRow("address on the network the answer came in on")
             << QStringList{"docker0 172.17.0.1/16", "eth0 192.168.1.10/24"}
             << QStringList{"10.0.0.5 via 192.168.1.10"}
-            << QStringList{"192.168.1.200 of your network eth0", "outside the range that your router"}
+            << QStringList{"192.168.1.200 of your network eth0, on which it answered",
+                           "outside the range that your router"}
             << "00-20-4A-C9-19-08" << "192.168.1.200";
         QTest::newRow("free address skips every adapter's own")
             << QStringList{"eth0 192.168.1.10/24", "eth1 192.168.1.200/24"}
