@@ -436,6 +436,7 @@ private slots:
         Rig rig;
         // Stand-ins on loopback, each its own network of one; the module on one of them stays silent.
         TXPortSimThread standIn(QHostAddress("127.0.0.3"), rig.module.Port());
+        QCOMPARE(standIn.Port(), rig.module.Port());
         standIn.Run([](SimXPort &s) { s.faults().SilentSearch = true; });
         TXPortOptions &o = TXPort::DefaultOptions();
         o.Broadcast.clear();
