@@ -1,6 +1,5 @@
 #include "core/SearchAdvice.h"
 
-#include <QNetworkInterface>
 
 namespace {
 
@@ -21,14 +20,16 @@ QString adapterText(const TAdapter &a)
 
 // An address of the adapter's network that neither this computer nor a module found uses.
 // Nothing on the network is asked: a device that is switched off could still own it.
-QString freeAddress(const TAdapter &a, const QList<TXPortModule> &modules)
+QString freeAddress(const TAdapter &a, const QList<TAdapter> &adapters, const QList<TXPortModule> &modules)
 {
     if (a.PrefixLength > 30)
         return {};
     const quint32 mask = MaskOfLength(a.PrefixLength);
     const quint32 hostMax = ~mask - 1; // the last host before the broadcast address
     const quint32 network = a.Address & mask;
-    QList<quint32> taken{a.Address};
+    QList<quint32> taken;
+    for (const TAdapter &other : adapters)
+        taken << other.Address;
     for (const TXPortModule &m : modules)
         taken << m.Address.toIPv4Address();
     for (quint32 host = qMin<quint32>(200, hostMax); host >= 1; --host) {
@@ -41,21 +42,20 @@ QString freeAddress(const TAdapter &a, const QList<TXPortModule> &modules)
 
 } // namespace
 
-TSearchAdvice ExplainSearch(const QList<TAdapter> &adapters, const QList<TXPortModule> &modules,
-                            const QString &searched)
+TSearchAdvice ExplainSearch(const TSearchScope &scope, const QList<TXPortModule> &modules)
 {
     TSearchAdvice advice;
     QList<TAdapter> usable;
     bool loopbackUp = false;
-    for (const TAdapter &a : adapters) {
+    for (const TAdapter &a : scope.Adapters) {
         if (!a.Up || a.Address == 0)
             continue;
-        if (a.Loopback || isLoopback(a.Address))
+        if (a.Loopback)
             loopbackUp = true;
         else
             usable << a;
     }
-    // The user's own network: the first adapter with an address from a router, else any.
+    // Without a known way in: the first adapter with an address from a router, else any.
     const TAdapter *home = nullptr;
     for (const TAdapter &a : usable)
         if (!isLinkLocal(a.Address)) {
@@ -66,16 +66,30 @@ TSearchAdvice ExplainSearch(const QList<TAdapter> &adapters, const QList<TXPortM
         home = &usable.first();
 
     auto offerAssignment = [&](const TXPortModule &m) {
-        if (!advice.AssignMac.isEmpty() || !home)
+        if (!advice.AssignMac.isEmpty())
             return;
-        const QString ip = freeAddress(*home, modules);
+        // The adapter its answer came in on shares the module's cable or WiFi; another
+        // adapter's network could be somewhere else altogether.
+        const TAdapter *way = home;
+        if (m.Via != 0) {
+            way = nullptr;
+            for (const TAdapter &a : usable)
+                if (a.Address == m.Via)
+                    way = &a;
+        }
+        if (!way)
+            return;
+        const QString ip = freeAddress(*way, scope.Adapters, modules);
         if (ip.isEmpty())
             return;
         advice.AssignMac = MacText(m.Mac);
         advice.AssignIP = ip;
         advice.Lines << QStringLiteral("Press \"Assign IP...\" below to give the module %1 the address "
-                                       "%2 of your network %3.")
-                            .arg(advice.AssignMac, ip, home->Name);
+                                       "%2 of your network %3%4. No device found uses that address; "
+                                       "keep it outside the range that your router (DHCP server) "
+                                       "hands out.")
+                            .arg(advice.AssignMac, ip, way->Name,
+                                 m.Via != 0 ? QStringLiteral(", on which it answered") : QString());
     };
 
     for (const TXPortModule &m : modules) {
@@ -103,19 +117,29 @@ TSearchAdvice ExplainSearch(const QList<TAdapter> &adapters, const QList<TXPortM
     if (!modules.isEmpty() && advice.IsEmpty())
         return advice;
 
+    const bool onlyLoopback = !scope.Only.isEmpty() && isLoopback(QHostAddress(scope.Only).toIPv4Address());
     if (usable.isEmpty()) {
-        if (modules.isEmpty() && !(loopbackUp && isLoopback(QHostAddress(searched).toIPv4Address())))
+        if (modules.isEmpty() && !(loopbackUp && onlyLoopback))
             advice.Lines << QStringLiteral(
                 "No network adapter of this computer is connected. Plug in the network cable or "
                 "join the boat's WiFi network, then search again.");
         return advice;
     }
     if (modules.isEmpty()) {
-        advice.Lines << QStringLiteral("No Kestrimo-3E answered. These network adapters were searched:");
-        for (const TAdapter &a : usable)
-            advice.Lines << QStringLiteral("  ") + adapterText(a);
-        if (searched != QStringLiteral("255.255.255.255"))
-            advice.Lines << QStringLiteral("The search went to %1 only (QVL_BROADCAST_ADDRESS).").arg(searched);
+        if (!scope.Only.isEmpty()) {
+            advice.Lines << QStringLiteral("No Kestrimo-3E answered. The search went to %1 only "
+                                           "(QVL_BROADCAST_ADDRESS). This computer's network adapters:")
+                                .arg(scope.Only);
+            for (const TAdapter &a : usable)
+                advice.Lines << QStringLiteral("  ") + adapterText(a);
+        } else if (scope.Searched.isEmpty()) {
+            advice.Lines << QStringLiteral("No Kestrimo-3E answered: the search could not go out on any "
+                                           "network adapter of this computer.");
+        } else {
+            advice.Lines << QStringLiteral("No Kestrimo-3E answered. These network adapters were searched:");
+            for (const TAdapter &a : scope.Searched)
+                advice.Lines << QStringLiteral("  ") + adapterText(a);
+        }
     }
     for (const TAdapter &a : usable)
         if (isLinkLocal(a.Address))
@@ -127,28 +151,6 @@ TSearchAdvice ExplainSearch(const QList<TAdapter> &adapters, const QList<TXPortM
     if (modules.isEmpty())
         advice.Lines << QStringLiteral(
             "Check that the Kestrimo-3E is powered, that its network cable is plugged in at both ends, "
-            "and that no firewall blocks UDP port 30718.");
+            "and that the firewall is set to allow incoming UDP from port 30718 for this program.");
     return advice;
-}
-
-QList<TAdapter> MachineAdapters()
-{
-    QList<TAdapter> list;
-    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
-        const auto flags = i.flags();
-        for (const QNetworkAddressEntry &e : i.addressEntries()) {
-            bool isV4 = false;
-            const quint32 ip = e.ip().toIPv4Address(&isV4);
-            if (!isV4)
-                continue;
-            TAdapter a;
-            a.Name = i.humanReadableName();
-            a.Address = ip;
-            a.PrefixLength = qMax(0, e.prefixLength());
-            a.Up = flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning);
-            a.Loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
-            list << a;
-        }
-    }
-    return list;
 }

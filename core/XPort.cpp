@@ -6,7 +6,10 @@
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUdpSocket>
+
+#include <algorithm>
 
 namespace {
 
@@ -151,7 +154,7 @@ bool ParseIPv4(const QString &text, quint32 &ip)
         return false;
     quint32 v = 0;
     for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3)
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part[0] == QLatin1Char('0')))
             return false;
         for (QChar c : part)
             if (!c.isDigit() || c.unicode() > 127)
@@ -216,24 +219,42 @@ TSettingsField ApplySettings(const TNetworkSettings &settings, TXPortSetup &setu
     int maskLength = 0;
     if (!ParseIPv4(settings.IP, ip))
         return TSettingsField::IP;
-    writeIPv4(setup, 4, ip);
-    if (!ParseIPv4(settings.Mask, mask) || !MaskLength(mask, maskLength))
-        return TSettingsField::Mask;
-    setup[10] = quint8(32 - maskLength);
+    // A mask shown as read goes back as read, whatever the module keeps in that byte.
+    const bool maskAsRead = settings.Mask.trimmed() == SettingsFromSetup(setup).Mask;
+    if (maskAsRead) {
+        mask = MaskOfLength(32 - int(setup[10]));
+    } else {
+        // A mask of length 0 puts every address on the module's own network: no gateway is used.
+        if (!ParseIPv4(settings.Mask, mask) || !MaskLength(mask, maskLength) || maskLength == 0)
+            return TSettingsField::Mask;
+    }
     const quint32 hostBits = ~mask;
     if (!ParseIPv4(settings.Gateway, gateway))
         return TSettingsField::Gateway;
-    writeIPv4(setup, 16, gateway);
     bool ok = false;
     const int port = settings.Port.trimmed().toInt(&ok, 10);
-    if (!ok)
+    // The record holds 16 bits: anything beyond would be stored as another port.
+    if (!ok || port < 1 || port > 65535)
         return TSettingsField::Port;
+    quint32 dest = 0xFFFFFFFFu;
+    if (settings.Udp && settings.Directed) {
+        // Neither names one host to send the data to.
+        if (!ParseIPv4(settings.Destination, dest) || dest == 0 || dest == 0xFFFFFFFFu)
+            return TSettingsField::Destination;
+    }
+    // The network's own address and its broadcast address cannot be a host's.
+    if (ip != 0) {
+        const quint32 host = ip & hostBits;
+        if (host == 0 || host == hostBits)
+            return TSettingsField::IP;
+    }
+    writeIPv4(setup, 4, ip);
+    if (!maskAsRead)
+        setup[10] = quint8(32 - maskLength);
+    writeIPv4(setup, 16, gateway);
     setup[24] = setup[26] = quint8(port & 0xFF);
     setup[25] = setup[27] = quint8(port >> 8 & 0xFF);
     if (settings.Udp) {
-        quint32 dest = 0xFFFFFFFFu;
-        if (settings.Directed && !ParseIPv4(settings.Destination, dest))
-            return TSettingsField::Destination;
         writeIPv4(setup, 28, dest);
         setup[32] = 0xCC;
         setup[33] = 1;
@@ -243,12 +264,6 @@ TSettingsField ApplySettings(const TNetworkSettings &settings, TXPortSetup &setu
         setup[32] = 0xC0;
         setup[33] = 0;
         setup[39] = 0;
-    }
-    // The network's own address and its broadcast address cannot be a host's.
-    if (ip != 0) {
-        const quint32 host = ip & hostBits;
-        if (host == 0 || host == hostBits)
-            return TSettingsField::IP;
     }
     return TSettingsField::None;
 }
@@ -282,20 +297,16 @@ TXPortOptions &TXPort::DefaultOptions()
     return options;
 }
 
-QString TXPort::BroadcastAddress()
-{
-    const QString env = qEnvironmentVariable("QVL_BROADCAST_ADDRESS").trimmed();
-    return env.isEmpty() ? QStringLiteral("255.255.255.255") : env;
-}
+QString TXPort::BroadcastAddress() { return qEnvironmentVariable("QVL_BROADCAST_ADDRESS").trimmed(); }
 
 TXPort::TXPort(const TXPortOptions &options)
     : FOptions(options), TcpClient(std::make_unique<QTcpSocket>()),
       UdpClient(std::make_unique<QUdpSocket>())
 {
-    const QString env = qEnvironmentVariable("QVL_BROADCAST_ADDRESS").trimmed();
+    const QString env = BroadcastAddress();
     if (!env.isEmpty())
         FOptions.Broadcast = env;
-    FBroadcast = QHostAddress(FOptions.Broadcast);
+    FBroadcast = QHostAddress(FOptions.Broadcast.trimmed());
     // The module sits on the local network: a proxy has no business in between.
     TcpClient->setProxy(QNetworkProxy::NoProxy);
     UdpClient->setProxy(QNetworkProxy::NoProxy);
@@ -305,32 +316,85 @@ TXPort::TXPort(const TXPortOptions &options)
 
 TXPort::~TXPort() { Disconnect(); }
 
+QList<TXPort::Target> TXPort::OpenTargets()
+{
+    Scope = TSearchScope{};
+    Scope.Adapters = FOptions.Adapters ? FOptions.Adapters() : QList<TAdapter>{};
+    QList<Target> targets;
+    if (!FOptions.Broadcast.trimmed().isEmpty()) {
+        Scope.Only = FOptions.Broadcast.trimmed();
+        if (!FBroadcast.isNull())
+            targets.append({UdpClient.get(), FBroadcast, 0});
+        return targets;
+    }
+    // One datagram to 255.255.255.255 leaves by one adapter only: each adapter gets its own,
+    // from a socket bound to it, so that its answers come back on that socket too.
+    AdapterClients.clear();
+    for (const TAdapter &a : Scope.Adapters) {
+        if (!IsSearchable(a))
+            continue;
+        auto socket = std::make_unique<QUdpSocket>();
+        socket->setProxy(QNetworkProxy::NoProxy);
+        if (!socket->bind(QHostAddress(a.Address), 0))
+            continue;
+        targets.append({socket.get(), QHostAddress(BroadcastOf(a)), a.Address});
+        AdapterClients.push_back(std::move(socket));
+        Scope.Searched << a;
+    }
+    return targets;
+}
+
 int TXPort::FindDevices()
 {
     FoundDevices.clear();
     Found.clear();
-    // Late answers to an earlier search are no answers to this one.
-    while (UdpClient->hasPendingDatagrams())
-        UdpClient->receiveDatagram();
-    if (FBroadcast.isNull())
+    const QList<Target> targets = OpenTargets();
+    for (const Target &t : targets) {
+        // Late answers to an earlier search are no answers to this one.
+        while (t.Socket->hasPendingDatagrams())
+            t.Socket->receiveDatagram();
+        t.Socket->writeDatagram(XPortHeader(XPortCode::SearchQuery), t.To, FOptions.Port);
+    }
+    if (targets.isEmpty())
         return 0;
-    UdpClient->writeDatagram(XPortHeader(XPortCode::SearchQuery), FBroadcast, FOptions.Port);
+    // A fixed end: a module that keeps answering cannot keep the search (and the window) going.
+    const QDeadlineTimer end(FOptions.SearchTimeoutMs);
     for (;;) {
-        if (!UdpClient->hasPendingDatagrams() && !UdpClient->waitForReadyRead(FOptions.SearchTimeoutMs))
-            break;
-        const QNetworkDatagram d = UdpClient->receiveDatagram();
-        if (d.data().size() != XPortSearchReplySize)
-            break;
-        TXPortModule module;
-        QHostAddress sender = d.senderAddress();
-        bool isV4 = false;
-        const quint32 v4 = sender.toIPv4Address(&isV4);
-        if (isV4)
-            sender = QHostAddress(v4);
-        if (ParseSearchReply(d.data(), sender, module)) {
-            Found.append(module);
-            FoundDevices.append(module.Line());
+        bool any = false;
+        for (const Target &t : targets) {
+            while (t.Socket->hasPendingDatagrams()) {
+                any = true;
+                const QNetworkDatagram d = t.Socket->receiveDatagram();
+                if (d.data().size() != XPortSearchReplySize)
+                    return int(FoundDevices.size());
+                QHostAddress sender = d.senderAddress();
+                bool isV4 = false;
+                const quint32 v4 = sender.toIPv4Address(&isV4);
+                if (isV4)
+                    sender = QHostAddress(v4);
+                TXPortModule module;
+                if (!ParseSearchReply(d.data(), sender, module))
+                    continue;
+                module.Via = t.Via;
+                const bool known = std::any_of(Found.cbegin(), Found.cend(), [&](const TXPortModule &m) {
+                    return m.Address == module.Address && m.Mac == module.Mac;
+                });
+                if (!known) {
+                    Found.append(module);
+                    FoundDevices.append(module.Line());
+                }
+            }
         }
+        if (end.hasExpired())
+            break;
+        if (any)
+            continue;
+        // Wait on one socket at a time; with several, in short turns.
+        const int left = int(end.remainingTime());
+        const int slice = targets.size() == 1 ? left : qMin(left, 10);
+        for (const Target &t : targets)
+            if (t.Socket->waitForReadyRead(qMax(slice, 1)) || end.hasExpired())
+                break;
     }
     return int(FoundDevices.size());
 }
@@ -378,7 +442,18 @@ void TXPort::Disconnect()
     }
 }
 
-bool TXPort::TryConnect(const QString &host, int timeoutMs) { return Connect(host, timeoutMs); }
+bool TXPort::TryConnect(const QString &host, int timeoutMs)
+{
+    const QDeadlineTimer end(timeoutMs);
+    if (Connect(host, timeoutMs))
+        return true;
+    // Refused at once: the attempt still takes its time, or ten of them pass in a few
+    // milliseconds while the module restarts.
+    const qint64 left = end.remainingTime();
+    if (left > 0)
+        QThread::msleep(ulong(left));
+    return false;
+}
 
 bool TXPort::ReadSetupRecord(const QString &host, TXPortSetup &record)
 {
@@ -444,6 +519,6 @@ bool TXPort::RestoreFactorySetup(const QString &host)
 
 void TXPort::SendBroadcast(const QByteArray &packet)
 {
-    if (!FBroadcast.isNull())
-        UdpClient->writeDatagram(packet, FBroadcast, FOptions.Port);
+    for (const Target &t : OpenTargets())
+        t.Socket->writeDatagram(packet, t.To, FOptions.Port);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NetAdapters.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHostAddress>
@@ -8,8 +10,10 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QTcpSocket;
 class QUdpSocket;
@@ -65,6 +69,8 @@ QByteArray XPortAssignPacket(quint8 mac5, quint8 mac6, quint32 ip);
 struct TXPortModule {
     QHostAddress Address;
     TMacAddress Mac = {};
+    // The address of this computer's adapter that the answer came in on; 0 when unknown.
+    quint32 Via = 0;
     // "192.168.1.20  (00-20-4A-C9-19-08)"
     QString Line() const;
 };
@@ -73,7 +79,8 @@ bool ParseSearchReply(QByteArrayView datagram, const QHostAddress &sender, TXPor
 QString MacText(const TMacAddress &mac);
 
 // ---- dotted IPv4 text ----
-// Strict: four decimal numbers 0 to 255 with dots, blanks around the whole allowed.
+// Strict: four decimal numbers 0 to 255 with dots, blanks around the whole allowed. A leading
+// zero is refused: other readers take "010" for octal, so the text would name two addresses.
 bool ParseIPv4(const QString &text, quint32 &ip);
 QString IPv4Text(quint32 ip);
 // The mask of a prefix length 0 to 32, and back; masks with holes have no length.
@@ -111,8 +118,11 @@ public:
 
 // Where and how the client talks; the defaults are what a user's program uses.
 struct TXPortOptions {
-    // The search and assignment target; QVL_BROADCAST_ADDRESS replaces it when set.
-    QString Broadcast = QStringLiteral("255.255.255.255");
+    // Empty: the search and the assignment go out on every adapter, each to its own broadcast
+    // address. An address here, or in QVL_BROADCAST_ADDRESS, replaces all of that.
+    QString Broadcast;
+    // The adapters to use; tests give loopback stand-ins.
+    std::function<QList<TAdapter>()> Adapters = MachineAdapters;
     quint16 Port = XPortPortNumber;
     int SearchTimeoutMs = 1000;
     int ConnectTimeoutMs = 5000;
@@ -130,27 +140,39 @@ public:
 
     // What a new client uses; tests point it at a loopback module on a free port.
     static TXPortOptions &DefaultOptions();
-    // 255.255.255.255 unless QVL_BROADCAST_ADDRESS names another address.
+    // The address QVL_BROADCAST_ADDRESS names; empty when unset (every adapter is used).
     static QString BroadcastAddress();
 
-    // Returns the number of replies and fills FoundDevices and Found with one entry each.
+    // Returns the number of modules found and fills FoundDevices and Found with one entry
+    // each; a module that answers again is listed once. Ends after the search time-out
+    // whatever still arrives, or at a datagram that is no search reply's length.
     int FindDevices();
     bool ReadSetupRecord(const QString &host, TXPortSetup &record);
     bool WriteSetupRecord(const QString &host, const TXPortSetup &record, bool ipChanged);
     // True when all four steps were confirmed; throws EXPortError when the module cannot be
     // reached or stays silent.
     bool RestoreFactorySetup(const QString &host);
-    // Sends a packet to the broadcast address (the IP assignment).
+    // Sends a packet as the search goes (the IP assignment).
     void SendBroadcast(const QByteArray &packet);
-    // One connection attempt to the module's TCP port; Disconnect ends it.
+    // One connection attempt to the module's TCP port, taking all of timeoutMs even when it is
+    // refused at once (a restarting module refuses for a while); Disconnect ends it.
     bool TryConnect(const QString &host, int timeoutMs);
     void Disconnect();
 
     const TXPortOptions &Options() const { return FOptions; }
     QStringList FoundDevices;
     QList<TXPortModule> Found;
+    // Where the last search or assignment went.
+    TSearchScope Scope;
 
 private:
+    struct Target {
+        QUdpSocket *Socket = nullptr;
+        QHostAddress To;
+        quint32 Via = 0;
+    };
+    // The sockets to send on, one bound to each searchable adapter; fills Scope.
+    QList<Target> OpenTargets();
     bool Connect(const QString &host, int timeoutMs);
     bool Send(const QByteArray &bytes);
     bool ReadExactly(int size, QByteArray &out);
@@ -160,4 +182,5 @@ private:
     QHostAddress FBroadcast;
     std::unique_ptr<QTcpSocket> TcpClient;
     std::unique_ptr<QUdpSocket> UdpClient;
+    std::vector<std::unique_ptr<QUdpSocket>> AdapterClients;
 };

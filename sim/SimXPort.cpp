@@ -110,6 +110,13 @@ void SimXPort::udpRead()
             for (int i = 0; i < 6; ++i)
                 reply[24 + i] = char(Mac[size_t(i)]);
             Udp->writeDatagram(reply, d.senderAddress(), quint16(d.senderPort()));
+            ++SearchReplies;
+            for (int i = 1; i <= FFaults.RepeatReplies; ++i)
+                QTimer::singleShot(i * FFaults.RepeatEveryMs, this,
+                                   [this, reply, to = d.senderAddress(), port = quint16(d.senderPort())] {
+                                       if (Udp && Udp->writeDatagram(reply, to, port) > 0)
+                                           ++SearchReplies;
+                                   });
             for (const auto &[from, bytes] : FFaults.ExtraReplies) {
                 QUdpSocket other;
                 if (other.bind(from, 0))

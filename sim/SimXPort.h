@@ -37,6 +37,9 @@ public:
         bool RefuseStore = false;       // answers a store with a wrong code
         quint8 ResetBlockCode = XPortCode::ResetBlock;
         bool KeepAddress = false;       // a store or assignment never moves the module
+        // The answer to a search sent again this many times, RepeatEveryMs apart.
+        int RepeatReplies = 0;
+        int RepeatEveryMs = 50;
         // Further datagrams answering a search, each from its own sender address.
         QList<std::pair<QHostAddress, QByteArray>> ExtraReplies;
     };
@@ -51,6 +54,7 @@ public:
 
     // What happened, for the tests.
     int Searches = 0;
+    int SearchReplies = 0;          // answers sent, repeated ones included
     int SetupReads = 0;
     QList<QByteArray> Stores;       // every setup record stored, as received
     QList<QByteArray> ResetStores;  // the reset block as it came back

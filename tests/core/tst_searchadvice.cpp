@@ -5,7 +5,8 @@
 
 namespace {
 
-// "eth0 192.168.1.10/24", with " down" or " loopback" after it.
+// "eth0 192.168.1.10/24", with " down", " loopback" or " unbound" (the search could not go out
+// on it) after it.
 QList<TAdapter> adaptersOf(const QStringList &texts)
 {
     QList<TAdapter> list;
@@ -23,13 +24,28 @@ QList<TAdapter> adaptersOf(const QStringList &texts)
     return list;
 }
 
+// Where the search went: to every searchable adapter but the unbound ones.
+TSearchScope scopeOf(const QStringList &texts)
+{
+    TSearchScope scope;
+    scope.Adapters = adaptersOf(texts);
+    for (int i = 0; i < texts.size(); ++i)
+        if (IsSearchable(scope.Adapters[i]) && !texts[i].contains("unbound"))
+            scope.Searched << scope.Adapters[i];
+    return scope;
+}
+
+// "10.0.0.5", or "10.0.0.5 via 192.168.1.10" for the adapter the answer came in on.
 QList<TXPortModule> modulesOf(const QStringList &addresses)
 {
     QList<TXPortModule> list;
     quint8 last = 8;
     for (const QString &a : addresses) {
         TXPortModule m;
-        m.Address = QHostAddress(a);
+        const QStringList parts = a.split(' ');
+        m.Address = QHostAddress(parts[0]);
+        if (parts.size() == 3)
+            ParseIPv4(parts[2], m.Via);
         m.Mac = {0x00, 0x20, 0x4A, 0xC9, 0x19, last++};
         list << m;
     }
@@ -54,8 +70,28 @@ private slots:
         QTest::newRow("nothing found")
             << home << QStringList{}
             << QStringList{"No Kestrimo-3E answered", "eth0: address 192.168.1.10, mask 255.255.255.0",
-                           "UDP port 30718"}
+                           "allow incoming UDP from port 30718 for this program"}
             << "" << "";
+        QTest::newRow("only the adapters searched are listed")
+            << QStringList{"eth0 192.168.1.10/24", "wlan0 10.0.0.2/8 unbound", "eth1 172.16.0.2/16 down",
+                           "lo 127.0.0.1/8 loopback"}
+            << QStringList{}
+            << QStringList{"were searched:\n  eth0: address 192.168.1.10, mask 255.255.255.0\nCheck"} << ""
+            << "";
+        QTest::newRow("no adapter could be searched")
+            << QStringList{"eth0 192.168.1.10/24 unbound"} << QStringList{}
+            << QStringList{"could not go out on any network adapter"} << "" << "";
+        // The first adapter is a container bridge: the offer names the network the answer came on.
+        QTest::newRow("address on the network the answer came in on")
+            << QStringList{"docker0 172.17.0.1/16", "eth0 192.168.1.10/24"}
+            << QStringList{"10.0.0.5 via 192.168.1.10"}
+            << QStringList{"192.168.1.200 of your network eth0, on which it answered",
+                           "outside the range that your router"}
+            << "00-20-4A-C9-19-08" << "192.168.1.200";
+        QTest::newRow("free address skips every adapter's own")
+            << QStringList{"eth0 192.168.1.10/24", "eth1 192.168.1.200/24"}
+            << QStringList{"10.0.0.5 via 192.168.1.10"} << QStringList{"192.168.1.199"}
+            << "00-20-4A-C9-19-08" << "192.168.1.199";
         QTest::newRow("module outside every subnet")
             << home << QStringList{"10.0.0.5"}
             << QStringList{"00-20-4A-C9-19-08 answered from 10.0.0.5", "outside every network",
@@ -100,8 +136,7 @@ private slots:
         QFETCH(QStringList, says);
         QFETCH(QString, assignMac);
         QFETCH(QString, assignIP);
-        const TSearchAdvice a = ExplainSearch(adaptersOf(adapters), modulesOf(modules),
-                                              QStringLiteral("255.255.255.255"));
+        const TSearchAdvice a = ExplainSearch(scopeOf(adapters), modulesOf(modules));
         const QString text = a.Lines.join('\n');
         QCOMPARE(a.IsEmpty(), says.isEmpty());
         for (const QString &s : says)
@@ -112,8 +147,14 @@ private slots:
 
     void searchToATestAddressSaysSo()
     {
-        const TSearchAdvice a = ExplainSearch(adaptersOf({"eth0 192.168.1.10/24"}), {}, "127.0.0.1");
-        QVERIFY(a.Lines.join('\n').contains("went to 127.0.0.1 only"));
+        TSearchScope scope;
+        scope.Adapters = adaptersOf({"eth0 192.168.1.10/24"});
+        scope.Only = "127.0.0.1";
+        const QString text = ExplainSearch(scope, {}).Lines.join('\n');
+        QVERIFY(text.contains("went to 127.0.0.1 only"));
+        // The adapters are named, but not as searched: the search did not go out on them.
+        QVERIFY(text.contains("eth0: address 192.168.1.10"));
+        QVERIFY(!text.contains("searched"));
     }
 };
 

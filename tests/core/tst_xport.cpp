@@ -30,6 +30,34 @@ QByteArray searchReply(quint8 code = XPortCode::SearchReply, int size = XPortSea
     return r;
 }
 
+// Loopback addresses standing in for adapters: "eth0 127.0.0.2", with " down" after it. Each is
+// its own network of one, so that its broadcast address is the address itself.
+QList<TAdapter> standIns(const QStringList &texts)
+{
+    QList<TAdapter> list;
+    for (const QString &t : texts) {
+        const QStringList parts = t.split(' ');
+        TAdapter a;
+        a.Name = parts[0];
+        ParseIPv4(parts[1], a.Address);
+        if ((a.Address >> 24) != 127)
+            qFatal("stand-ins stay on loopback");
+        a.PrefixLength = 32;
+        a.Broadcast = a.Address;
+        a.Up = !parts.contains("down");
+        list << a;
+    }
+    return list;
+}
+
+QStringList namesOf(const QList<TAdapter> &adapters)
+{
+    QStringList names;
+    for (const TAdapter &a : adapters)
+        names << a.Name;
+    return names;
+}
+
 } // namespace
 
 class TestXPort : public QObject {
@@ -126,6 +154,9 @@ private slots:
         QTest::newRow("empty part") << "1..3.4" << false << 0u;
         QTest::newRow("sign") << "1.+2.3.4" << false << 0u;
         QTest::newRow("letters") << "abc" << false << 0u;
+        // Read as octal elsewhere, so refused rather than taken for 192.168.10.20.
+        QTest::newRow("leading zeros") << "192.168.010.020" << false << 0u;
+        QTest::newRow("double zero") << "10.00.0.1" << false << 0u;
         QTest::newRow("empty") << "" << false << 0u;
     }
     void dottedAddresses()
@@ -187,9 +218,20 @@ private slots:
             hex("00000000 0000 10 00 00000000 00000000 00000000 E803 E803 FFFFFFFF CC 01 00000000 00 30"));
         row("UDP directed", {"10.0.0.5", "255.0.0.0", "0.0.0.0", "10110", "Directed", "10.0.0.9"}, F::None,
             hex("0A000005 0000 18 00 00000000 00000000 00000000 7E27 7E27 0A000009 CC 01 00000000 00 30"));
-        row("port 70000 keeps its low 16 bits",
-            {"192.168.1.60", "255.255.255.0", "192.168.1.1", "70000", "TCP", ""}, F::None,
-            QByteArray(tcp60).replace(20, 4, hex("7011 7011")));
+        row("port 65535", {"192.168.1.60", "255.255.255.0", "192.168.1.1", "65535", "TCP", ""}, F::None,
+            QByteArray(tcp60).replace(20, 4, hex("FFFF FFFF")));
+        // The record's byte 10 is 0x5A here, no mask at all, shown as 0.0.0.0: left so, it stays.
+        row("mask left as read", {"192.168.1.60", "0.0.0.0", "192.168.1.1", "10110", "TCP", ""}, F::None,
+            QByteArray(tcp60).replace(6, 1, hex("5A")));
+        row("port 70000", {"192.168.1.60", "255.255.255.0", "192.168.1.1", "70000", "TCP", ""}, F::Port);
+        row("port 0", {"192.168.1.60", "255.255.255.0", "192.168.1.1", "0", "TCP", ""}, F::Port);
+        row("port -1", {"192.168.1.60", "255.255.255.0", "192.168.1.1", "-1", "TCP", ""}, F::Port);
+        row("address with leading zeros",
+            {"192.168.010.020", "255.255.255.0", "192.168.1.1", "10110", "TCP", ""}, F::IP);
+        row("directed to nobody", {"10.0.0.5", "255.0.0.0", "0.0.0.0", "10110", "Directed", "0.0.0.0"},
+            F::Destination);
+        row("directed to everybody",
+            {"10.0.0.5", "255.0.0.0", "0.0.0.0", "10110", "Directed", "255.255.255.255"}, F::Destination);
         row("network address", {"192.168.1.0", "255.255.255.0", "0.0.0.0", "10110", "TCP", ""}, F::IP);
         row("broadcast address", {"192.168.1.255", "255.255.255.0", "0.0.0.0", "10110", "TCP", ""}, F::IP);
         row("host part 0 under a full mask",
@@ -212,14 +254,29 @@ private slots:
         TXPortSetup setup;
         setup.fill(0x5A);
         QCOMPARE(int(ApplySettings(s, setup)), failed);
-        if (failed != int(TSettingsField::None))
+        if (failed != int(TSettingsField::None)) {
+            // Refused settings leave the record as it was.
+            QCOMPARE(bytesOf(setup), QByteArray(XPortSetupSize, 0x5A));
             return;
+        }
         QByteArray expected = bytesOf(setup);
         // Only the settings' own bytes change; the rest goes back as the module sent it.
         for (int i : {8, 9, 11, 12, 13, 14, 15, 20, 21, 22, 23, 34, 35, 36, 37, 38})
             bytes[i - 4] = 0x5A;
         QCOMPARE(expected.mid(4, 36).toHex(' '), bytes.toHex(' '));
         QCOMPARE(expected.mid(40), QByteArray(XPortSetupSize - 40, 0x5A));
+    }
+
+    void maskOfLengthZeroIsRefused()
+    {
+        TXPortSetup setup{};
+        setup[10] = 8; // read as 255.255.255.0
+        const TXPortSetup read = setup;
+        TNetworkSettings s = SettingsFromSetup(setup);
+        s.IP = "192.168.1.60";
+        s.Mask = "0.0.0.0";
+        QCOMPARE(ApplySettings(s, setup), TSettingsField::Mask);
+        QCOMPARE(bytesOf(setup), bytesOf(read));
     }
 
     void assignInput_data()
@@ -261,7 +318,7 @@ private slots:
     {
         // Nothing is sent here: only the address a client would use.
         qunsetenv("QVL_BROADCAST_ADDRESS");
-        QCOMPARE(TXPort::BroadcastAddress(), QStringLiteral("255.255.255.255"));
+        QCOMPARE(TXPort::BroadcastAddress(), QString()); // every adapter, each to its broadcast
         qputenv("QVL_BROADCAST_ADDRESS", "127.0.0.1");
         QCOMPARE(TXPort::BroadcastAddress(), QStringLiteral("127.0.0.1"));
         TXPort x(TXPortOptions{});
@@ -318,6 +375,77 @@ private slots:
         x.FoundDevices << "old line";
         QCOMPARE(x.FindDevices(), 0);
         QVERIFY(x.FoundDevices.isEmpty());
+    }
+
+    void searchGoesOutOnEveryAdapter()
+    {
+        // Modules on two stand-ins, one stand-in with nobody, and one down with a module on it.
+        TXPortSimThread first(QHostAddress("127.0.0.2"));
+        QVERIFY(first.Port() != 0);
+        TXPortSimThread second(QHostAddress("127.0.0.4"), first.Port());
+        TXPortSimThread down(QHostAddress("127.0.0.5"), first.Port());
+        QCOMPARE(second.Port(), first.Port());
+        QCOMPARE(down.Port(), first.Port());
+        TXPortOptions o = TXPort::DefaultOptions();
+        o.Broadcast.clear();
+        o.Adapters = [] { return standIns({"eth0 127.0.0.2", "eth1 127.0.0.3", "wlan0 127.0.0.4", "eth2 127.0.0.5 down"}); };
+        TXPort x(o);
+        QCOMPARE(x.FindDevices(), 2);
+        QStringList lines = x.FoundDevices;
+        lines.sort();
+        QCOMPARE(lines, (QStringList{"127.0.0.2  (00-20-4A-C9-19-08)", "127.0.0.4  (00-20-4A-C9-19-08)"}));
+        for (const TXPortModule &m : x.Found)
+            QCOMPARE(m.Via, m.Address.toIPv4Address()); // each answer on its own adapter
+        QCOMPARE(namesOf(x.Scope.Searched), (QStringList{"eth0", "eth1", "wlan0"}));
+        QVERIFY(x.Scope.Only.isEmpty());
+        QCOMPARE(first.Get<int>([](SimXPort &s) { return s.Searches; }), 1);
+        QCOMPARE(second.Get<int>([](SimXPort &s) { return s.Searches; }), 1);
+        QCOMPARE(down.Get<int>([](SimXPort &s) { return s.Searches; }), 0);
+
+        // The assignment goes the same ways.
+        QByteArray packet;
+        QCOMPARE(BuildAssignPacket("00-20-4A-C9-19-08", "127.0.0.9", packet), TAssignField::None);
+        x.SendBroadcast(packet);
+        auto taken = [](TXPortSimThread &m) { return m.Get<int>([](SimXPort &s) { return int(s.Assignments.size()); }); };
+        QTRY_COMPARE(taken(first), 1);
+        QTRY_COMPARE(taken(second), 1);
+        x.FindDevices(); // a round trip: everything sent before has been read
+        QCOMPARE(taken(down), 0);
+    }
+
+    void searchToOneAddressReplacesTheAdapters()
+    {
+        TXPortSimThread module;
+        TXPortOptions o = TXPort::DefaultOptions();
+        int asked = 0;
+        o.Adapters = [&] {
+            ++asked;
+            return standIns({"eth0 127.0.0.2"});
+        };
+        qputenv("QVL_BROADCAST_ADDRESS", "127.0.0.1");
+        TXPort x(o);
+        qunsetenv("QVL_BROADCAST_ADDRESS");
+        QCOMPARE(x.FindDevices(), 1);
+        QCOMPARE(x.Found.first().Via, 0u);
+        QCOMPARE(x.Scope.Only, QStringLiteral("127.0.0.1"));
+        QVERIFY(x.Scope.Searched.isEmpty());
+        QCOMPARE(namesOf(x.Scope.Adapters), QStringList{"eth0"}); // read for the advice only
+        QCOMPARE(asked, 1);
+    }
+
+    void searchEndsWhileAModuleKeepsAnswering()
+    {
+        TXPortSimThread module;
+        // Answers for two seconds, far beyond the search's time-out.
+        module.Run([](SimXPort &s) {
+            s.faults().RepeatReplies = 40;
+            s.faults().RepeatEveryMs = 50;
+        });
+        TXPort x;
+        QCOMPARE(x.FindDevices(), 1);
+        QCOMPARE(x.FoundDevices, QStringList{"127.0.0.1  (00-20-4A-C9-19-08)"});
+        // The search is over while the module still answers.
+        QVERIFY(module.Get<int>([](SimXPort &s) { return s.SearchReplies; }) < 41);
     }
 
     void setupReadAndWriteBack()

@@ -18,10 +18,17 @@ TIsolatedSettings::TIsolatedSettings()
     QStandardPaths::setTestModeEnabled(true);
 #endif
     SetPauseScale(0.0);
+    FXPortOptions = TXPort::DefaultOptions();
+    TXPort::DefaultOptions().Broadcast = QStringLiteral("127.0.0.1");
+    TXPort::DefaultOptions().Adapters = nullptr;
     Reset();
 }
 
-TIsolatedSettings::~TIsolatedSettings() { SetPauseScale(1.0); }
+TIsolatedSettings::~TIsolatedSettings()
+{
+    TXPort::DefaultOptions() = FXPortOptions;
+    SetPauseScale(1.0);
+}
 
 void TIsolatedSettings::Reset()
 {

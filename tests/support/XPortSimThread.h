@@ -11,13 +11,14 @@
 #include <functional>
 #include <mutex>
 
-// A simulated network module on its own thread, bound to 127.0.0.1 on a free port, because the
-// client blocks the thread that calls it. While it lives, new TXPort clients talk to it.
+// A simulated network module on its own thread, bound to a loopback address (127.0.0.1 unless
+// given) on a free or a given port, because the client blocks the thread that calls it. While it lives, new TXPort clients talk to it.
 // Work reaches the thread through a queue under the standard library's lock, which thread
 // checkers can follow (Qt's own event hand-over is hidden from them).
 class TXPortSimThread {
 public:
-    TXPortSimThread()
+    explicit TXPortSimThread(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost),
+                             quint16 port = 0)
     {
         QObject::connect(&FThread, &QThread::started, [this] {
             FPump = new QTimer;
@@ -26,9 +27,11 @@ public:
             FPump->start();
         });
         FThread.start();
-        Post([this] {
+        // Never beyond the loopback network.
+        const QHostAddress bind = address.isLoopback() ? address : QHostAddress(QHostAddress::LocalHost);
+        Post([this, bind, port] {
             FSim = new SimXPort;
-            FPort = FSim->start(QHostAddress::LocalHost, 0);
+            FPort = FSim->start(bind, port);
         });
         // Whatever the environment says, a test sends only to the module on loopback.
         qunsetenv("QVL_BROADCAST_ADDRESS");

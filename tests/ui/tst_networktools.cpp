@@ -6,6 +6,7 @@
 #include "TestEnv.h"
 #include "XPortSimThread.h"
 
+#include "core/ConfigSentences.h"
 #include "ui/MainForm.h"
 #include "ui/tools/AssignIP.h"
 #include "ui/tools/Network.h"
@@ -46,8 +47,9 @@ struct Rig {
     Rig()
     {
         form.CreateOtherWindows();
-        // No real adapter enters a test: the explanation gets a table.
-        form.XPortListDlg->Adapters = [] {
+        // No real adapter enters a test: the explanation gets a table, and the search goes to
+        // the module's loopback address only.
+        TXPort::DefaultOptions().Adapters = [] {
             TAdapter a;
             a.Name = QStringLiteral("eth0");
             ParseIPv4(QStringLiteral("192.168.1.10"), a.Address);
@@ -268,6 +270,15 @@ private slots:
         QTest::newRow("no fixed address keeps the address edit")
             << QStringList{"0.0.0.0", "", "", "", ""} << 0 << QStringList{} << QByteArray("\xFD")
             << QStringList{"TCP", "127.0.0.1", "10110"};
+        // What the window hands on is the address stored, not the text typed.
+        QTest::newRow("blanks around the address")
+            << QStringList{" 127.0.0.5 ", "", "", " 2000", ""} << 0 << QStringList{} << QByteArray("\xFD")
+            << QStringList{"TCP", "127.0.0.5", "2000"};
+        // Refusing connections for a second and a half, as while it restarts: the ten attempts
+        // are given their time.
+        QTest::newRow("module back after a restart")
+            << QStringList{"127.0.0.8", "", "", "", ""} << 3 << QStringList{} << QByteArray("\xFD")
+            << QStringList{"TCP", "127.0.0.8", "10110"};
         // Nothing was stored: the main window keeps its settings.
         QTest::newRow("store refused") << QStringList{"127.0.0.7", "", "", "2000", ""} << 2
                                        << QStringList{"Cannot connect to Kestrimo"} << QByteArray()
@@ -284,6 +295,8 @@ private slots:
         rig.module.Run([&](SimXPort &s) {
             s.faults().KeepAddress = fault == 1;
             s.faults().RefuseStore = fault == 2;
+            if (fault == 3)
+                s.RestartMs = 1500;
         });
         // Connected to a bare device, which stays silent; its time-out is no part of this test.
         TLoopbackDevice device;
@@ -327,13 +340,22 @@ private slots:
 
     void networkSettingsRefused_data()
     {
-        QTest::addColumn<QStringList>("typed"); // ip, mask, port
+        QTest::addColumn<QStringList>("typed"); // ip, mask, port [, directed destination]
         QTest::addColumn<QString>("focus");
-        QTest::newRow("network address") << QStringList{"192.168.1.0", "255.255.255.0", "10110"} << "edtIP";
-        QTest::newRow("broadcast address") << QStringList{"192.168.1.255", "255.255.255.0", "10110"} << "edtIP";
-        QTest::newRow("full mask") << QStringList{"192.168.1.5", "255.255.255.255", "10110"} << "edtIP";
-        QTest::newRow("mask typed wrong") << QStringList{"192.168.1.5", "255.255.0", "10110"} << "edtMask";
-        QTest::newRow("port abc") << QStringList{"192.168.1.5", "255.255.255.0", "abc"} << "edtPort";
+        // All on loopback: should a refusal fail, the check after the store stays on this computer.
+        QTest::newRow("network address") << QStringList{"127.1.1.0", "255.255.255.0", "10110"} << "edtIP";
+        QTest::newRow("broadcast address") << QStringList{"127.1.1.255", "255.255.255.0", "10110"} << "edtIP";
+        QTest::newRow("full mask") << QStringList{"127.1.1.5", "255.255.255.255", "10110"} << "edtIP";
+        QTest::newRow("mask typed wrong") << QStringList{"127.1.1.5", "255.255.0", "10110"} << "edtMask";
+        QTest::newRow("port abc") << QStringList{"127.1.1.5", "255.255.255.0", "abc"} << "edtPort";
+        QTest::newRow("leading zeros") << QStringList{"127.001.001.005", "255.255.255.0", "10110"} << "edtIP";
+        QTest::newRow("port 70000") << QStringList{"127.1.1.5", "255.255.255.0", "70000"} << "edtPort";
+        QTest::newRow("port 0") << QStringList{"127.1.1.5", "255.255.255.0", "0"} << "edtPort";
+        QTest::newRow("mask of length 0") << QStringList{"127.1.1.5", "0.0.0.0", "10110"} << "edtMask";
+        QTest::newRow("directed to nobody")
+            << QStringList{"127.1.1.5", "255.255.255.0", "10110", "0.0.0.0"} << "edtDestIP";
+        QTest::newRow("directed to everybody")
+            << QStringList{"127.1.1.5", "255.255.255.0", "10110", "255.255.255.255"} << "edtDestIP";
     }
     void networkSettingsRefused()
     {
@@ -348,6 +370,12 @@ private slots:
                        dlg->edtIP->setText(typed[0]);
                        dlg->edtMask->setText(typed[1]);
                        dlg->edtPort->setText(typed[2]);
+                       if (typed.size() > 3) {
+                           dlg->rbUDP->click();
+                           dlg->cbUDPMode->setCurrentIndex(1);
+                           emit dlg->cbUDPMode->activated(1);
+                           dlg->edtDestIP->setText(typed[3]);
+                       }
                        dlg->btnOK->click();
                        stillOpen = dlg->isVisible();
                        focused = dlg->focusWidget() ? dlg->focusWidget()->objectName() : QString();
@@ -358,6 +386,87 @@ private slots:
         QCOMPARE(rig.ui.Texts(), QStringList{"Invalid IP address, network mask or port number entered"});
         QVERIFY(rig.stores().isEmpty()); // nothing the user did not confirm
         QCOMPARE(rig.form.edtMuxIP->text(), QStringLiteral("127.0.0.1"));
+    }
+
+    void untouchedMaskIsStoredAsRead()
+    {
+        Rig rig;
+        rig.module.Run([](SimXPort &s) { s.Setup[10] = 40; }); // no mask the dialog can show
+        TNetworkDlg *dlg = rig.form.NetworkDlg;
+        QString maskShown;
+        whileModal([&] { rig.form.miNetworkSetupClick(); },
+                   [&] {
+                       maskShown = dlg->edtMask->text();
+                       dlg->edtPort->setText(QStringLiteral("2000"));
+                       dlg->btnOK->click();
+                   });
+        QCOMPARE(maskShown, QStringLiteral("0.0.0.0"));
+        const QList<QByteArray> stores = rig.stores();
+        QCOMPARE(stores.size(), 1);
+        QCOMPARE(int(quint8(stores[0][10])), 40);
+        QCOMPARE(int(quint8(stores[0][24])) | int(quint8(stores[0][25])) << 8, 2000);
+    }
+
+    void okDisconnectsAsDisconnectDoes()
+    {
+        Rig rig;
+        TLoopbackDevice device;
+        QVERIFY(ConnectToLoopback(rig.form, device));
+        rig.form.TimeOutTimer->stop();
+        rig.form.CommandState = 0;
+        // The view filter has switched TAG blocks on in the device.
+        rig.form.cbViewFilter->setCurrentIndex(2);
+        rig.form.cbViewFilterChange();
+        QTRY_VERIFY(!device.Lines.isEmpty() && device.Lines.last().startsWith("$PZRTOP,C,"));
+        device.Lines.clear();
+        TNetworkDlg *dlg = rig.form.NetworkDlg;
+        whileModal([&] { rig.form.miNetworkSetupClick(); }, [&] { dlg->btnOK->click(); });
+        QVERIFY(!rig.form.ChannelOpen());
+        // The device's own option word went back before the channel closed.
+        const QByteArray options = "$" + ConfigCmd::Options(rig.form.Config.Options) + "\r\n";
+        QTRY_VERIFY(device.Lines.contains(options));
+        QCOMPARE(rig.form.ViewFilter, 0);
+        QCOMPARE(rig.form.cbViewFilter->currentIndex(), 0);
+        QVERIFY(!rig.form.cbViewFilter->isEnabled());
+        QVERIFY(!rig.form.btnReadConfig->isEnabled());
+    }
+
+    void searchListsExactlyTheAdaptersSearched()
+    {
+        Rig rig;
+        // Stand-ins on loopback, each its own network of one; the module on one of them stays silent.
+        TXPortSimThread standIn(QHostAddress("127.0.0.3"), rig.module.Port());
+        QCOMPARE(standIn.Port(), rig.module.Port());
+        standIn.Run([](SimXPort &s) { s.faults().SilentSearch = true; });
+        TXPortOptions &o = TXPort::DefaultOptions();
+        o.Broadcast.clear();
+        o.Adapters = [] {
+            QList<TAdapter> list;
+            for (const char *text : {"eth0 127.0.0.2", "eth1 127.0.0.3", "eth2 127.0.0.4 down"}) {
+                const QStringList parts = QString::fromLatin1(text).split(' ');
+                TAdapter a;
+                a.Name = parts[0];
+                ParseIPv4(parts[1], a.Address);
+                a.PrefixLength = 32;
+                a.Broadcast = a.Address;
+                a.Up = parts.size() == 2;
+                list << a;
+            }
+            return list;
+        };
+        TXPortListDlg *dlg = rig.form.XPortListDlg;
+        QString advice;
+        whileModal([&] { rig.form.miSearchClick(); },
+                   [&] {
+                       advice = dlg->lblAdvice->text();
+                       dlg->btnCancel->click();
+                   });
+        QVERIFY2(advice.contains("were searched:\n  eth0: address 127.0.0.2, mask 255.255.255.255\n"
+                                 "  eth1: address 127.0.0.3, mask 255.255.255.255\nCheck"),
+                 qPrintable(advice));
+        QVERIFY(!advice.contains("eth2"));
+        QCOMPARE(standIn.Get<int>([](SimXPort &s) { return s.Searches; }), 1);
+        QCOMPARE(rig.module.Get<int>([](SimXPort &s) { return s.Searches; }), 0); // 127.0.0.1 is no adapter here
     }
 
     void networkSettingsUnreadable_data()

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -180,7 +181,18 @@ bool TNetworkDlg::ReadControls()
                              edtPort->text(),    rbUDP->isChecked(),  cbUDPMode->currentIndex() == 1,
                              edtDestIP->text()};
     switch (ApplySettings(s, Setup)) {
-    case TSettingsField::None: return true;
+    case TSettingsField::None: {
+        // From here on the window shows, checks and hands on the values stored, not the text typed.
+        const TNetworkSettings stored = SettingsFromSetup(Setup);
+        const QSignalBlocker keepEdited(edtIP);
+        edtIP->setText(stored.IP);
+        edtMask->setText(stored.Mask);
+        edtGatewayIP->setText(stored.Gateway);
+        edtPort->setText(stored.Port);
+        if (stored.Directed)
+            edtDestIP->setText(stored.Destination);
+        return true;
+    }
     case TSettingsField::IP: edtIP->setFocus(); break;
     case TSettingsField::Mask: edtMask->setFocus(); break;
     case TSettingsField::Gateway: edtGatewayIP->setFocus(); break;

@@ -105,7 +105,11 @@ void TMainForm::miNetworkSetupClick()
     NetworkDlg->HostAddress = edtMuxIP->text();
     if (NetworkDlg->exec() != QDialog::Accepted)
         return;
-    Device->Close();
+    // As Disconnect does: the view filter's TAG setting goes back to the device first.
+    if (ChannelOpen())
+        CloseChannel();
+    else
+        Device->Close();
     cbPort->setCurrentIndex(NetworkDlg->rbTCP->isChecked() ? 2 : 1);
     if (NetworkDlg->edtIP->text() != QLatin1String("0.0.0.0"))
         edtMuxIP->setText(NetworkDlg->edtIP->text());

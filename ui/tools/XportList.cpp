@@ -127,8 +127,7 @@ void TXPortListDlg::Search()
     EnableChoice(false);
 
     // Beside the list: why nothing answered, or why a module that did cannot be reached.
-    Advice = ExplainSearch(Adapters ? Adapters() : QList<TAdapter>{}, XPort->Found,
-                           XPort->Options().Broadcast);
+    Advice = ExplainSearch(XPort->Scope, XPort->Found);
     lblAdvice->setText(Advice.Lines.join(QLatin1Char('\n')));
     lblAdvice->setVisible(!Advice.IsEmpty());
     btnAssignSuggested->setVisible(!Advice.AssignMac.isEmpty() && AssignDlg);

@@ -4,7 +4,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -47,8 +46,6 @@ public:
     QPushButton *btnCancel = nullptr;
 
     std::unique_ptr<TXPort> XPort;
-    // The adapters the explanation names; this computer's unless a test gives a table.
-    std::function<QList<TAdapter>()> Adapters = MachineAdapters;
     TSearchAdvice Advice;
 
 public slots:
