@@ -202,6 +202,7 @@ protected:
 
 private:
     void ShowList(QComboBox *list, const QString &letters, int row, int col);
+    void HideList(QComboBox *list);
     void HideLists();
     void ListChosen(QComboBox *list, const QString &letters, int index);
 };

@@ -163,7 +163,7 @@ void TModbusGrid::CellSelected(int row, int col)
 
 void TModbusGrid::ShowList(QComboBox *list, const QString &letters, int row, int col)
 {
-    (list == cbRegisterType ? cbDataType : cbRegisterType)->hide();
+    HideList(list == cbRegisterType ? cbDataType : cbRegisterType);
     const QRect r = visualRect(model()->index(row, col));
     list->move(r.left() - 1, r.top() - 1);
     const QString text = Cell(row, col);
@@ -173,16 +173,25 @@ void TModbusGrid::ShowList(QComboBox *list, const QString &letters, int row, int
     list->setFocus();
 }
 
+// A focused list that hides would pass the focus on as Tab does, and the grid would take that
+// as a step to the next cell: the grid takes the focus back first.
+void TModbusGrid::HideList(QComboBox *list)
+{
+    if (list->hasFocus())
+        setFocus();
+    list->hide();
+}
+
 void TModbusGrid::HideLists()
 {
-    cbRegisterType->hide();
-    cbDataType->hide();
+    HideList(cbRegisterType);
+    HideList(cbDataType);
 }
 
 void TModbusGrid::ListChosen(QComboBox *list, const QString &letters, int index)
 {
     const int row = currentRow(), col = currentColumn();
-    list->hide();
+    HideList(list);
     if (row < 0 || index < 0 || index >= letters.size())
         return;
     const QString letter = letters.mid(index, 1);
