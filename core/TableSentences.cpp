@@ -4,16 +4,14 @@
 
 namespace {
 
-// Keeps what can travel inside one field: no separator, checksum, start or TAG character and
-// nothing outside printable ASCII, so that a typed or loaded text never shifts or ends a command.
+// Keeps what can travel inside one field, so that a loaded text never shifts or ends a command.
 QByteArray fieldText(const QString &text, int maxChars)
 {
     QByteArray out;
     for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x20 || u >= 0x7F || u == ',' || u == '*' || u == '$' || u == '!' || u == '\\')
+        if (!TravelsInField(ch))
             continue;
-        out += char(u);
+        out += char(ch.unicode());
         if (out.size() == maxChars)
             break;
     }
@@ -34,6 +32,21 @@ QList<QByteArray> store(const char *deleteCommand, const QList<Row> &rows, int c
 QString latin(const QByteArray &field, int maxChars) { return QString::fromLatin1(field.left(maxChars)); }
 
 } // namespace
+
+bool TravelsInField(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    return u >= 0x20 && u < 0x7F && u != ',' && u != '*' && u != '$' && u != '!' && u != '\\';
+}
+
+quint8 RouteDivisorOf(const QString &text)
+{
+    bool ok = false;
+    const qulonglong v = text.toULongLong(&ok);
+    if (!ok || text.startsWith(u'+'))
+        return 0;
+    return quint8(qMin<qulonglong>(v, RouteDivisorMax));
+}
 
 namespace TableAnswer {
 

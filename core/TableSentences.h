@@ -18,6 +18,13 @@ inline constexpr int TableStoreRowPause = 5;
 // How many characters a table field carries.
 inline constexpr int RouteSentenceChars = 10;
 inline constexpr int TableFieldChars = 15;
+// Shortest sentence address the routing table takes (talker and formatter), and the largest divisor.
+inline constexpr int RouteSentenceMinChars = 5;
+inline constexpr int RouteDivisorMax = 99;
+
+// The divisor a routing row sends for the text of its cell: a number above the largest is sent
+// as the largest, anything that is no number as 0 (none).
+quint8 RouteDivisorOf(const QString &text);
 
 namespace TableAnswer {
 // "PZRTFL,R,sentence,inmask,divisor,outmask[,sa]". Ignored unless field 1 is "R" and field 2 is
@@ -35,6 +42,10 @@ TAnswerResult MOB(QByteArrayView line, TMobRow &row);
 QList<QByteArray> RouteStoreCommands(const QList<TRouteRow> &rows);
 QList<QByteArray> ModbusStoreCommands(const QList<TModbusRow> &rows);
 QList<QByteArray> MobStoreCommands(const QList<TMobRow> &rows);
+
+// Whether a character can be sent inside a table field: printable ASCII except the field
+// separator, the checksum, start and TAG characters. The stores leave out any other.
+bool TravelsInField(QChar ch);
 
 QByteArray RouteRowCommand(const TRouteRow &row);   // "PZRTFL,C,%s,%0.2x,%u,%0.2x,%u"
 QByteArray ModbusRowCommand(const TModbusRow &row); // "PZRTMB,C,X,%s,...,%s"

@@ -235,6 +235,9 @@ bool TMainForm::SendSentence(const QByteArray &text)
 void TMainForm::btnConnectClick()
 {
     if (ChannelOpen()) {
+        // A lost connection leaves no choice.
+        if (!LosingConnection && !DiscardUnstoredTables())
+            return;
         CloseChannel();
     } else {
         if (N2KDeviceList) {
@@ -408,8 +411,10 @@ void TMainForm::OVTimerTimer()
 void TMainForm::cbViewFilterChange()
 {
     ViewFilter = qMax(cbViewFilter->currentIndex(), 0);
-    if (ViewFilter == 0)
-        SendOptionWord(); // restores the device's own TAG setting
-    else
+    if (ViewFilter == 0) {
+        // Restores the device's own TAG setting, unless a route capture still needs the blocks.
+        if (!TagBlocksNeeded())
+            SendOptionWord();
+    } else
         SendSentence(ConfigCmd::OptionBit(OptChanTAG, 1));
 }

@@ -148,7 +148,10 @@ void TMainForm::ConnectFrame()
     connect(OVTimer, &QTimer::timeout, this, slot([this] { OVTimerTimer(); }));
 
     connect(btnConnect, &QPushButton::clicked, this, slot([this] { btnConnectClick(); }));
-    connect(btnReadConfig, &QPushButton::clicked, this, slot([this] { btnReadConfigClick(); }));
+    connect(btnReadConfig, &QPushButton::clicked, this, slot([this] {
+                if (DiscardUnstoredTables())
+                    btnReadConfigClick();
+            }));
     connect(cbPort, &QComboBox::activated, this, slot([this] { cbPortChange(); }));
     connect(cbBaudHost, &QComboBox::activated, this, slot([this] { cbBaudHostChange(); }));
     connect(edtMuxIP, &QLineEdit::textChanged, this, slot([this] { edtMuxIPChange(); }));
@@ -257,6 +260,10 @@ void TMainForm::FormShow()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    if (!FClosed && !DiscardUnstoredTables()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -289,6 +296,10 @@ void TMainForm::cbPortChange()
     // The list reports a pick even when it did not change: keep the connection then.
     if (ChannelOpen() && cbPort->currentIndex() == OpenPortChoice)
         return;
+    if (ChannelOpen() && !DiscardUnstoredTables()) {
+        cbPort->setCurrentIndex(OpenPortChoice);
+        return;
+    }
     if (ChannelOpen())
         CloseChannel();
     else
@@ -404,7 +415,8 @@ void TMainForm::ShowDeviceIdentity()
 
 void TMainForm::EmptyTables()
 {
-    RouteGrid->Clear();
-    ModbusGrid->Clear();
-    MobGrid->Clear();
+    for (TBaseGrid *grid : std::initializer_list<TBaseGrid *>{RouteGrid, ModbusGrid, MobGrid}) {
+        grid->Clear();
+        grid->SetModified(false);
+    }
 }

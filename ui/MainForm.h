@@ -147,6 +147,11 @@ public:
     bool HandleDBAnswer(const QByteArray &line);
     void AddCapturedSentence(int channel, const QByteArray &address);
     void StopRouteCapture();
+    // Route capture and the view filter both read TAG blocks; the device keeps them on while
+    // either runs, and the whole option word goes back only when neither does.
+    bool TagBlocksNeeded() const;
+    // The option word, with TAG blocks switched on again while they are needed.
+    void SendOptionsKeepingTags();
     void FirmwareUpload();
     void miUpdateFirmwareClick();
     void miAutomaticUpdateClick();
@@ -310,6 +315,11 @@ public:
     void RouteGridPickSource(int row);
     // Ends a Modbus read-back that the device never finishes.
     void ModbusReadBackTimerTimer();
+    // Edits not yet stored: the tab and "Store List" of each table show them, and whatever would
+    // throw them away asks first. True when nothing is unstored or the user lets it go.
+    bool DiscardUnstoredTables();
+    void ShowUnstoredTables();
+    void ClearByUser(TBaseGrid *grid);
     QPushButton *btnRouteAdd = nullptr;
     QPushButton *btnModbusAdd = nullptr;
     QPushButton *btnMobAdd = nullptr;

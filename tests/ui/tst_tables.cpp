@@ -5,6 +5,7 @@
 #include "LoopbackDevice.h"
 #include "QvlTest.h"
 #include "RecordingUi.h"
+#include "SimForm.h"
 #include "TestEnv.h"
 
 #include "core/Nmea.h"
@@ -109,30 +110,7 @@ struct BareRig {
     TMainForm form{&ui};
 };
 
-// The main window on the simulator, after a whole configuration read.
-struct SimRig {
-    SimRig() { form.CreateOtherWindows(); }
-    bool Connect()
-    {
-        const quint16 port = sim.startTcp(0);
-        if (!port)
-            return false;
-        ConnectNetwork(form, 2, port);
-        return form.ChannelOpen()
-            && QTest::qWaitFor([this] { return form.CommandState == 0 && form.ControlsEnabled; }, 10000);
-    }
-    // Drains the receive queue at once instead of waiting for the 50 ms tick.
-    bool WaitFor(const std::function<bool()> &done, int ms = 10000)
-    {
-        return QTest::qWaitFor([&] {
-            form.NmeaReadTimerTimer();
-            return done();
-        }, ms);
-    }
-    TRecordingUi ui;
-    KestrimoSim sim;
-    TMainForm form{&ui};
-};
+using SimRig = TSimForm;
 
 } // namespace
 

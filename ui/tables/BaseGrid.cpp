@@ -1,5 +1,7 @@
 #include "ui/tables/BaseGrid.h"
 
+#include "core/TableSentences.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -7,6 +9,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolTip>
+#include <QValidator>
+
+#include <functional>
 
 namespace {
 
@@ -43,6 +49,32 @@ QIcon tickIcon(bool checked)
         icon.addPixmap(tickPixmap(checked, dpr));
     return icon;
 }
+
+// Takes only what can be sent in a field, and says at once why a character is not taken;
+// with upper set, letters become capitals as they are typed.
+class TFieldValidator : public QValidator {
+public:
+    TFieldValidator(bool upper, bool digitsOnly, std::function<void(QChar)> refused, QObject *parent)
+        : QValidator(parent), FUpper(upper), FDigitsOnly(digitsOnly), FRefused(std::move(refused))
+    {
+    }
+    State validate(QString &input, int &) const override
+    {
+        for (const QChar ch : std::as_const(input)) {
+            if (!TravelsInField(ch) || (FDigitsOnly && (ch < u'0' || ch > u'9'))) {
+                FRefused(ch);
+                return Invalid;
+            }
+        }
+        if (FUpper)
+            input = input.toUpper();
+        return Acceptable;
+    }
+
+private:
+    bool FUpper, FDigitsOnly;
+    std::function<void(QChar)> FRefused;
+};
 
 } // namespace
 
@@ -85,6 +117,15 @@ TBaseGrid::TBaseGrid(QWidget *parent)
     setPalette(pal);
     connect(this, &QTableWidget::currentCellChanged, this,
             [this](int row, int col, int, int) { currentChangedTo(row, col); });
+    connect(this, &TBaseGrid::CellEdited, this, [this] { SetModified(true); });
+}
+
+void TBaseGrid::SetModified(bool modified)
+{
+    if (modified == FModified)
+        return;
+    FModified = modified;
+    emit ModifiedChanged(modified);
 }
 
 void TBaseGrid::SetupColumns(const QList<int> &widths, int headerHeight)
@@ -115,7 +156,7 @@ void TBaseGrid::SetCell(int row, int col, const QString &text)
         setItem(row, col, it);
     }
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!EditMask(col).isEmpty())
+    if (Editable(col))
         flags |= Qt::ItemIsEditable;
     it->setFlags(flags);
     it->setText(text);
@@ -135,8 +176,10 @@ int TBaseGrid::AppendRow(const QStringList &cells, int cursorCol)
 void TBaseGrid::Delete()
 {
     const int row = currentRow();
-    if (row >= 0 && row < rowCount())
+    if (row >= 0 && row < rowCount()) {
         removeRow(row);
+        SetModified(true);
+    }
     if (DeleteButton)
         DeleteButton->setEnabled(rowCount() > 0);
 }
@@ -144,6 +187,12 @@ void TBaseGrid::Delete()
 void TBaseGrid::Clear() { setRowCount(0); }
 
 TBaseGrid::TCellKind TBaseGrid::ColumnKind(int col) const { return col == 0 ? ckRowNumber : ckText; }
+
+bool TBaseGrid::Editable(int col) const
+{
+    const TEditRule rule = EditRule(col);
+    return !rule.Mask.isEmpty() || rule.MaxLength > 0;
+}
 
 void TBaseGrid::currentChangedTo(int row, int col)
 {
@@ -295,14 +344,24 @@ void TGridDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt, const QM
 QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                      const QModelIndex &index) const
 {
-    const QString mask = FGrid->EditMask(index.column());
-    if (mask.isEmpty())
+    const TBaseGrid::TEditRule rule = FGrid->EditRule(index.column());
+    if (!FGrid->Editable(index.column()))
         return nullptr;
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("GridEditor"));
     edit->setFont(GridTextFont());
     edit->setFrame(false);
-    edit->setInputMask(mask);
+    if (!rule.Mask.isEmpty()) {
+        edit->setInputMask(rule.Mask);
+        return edit;
+    }
+    // Room for what the cell already holds, so that opening it never cuts a longer text.
+    edit->setMaxLength(qMax(rule.MaxLength, int(FGrid->Cell(index.row(), index.column()).size())));
+    edit->setValidator(new TFieldValidator(rule.Upper, rule.DigitsOnly, [edit, digits = rule.DigitsOnly](QChar ch) {
+        const QString why = digits ? QStringLiteral("Only digits can be typed here")
+                                   : QStringLiteral("'%1' cannot be sent to the multiplexer").arg(ch);
+        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), why, edit);
+    }, edit));
     return edit;
 }
 
@@ -313,6 +372,11 @@ void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, con
         return;
     if (model->data(index, Qt::EditRole).toString() == edit->text())
         return;
+    const QString why = FGrid->RefuseReason(index.column(), edit->text());
+    if (!why.isEmpty()) {
+        emit FGrid->InputRefused(why);
+        return;
+    }
     model->setData(index, edit->text(), Qt::EditRole);
     emit FGrid->CellEdited(index.row(), index.column());
 }

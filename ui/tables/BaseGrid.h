@@ -27,6 +27,11 @@ public:
     void Delete();
     void Clear();
 
+    // The copy holds edits that are not yet stored in the device: set by the user's edits in the
+    // grid and by the main window's buttons, cleared when the copy and the device agree again.
+    bool Modified() const { return FModified; }
+    void SetModified(bool modified);
+
     QString Cell(int row, int col) const;
     void SetCell(int row, int col, const QString &text);
 
@@ -39,8 +44,18 @@ public:
     virtual TCellKind ColumnKind(int col) const;
     // A column whose cells are only grid lines (device-dependent columns that are switched off).
     virtual bool ColumnShown(int col) const { return true; }
-    // Edit mask in Qt's notation for an editable text column; empty for columns that are not typed in.
-    virtual QString EditMask(int col) const { return {}; }
+    // How a text column is typed in: an input mask in Qt's notation, or a length with only the
+    // characters that can be sent (in upper case, or digits only). Neither: not typed in.
+    struct TEditRule {
+        QString Mask;
+        int MaxLength = 0;
+        bool Upper = false;
+        bool DigitsOnly = false;
+    };
+    virtual TEditRule EditRule(int col) const { return {}; }
+    bool Editable(int col) const;
+    // Why a finished edit of the column is not taken; empty when it is.
+    virtual QString RefuseReason(int col, const QString &text) const { return {}; }
     virtual bool TickToggles(int col) const { return false; }
     // The header: a label per column and the framed group labels above them.
     struct THeaderGroup {
@@ -56,6 +71,9 @@ public:
 signals:
     // A cell changed by a click, a key or an editor; the row is a data row.
     void CellEdited(int row, int col);
+    // A finished edit was not taken (the cell keeps its text); why, for the user.
+    void InputRefused(const QString &why);
+    void ModifiedChanged(bool modified);
 
 protected:
     // Appends a row of cell texts, makes it current with the cursor on cursorCol.
@@ -76,6 +94,7 @@ protected:
 
 private:
     void currentChangedTo(int row, int col);
+    bool FModified = false;
 };
 
 // The header row, drawn by the grid: one label per column in the lower half, group labels framed
@@ -128,11 +147,15 @@ public:
 
     TCellKind ColumnKind(int col) const override;
     bool ColumnShown(int col) const override;
-    QString EditMask(int col) const override;
+    TEditRule EditRule(int col) const override;
+    QString RefuseReason(int col, const QString &text) const override;
     bool TickToggles(int col) const override;
     QString HeaderLabel(int col) const override;
     QList<THeaderGroup> HeaderGroups() const override;
     bool HeaderDark(int col) const override { return ColumnShown(col); }
+
+    // What the divisor column shows for a divisor text from the device, a file or the caller.
+    static QString DivisorCellText(const QString &divisor);
 
     // Which input and output bit each column shows; -1 for none.
     static int InputBitOfColumn(int col);
@@ -163,7 +186,7 @@ public:
     void ClearStatus();
 
     TCellKind ColumnKind(int col) const override;
-    QString EditMask(int col) const override;
+    TEditRule EditRule(int col) const override;
     bool TickToggles(int col) const override { return col == 5; }
     QString HeaderLabel(int col) const override;
     QList<THeaderGroup> HeaderGroups() const override;
@@ -179,6 +202,7 @@ protected:
 
 private:
     void ShowList(QComboBox *list, const QString &letters, int row, int col);
+    void HideList(QComboBox *list);
     void HideLists();
     void ListChosen(QComboBox *list, const QString &letters, int index);
 };
@@ -193,6 +217,7 @@ public:
     bool Get(int index, TMobRow &row) const; // the AL mark stays out
 
     TCellKind ColumnKind(int col) const override;
-    QString EditMask(int col) const override;
+    TEditRule EditRule(int col) const override;
+    QString RefuseReason(int col, const QString &text) const override;
     QString HeaderLabel(int col) const override;
 };

@@ -2,6 +2,10 @@
 
 #include "core/TableSentences.h"
 
+namespace {
+constexpr int MmsiDigits = 9;
+}
+
 TMobGrid::TMobGrid(QWidget *parent) : TBaseGrid(parent)
 {
     SetupColumns({17, 80, 16}, 18);
@@ -13,8 +17,18 @@ TBaseGrid::TCellKind TMobGrid::ColumnKind(int col) const
     return col == 0 ? ckRowNumber : col == 1 ? ckText : ckTick;
 }
 
-// Nine digits; '.' shows an empty place.
-QString TMobGrid::EditMask(int col) const { return col == 1 ? QStringLiteral("999999999;.") : QString(); }
+// Nine digits, all of them or none (a row added and not yet filled in).
+TBaseGrid::TEditRule TMobGrid::EditRule(int col) const
+{
+    return col == 1 ? TEditRule{QString(), MmsiDigits, false, true} : TEditRule{};
+}
+
+QString TMobGrid::RefuseReason(int col, const QString &text) const
+{
+    if (col == 1 && !text.isEmpty() && text.size() != MmsiDigits)
+        return QStringLiteral("MMSI needs 9 digits");
+    return {};
+}
 
 QString TMobGrid::HeaderLabel(int col) const
 {

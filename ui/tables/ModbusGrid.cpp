@@ -68,15 +68,15 @@ TBaseGrid::TCellKind TModbusGrid::ColumnKind(int col) const
     }
 }
 
-QString TModbusGrid::EditMask(int col) const
+TBaseGrid::TEditRule TModbusGrid::EditRule(int col) const
 {
     switch (col) {
-    case colSlave: return QStringLiteral("000");
-    case colReg: return QStringLiteral("00000");
-    case colP: return QStringLiteral("0");
-    case colXdrType: return QStringLiteral(">a");
-    case colXdrId: return QStringLiteral("nnnnnnnnnnnnnnn");
-    case colUnits: return QStringLiteral("a");
+    case colSlave: return {QStringLiteral("000")};
+    case colReg: return {QStringLiteral("00000")};
+    case colP: return {QStringLiteral("0")};
+    case colXdrType: return {QStringLiteral(">a")};
+    case colXdrId: return {QStringLiteral("nnnnnnnnnnnnnnn")};
+    case colUnits: return {QStringLiteral("a")};
     default: return {};
     }
 }
@@ -163,7 +163,7 @@ void TModbusGrid::CellSelected(int row, int col)
 
 void TModbusGrid::ShowList(QComboBox *list, const QString &letters, int row, int col)
 {
-    (list == cbRegisterType ? cbDataType : cbRegisterType)->hide();
+    HideList(list == cbRegisterType ? cbDataType : cbRegisterType);
     const QRect r = visualRect(model()->index(row, col));
     list->move(r.left() - 1, r.top() - 1);
     const QString text = Cell(row, col);
@@ -173,20 +173,32 @@ void TModbusGrid::ShowList(QComboBox *list, const QString &letters, int row, int
     list->setFocus();
 }
 
+// A focused list that hides would pass the focus on as Tab does, and the grid would take that
+// as a step to the next cell: the grid takes the focus back first.
+void TModbusGrid::HideList(QComboBox *list)
+{
+    if (list->hasFocus())
+        setFocus();
+    list->hide();
+}
+
 void TModbusGrid::HideLists()
 {
-    cbRegisterType->hide();
-    cbDataType->hide();
+    HideList(cbRegisterType);
+    HideList(cbDataType);
 }
 
 void TModbusGrid::ListChosen(QComboBox *list, const QString &letters, int index)
 {
     const int row = currentRow(), col = currentColumn();
-    list->hide();
+    HideList(list);
     if (row < 0 || index < 0 || index >= letters.size())
         return;
-    SetCell(row, col, letters.mid(index, 1));
-    emit CellEdited(row, col);
+    const QString letter = letters.mid(index, 1);
+    if (Cell(row, col) != letter) {
+        SetCell(row, col, letter);
+        emit CellEdited(row, col);
+    }
     setFocus();
 }
 
@@ -199,6 +211,28 @@ bool TModbusGrid::KeyOnCell(QKeyEvent *event, int, int)
     return false;
 }
 
+namespace {
+
+bool movesInGrid(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+// A closed list would take arrows, letters and the wheel as a choice the user never saw. Here
+// they move in the grid or do nothing; a value is chosen only in the opened list (a click on
+// the list, F4, Alt+Down or Alt+Up open it).
 bool TModbusGrid::eventFilter(QObject *watched, QEvent *event)
 {
     auto *list = qobject_cast<QComboBox *>(watched);
@@ -206,10 +240,33 @@ bool TModbusGrid::eventFilter(QObject *watched, QEvent *event)
         // A list that loses the focus hides itself, unless its own pop-up took the focus.
         if (event->type() == QEvent::FocusOut && !list->view()->isVisible())
             list->hide();
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            HideLists();
-            setFocus();
+        if (event->type() == QEvent::Wheel)
             return true;
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const bool alt = key->modifiers() & Qt::AltModifier;
+            if (key->key() == Qt::Key_Escape) {
+                HideLists();
+                setFocus();
+                return true;
+            }
+            if (key->key() == Qt::Key_F4 || (alt && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up))) {
+                list->showPopup();
+                return true;
+            }
+            if (movesInGrid(key->key())) {
+                HideLists();
+                setFocus();
+                QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+                keyPressEvent(&copy);
+                // At the grid's edge the cursor stays: its list comes back.
+                if (currentRow() >= 0)
+                    CellSelected(currentRow(), currentColumn());
+                return true;
+            }
+            // Tab leaves the list as it leaves any control, Space opens it; nothing is typed into it.
+            if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Space)
+                return true;
         }
     }
     return TBaseGrid::eventFilter(watched, event);

@@ -2,6 +2,7 @@
 
 #include "core/TableSentences.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -18,7 +19,10 @@ constexpr int OutputColumn[8] = {11, 12, 13, 0, 15, 14, 0, 0};
 
 TRouteGrid::TRouteGrid(QWidget *parent) : TBaseGrid(parent)
 {
-    SetupColumns({17, 16, 16, 16, 16, 16, 16, 16, 31, 55, 21, 16, 16, 16, 16, 16}, 32);
+    // The sentence column has room for the longest address the device carries.
+    const int sentenceWidth =
+        qMax(55, QFontMetrics(GridTextFont()).horizontalAdvance(QString(RouteSentenceChars, u'W')) + 6);
+    SetupColumns({17, 16, 16, 16, 16, 16, 16, 16, 31, sentenceWidth, 21, 16, 16, 16, 16, 16}, 32);
 }
 
 int TRouteGrid::InputBitOfColumn(int col)
@@ -72,17 +76,28 @@ bool TRouteGrid::ColumnShown(int col) const
     }
 }
 
-QString TRouteGrid::EditMask(int col) const
+TBaseGrid::TEditRule TRouteGrid::EditRule(int col) const
 {
-    // Five characters, upper case, '.' for an empty place; the divisor up to two digits.
+    // The sentence in upper case, as long as the device carries it; the divisor up to two digits.
     if (col == colSentence)
-        return QStringLiteral(">XXXXX;.");
+        return {QString(), RouteSentenceChars, true, false};
     if (col == colDiv)
-        return QStringLiteral("00");
+        return {QStringLiteral("00")};
     return {};
 }
 
-bool TRouteGrid::TickToggles(int col) const { return (col >= 1 && col <= 7) || (col >= 11 && col <= 15); }
+QString TRouteGrid::RefuseReason(int col, const QString &text) const
+{
+    if (col == colSentence && !text.isEmpty() && text.size() < RouteSentenceMinChars)
+        return QStringLiteral("A sentence needs %1 to %2 characters").arg(RouteSentenceMinChars).arg(RouteSentenceChars);
+    return {};
+}
+
+// A column that is switched off shows nothing, so nothing in it may change either.
+bool TRouteGrid::TickToggles(int col) const
+{
+    return ColumnShown(col) && ((col >= 1 && col <= 7) || (col >= 11 && col <= 15));
+}
 
 QString TRouteGrid::HeaderLabel(int col) const
 {
@@ -129,7 +144,7 @@ int TRouteGrid::Add(const QString &sentence, const QString &divisor, int inputMa
     }
     cells[colSA] = saText;
     cells[colSentence] = name;
-    cells[colDiv] = divisor == Zero ? QString() : divisor;
+    cells[colDiv] = DivisorCellText(divisor);
     AppendRow(cells, 1);
     return 0;
 }
@@ -138,6 +153,21 @@ int TRouteGrid::Add(const TRouteRow &row, bool append)
 {
     return Add(row.Sentence, QString::number(row.Divisor), row.InputMask, row.OutputMask, row.SourceAddress,
                append);
+}
+
+// The divisor as it came, as long as that is what Get sends; else what Get sends. A "0" from the
+// device or a file is no divisor and shows empty.
+QString TRouteGrid::DivisorCellText(const QString &divisor)
+{
+    if (divisor == Zero)
+        return {};
+    const quint8 sent = RouteDivisorOf(divisor);
+    bool digits = !divisor.isEmpty();
+    for (const QChar ch : divisor)
+        digits = digits && ch >= u'0' && ch <= u'9';
+    if (divisor.isEmpty() || (digits && divisor.toUInt() == sent))
+        return divisor;
+    return sent ? QString::number(sent) : QString();
 }
 
 // A merge only adds ticks; a tick already set stays set.
@@ -163,9 +193,8 @@ bool TRouteGrid::Get(int index, TRouteRow &row) const
         if (OutputColumn[b] && Cell(index, OutputColumn[b]) == One)
             row.OutputMask |= quint8(1u << b);
     }
+    row.Divisor = RouteDivisorOf(Cell(index, colDiv));
     bool ok = false;
-    const uint div = Cell(index, colDiv).toUInt(&ok);
-    row.Divisor = ok && div <= 255 ? quint8(div) : 0;
     const QString sa = Cell(index, colSA);
     const uint a = sa.toUInt(&ok);
     row.SourceAddress = sa.isEmpty() || !ok || a > 255 ? 255 : quint8(a);
@@ -174,7 +203,7 @@ bool TRouteGrid::Get(int index, TRouteRow &row) const
 
 bool TRouteGrid::KeyOnCell(QKeyEvent *event, int row, int col)
 {
-    if (col != colSA)
+    if (col != colSA || !ColumnShown(colSA))
         return false;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         SetCell(row, colN, One);
@@ -199,7 +228,8 @@ void TRouteGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid() && index.column() == colSA) {
-        emit SourcePickRequested(index.row());
+        if (ColumnShown(colSA))
+            emit SourcePickRequested(index.row());
         return;
     }
     TBaseGrid::mouseDoubleClickEvent(event);

@@ -2,7 +2,9 @@
 // Modbus read-back and the NMEA 2000 device list.
 #include "ui/MainForm.h"
 
+#include "core/ConfigCodes.h"
 #include "core/ConfigSentences.h"
+#include "core/Nmea.h"
 #include "core/Pause.h"
 #include "core/TableSentences.h"
 #include "ui/UiServices.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace {
@@ -57,15 +60,15 @@ void TMainForm::HandleMOBAnswer(const QByteArray &line)
 void TMainForm::AddCapturedSentence(int channel, const QByteArray &address)
 {
     const auto row = CapturedRoute(channel, address);
-    if (row)
-        RouteGrid->Add(row->Sentence, QString(), row->InputMask, row->OutputMask, row->SourceAddress, false);
+    if (row && RouteGrid->Add(row->Sentence, QString(), row->InputMask, row->OutputMask, row->SourceAddress, false) == 0)
+        RouteGrid->SetModified(true);
 }
 
 void TMainForm::btnRouteCaptureClick()
 {
     if (CommandState == 0) {
         // Option 12 alone: TAG blocks on, without touching the option word the window holds.
-        SendSentence(ConfigCmd::OptionBit(12, 1));
+        SendSentence(ConfigCmd::OptionBit(OptChanTAG, 1));
         CommandState = 2;
         EnableConfigControls(false);
     } else if (CommandState == 2) {
@@ -75,20 +78,42 @@ void TMainForm::btnRouteCaptureClick()
 
 void TMainForm::StopRouteCapture()
 {
-    // The whole option word puts option 12 back as the device had it.
-    SendSentence(ConfigCmd::Options(Config.Options));
     CommandState = 0;
+    // The whole option word puts option 12 back as the device had it, unless the view filter
+    // still needs the TAG blocks; it gives the word back when it is done with them.
+    if (!TagBlocksNeeded())
+        SendSentence(ConfigCmd::Options(Config.Options));
     EnableConfigControls(true);
+}
+
+bool TMainForm::TagBlocksNeeded() const { return CommandState == 2 || ViewFilter > 0; }
+
+void TMainForm::SendOptionsKeepingTags()
+{
+    SendSentence(ConfigCmd::Options(Config.Options));
+    // The word may have switched TAG blocks off under the view filter or a capture.
+    if (TagBlocksNeeded() && !TestBit(Config.Options, OptChanTAG))
+        SendSentence(ConfigCmd::OptionBit(OptChanTAG, 1));
 }
 
 void TMainForm::btnRouteAddClick()
 {
     if (RouteGrid->Add(QString(), QString(), 0, 0, 0, true) < 0)
         Ui->ShowMessage(QStringLiteral("Routing table is full"));
+    else
+        RouteGrid->SetModified(true);
 }
 
 void TMainForm::btnRouteDelClick() { RouteGrid->Delete(); }
-void TMainForm::btnRouteClearClick() { RouteGrid->Clear(); }
+void TMainForm::btnRouteClearClick() { ClearByUser(RouteGrid); }
+
+// Emptying a table by hand is an edit like any other, until "Store List".
+void TMainForm::ClearByUser(TBaseGrid *grid)
+{
+    if (grid->Count() > 0)
+        grid->SetModified(true);
+    grid->Clear();
+}
 
 void TMainForm::btnModbusAddClick()
 {
@@ -98,19 +123,23 @@ void TMainForm::btnModbusAddClick()
     row.PDigit = QStringLiteral("0");
     if (ModbusGrid->Add(row) < 0)
         Ui->ShowMessage(QStringLiteral("Modbus table is full"));
+    else
+        ModbusGrid->SetModified(true);
 }
 
 void TMainForm::btnModbusDelClick() { ModbusGrid->Delete(); }
-void TMainForm::btnModbusClearClick() { ModbusGrid->Clear(); }
+void TMainForm::btnModbusClearClick() { ClearByUser(ModbusGrid); }
 
 void TMainForm::btnMobAddClick()
 {
     if (MobGrid->Add(QString(), QString()) < 0)
         Ui->ShowMessage(QStringLiteral("MOB table is full"));
+    else
+        MobGrid->SetModified(true);
 }
 
 void TMainForm::btnMobDelClick() { MobGrid->Delete(); }
-void TMainForm::btnMobClearClick() { MobGrid->Clear(); }
+void TMainForm::btnMobClearClick() { ClearByUser(MobGrid); }
 
 TDeviceTables TMainForm::TablesFromGrids() const
 {
@@ -145,6 +174,9 @@ void TMainForm::FillGridsFromTables(const TDeviceTables &tables)
     }
     for (const TMobRow &r : tables.Mob)
         MobGrid->Add(r.Mmsi, QString());
+    // Rows from a file are not in the device until they are stored.
+    for (TBaseGrid *grid : std::initializer_list<TBaseGrid *>{RouteGrid, ModbusGrid, MobGrid})
+        grid->SetModified(grid->Count() > 0);
 }
 
 namespace {
@@ -164,6 +196,7 @@ void TMainForm::btnRouteStoreClick()
 {
     TWaitCursor wait;
     sendStore(RouteStoreCommands(TablesFromGrids().Routes), [this](const QByteArray &c) { SendSentence(c); });
+    RouteGrid->SetModified(false);
 }
 
 void TMainForm::btnModbusStoreClick()
@@ -173,6 +206,7 @@ void TMainForm::btnModbusStoreClick()
         sendStore(ModbusStoreCommands(TablesFromGrids().Modbus), [this](const QByteArray &c) { SendSentence(c); });
         ModbusGrid->ClearStatus();
     }
+    ModbusGrid->SetModified(false);
     CommandState = 5;
     btnModbusStore->setEnabled(false);
     TimeOutTimer->start();
@@ -196,6 +230,7 @@ void TMainForm::btnMobStoreClick()
 {
     TWaitCursor wait;
     sendStore(MobStoreCommands(TablesFromGrids().Mob), [this](const QByteArray &c) { SendSentence(c); });
+    MobGrid->SetModified(false);
 }
 
 void TMainForm::btnShowN2KDevicesClick()
@@ -215,4 +250,46 @@ void TMainForm::RouteGridPickSource(int row)
         return;
     RouteGrid->SetCell(row, 8, QString::number(*address));
     RouteGrid->SetCell(row, 7, QStringLiteral("1"));
+    RouteGrid->SetModified(true);
+}
+
+bool TMainForm::DiscardUnstoredTables()
+{
+    QStringList names;
+    if (RouteGrid->Modified())
+        names << QStringLiteral("the routing table");
+    if (ModbusGrid->Modified())
+        names << QStringLiteral("the Modbus table");
+    if (MobGrid->Modified())
+        names << QStringLiteral("the AIS MOB list");
+    if (names.isEmpty())
+        return true;
+    const QString last = names.takeLast();
+    const QString tables = names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return Ui->AskYesNo(QStringLiteral("Changes to %1 are not stored in the multiplexer.\r"
+                                       "Do you want to discard them?")
+                            .arg(tables),
+                        QStringLiteral("QVL-Config-3"));
+}
+
+void TMainForm::ShowUnstoredTables()
+{
+    const struct {
+        TBaseGrid *Grid;
+        TTabSheet *Tab;
+        QPushButton *Store;
+        QString Caption;
+    } tables[] = {{RouteGrid, tabRouting, btnRouteStore, QStringLiteral("Routing")},
+                  {ModbusGrid, tabModbus, btnModbusStore, QStringLiteral("Modbus")},
+                  {MobGrid, tabMobAlarm, btnMobStore, QStringLiteral("AIS MOB Alarm")}};
+    for (const auto &t : tables) {
+        const bool modified = t.Grid->Modified();
+        PageControl->setTabText(PageControl->indexOf(t.Tab), modified ? t.Caption + QStringLiteral(" *") : t.Caption);
+        t.Store->setText(modified ? QStringLiteral("Store List *") : QStringLiteral("Store List"));
+        QFont font = t.Store->font();
+        font.setBold(modified);
+        t.Store->setFont(font);
+        t.Store->setToolTip(modified ? QStringLiteral("The changes in this table are not stored in the multiplexer yet")
+                                     : QString());
+    }
 }

@@ -4,6 +4,7 @@
 #include "core/ConfigCodes.h"
 #include "ui/Application.h"
 #include "ui/Named.h"
+#include "ui/UiServices.h"
 #include "ui/tables/BaseGrid.h"
 
 #include <QBoxLayout>
@@ -85,5 +86,11 @@ void TMainForm::ConnectTableTabs()
     click(btnMobStore, &TMainForm::btnMobStoreClick);
     connect(RouteGrid, &TRouteGrid::SourcePickRequested, this,
             [this](int row) { Guarded([this, row] { RouteGridPickSource(row); }); });
+    for (TBaseGrid *grid : std::initializer_list<TBaseGrid *>{RouteGrid, ModbusGrid, MobGrid})
+        connect(grid, &TBaseGrid::ModifiedChanged, this, [this] { ShowUnstoredTables(); });
+    // Said after the editor has closed, not from inside it.
+    for (TBaseGrid *grid : std::initializer_list<TBaseGrid *>{RouteGrid, ModbusGrid, MobGrid})
+        connect(grid, &TBaseGrid::InputRefused, this, [this](const QString &why) { Ui->ShowMessage(why); },
+                Qt::QueuedConnection);
     connect(ModbusReadBackTimer, &QTimer::timeout, this, [this] { Guarded([this] { ModbusReadBackTimerTimer(); }); });
 }

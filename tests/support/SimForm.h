@@ -1,0 +1,37 @@
+#pragma once
+
+#include "FormFixture.h"
+#include "RecordingUi.h"
+
+#include "sim/KestrimoSim.h"
+#include "ui/MainForm.h"
+
+#include <QTest>
+
+#include <functional>
+
+// The main window on the simulator over loopback TCP, after a whole configuration read, with
+// its messages recorded and its questions answered from a script.
+struct TSimForm {
+    TSimForm() { form.CreateOtherWindows(); }
+    bool Connect()
+    {
+        const quint16 port = sim.startTcp(0);
+        if (!port)
+            return false;
+        ConnectNetwork(form, 2, port);
+        return form.ChannelOpen()
+            && QTest::qWaitFor([this] { return form.CommandState == 0 && form.ControlsEnabled; }, 10000);
+    }
+    // Drains the receive queue at once instead of waiting for the 50 ms tick.
+    bool WaitFor(const std::function<bool()> &done, int ms = 10000)
+    {
+        return QTest::qWaitFor([&] {
+            form.NmeaReadTimerTimer();
+            return done();
+        }, ms);
+    }
+    TRecordingUi ui;
+    KestrimoSim sim;
+    TMainForm form{&ui};
+};
