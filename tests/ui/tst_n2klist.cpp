@@ -215,6 +215,26 @@ private slots:
         QCOMPARE(g->Cell(0, 8), QStringLiteral("12"));
     }
 
+    // A device that claims once the scan has passed its address is listed when the scan ends.
+    void claimBehindTheScanListed()
+    {
+        BareRig rig;
+        QVERIFY(rig.Connect());
+        TN2KDeviceList *dl = rig.form.N2KDeviceList;
+        dl->StartScan();
+        dl->ReqTimer->stop();
+        rig.Feed(claim(5, Name5));
+        rig.Feed(claim(35, Name35));
+        dl->ReqTimerTimer(); // ask 5
+        rig.Feed("$PZRTNP,Disp,1,5");
+        rig.Feed(claim(2, Name105));
+        rig.Feed("$PZRTNP,Depth,2,35");
+        dl->ReqTimer->stop();
+        QVERIFY(dl->btnScan->isEnabled());
+        QCOMPARE(listed(*dl), (QStringList{"5:Disp", "35:Depth", "2:-"}));
+        QCOMPARE(dl->Grid->item(2, 4)->text(), QStringLiteral("Raymarine"));
+    }
+
     // OK returns the highlighted row; the arrow keys move the highlight; claims leave it; with
     // nothing highlighted OK is off.
     void pickerReturnsWhatItShows_data()
