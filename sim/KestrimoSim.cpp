@@ -327,7 +327,11 @@ void KestrimoSim::handleLine(const QByteArray &raw)
     } else if (type == stMB && FieldOf(line, 1).isEmpty()) {
         answer(SimTableCommands::ModbusReadBack(Tables));
     } else if (address == "PZRTNR") {
-        answer(N2KBus.Answer(line));
+        const QByteArray bytes = N2KBus.Answer(line);
+        if (const int late = N2KBus.AnswerDelayMs(line); late > 0)
+            QTimer::singleShot(late, this, [this, bytes] { answer(bytes); });
+        else
+            answer(bytes);
     } else if (address == "PZRTRESET") {
         if (FieldOf(line, 1) == "1") {
             factoryReset();

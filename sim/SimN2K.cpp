@@ -36,6 +36,11 @@ void SimN2KBus::FillSynthetic(int n)
     }
 }
 
+int SimN2KBus::AnswerDelayMs(QByteArrayView line) const
+{
+    return FieldOf(line, 1) == "126996" ? ProductInfoDelayMs : 0;
+}
+
 QByteArray SimN2KBus::Answer(QByteArrayView line) const
 {
     bool ok1 = false, ok2 = false;
@@ -43,6 +48,7 @@ QByteArray SimN2KBus::Answer(QByteArrayView line) const
     const uint destination = FieldOf(line, 2).toUInt(&ok2);
     if (!ok1 || !ok2)
         return {};
+    const QByteArray ghost = UnrequestedReports ? SimSentence("PZRTNP,GHOST,000000,255") : QByteArray();
     QByteArray out;
     for (const SimN2KDevice &d : Devices) {
         if (destination != 255 && destination != d.Address)
@@ -51,9 +57,12 @@ QByteArray SimN2KBus::Answer(QByteArrayView line) const
             // PGN field, then priority 6 and the source address, then the NAME.
             out += SimSentence("QKPGN,00EEFF,06" + hex(d.Address, 2) + ',' + hex(d.Name, 16));
         } else if (pgn == 126996 && d.AnswersProductInfo) {
-            out += SimSentence("PZRTNP," + d.ModelId.toLatin1() + ',' + d.SerialCode.toLatin1() + ','
-                               + QByteArray::number(d.Address));
+            const QByteArray report = SimSentence("PZRTNP," + d.ModelId.toLatin1() + ',' + d.SerialCode.toLatin1()
+                                                  + ',' + QByteArray::number(d.Address));
+            out += report + (UnrequestedReports ? report + ghost : QByteArray());
         }
     }
+    if (pgn == 60928)
+        out += ghost;
     return out;
 }

@@ -22,10 +22,18 @@ public:
     SimN2KBus(); // the devices of tests/fixtures/n2k/simulated-bus.txt
 
     QList<SimN2KDevice> Devices;
+    // Misbehaviour for error tests: product information answers come this many milliseconds
+    // after their request (0: at once); and with UnrequestedReports, reports that nobody asked
+    // for go with the answers: one for address 255 after the claims and after every product
+    // information answer, and a second copy of that answer.
+    int ProductInfoDelayMs = 0;
+    bool UnrequestedReports = false;
 
     // n devices at addresses 0.. (at most 252), each with its own NAME and product information.
     void FillSynthetic(int n);
     // The answer to one "PZRTNR" command: address claims as "QKPGN", product information as
     // "PZRTNP". Nothing for other PGNs or addresses without a device.
     QByteArray Answer(QByteArrayView line) const;
+    // How late the answer to that command goes out, in milliseconds.
+    int AnswerDelayMs(QByteArrayView line) const;
 };

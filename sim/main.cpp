@@ -149,6 +149,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption n2kDevices("n2k-devices",
                                         "Put N made-up devices on the NMEA 2000 bus instead of the five real ones.",
                                         "N");
+    const QCommandLineOption n2kLate("n2k-late", "NMEA 2000 devices answer a product information request MS "
+                                                 "milliseconds late.",
+                                     "MS");
+    const QCommandLineOption n2kUnrequested("n2k-unrequested",
+                                            "Send NMEA 2000 product information reports nobody asked for.");
     const QCommandLineOption bootType("boot-type",
                                       "Device type the bootloader announces (hex, default 00).", "HEX");
     const QCommandLineOption bootFault("boot-fault",
@@ -168,7 +173,7 @@ int main(int argc, char *argv[])
                                           "MS", "3000");
     p.addOptions({tcp, udp, udpPeer, pty, bind, rate, fw, name, serial, caps, tags, silent,
                   answerNth, malformed, fault, overflow, delay, bootType, bootFault, bootPageMs,
-                  bootLoseConfig, xport, xportRestart, demoTables, n2kDevices});
+                  bootLoseConfig, xport, xportRestart, demoTables, n2kDevices, n2kLate, n2kUnrequested});
     p.process(app);
 
     KestrimoSim sim;
@@ -231,6 +236,13 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("--n2k-devices needs a number from 0 to 252"));
         sim.n2kBus().FillSynthetic(n);
     }
+    if (p.isSet(n2kLate)) {
+        bool ok = false;
+        sim.n2kBus().ProductInfoDelayMs = p.value(n2kLate).toInt(&ok);
+        if (!ok || sim.n2kBus().ProductInfoDelayMs < 0)
+            return fail(QStringLiteral("--n2k-late needs milliseconds"));
+    }
+    sim.n2kBus().UnrequestedReports = p.isSet(n2kUnrequested);
 
     SimBootloader &boot = sim.bootloader();
     if (p.isSet(bootType)) {

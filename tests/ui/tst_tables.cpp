@@ -615,10 +615,12 @@ private slots:
                 row << dl->Grid->item(r, c)->text();
             rows << row.join(u'|');
         }
-        // The two devices that never answer (Furuno at 7, Airmar at 12) are claimed but not listed.
+        // The two devices that never answer (Furuno at 7, Airmar at 12) are listed by their NAMEs.
         QCOMPARE(rows, (QStringList{
                            "E22172|0750087|2|30|Raymarine|Integrated Instrumentation|Instrumentation/general systems|0|750087",
                            "E22172|1110717|5|30|Raymarine|Integrated Instrumentation|Instrumentation/general systems|0|1110717",
+                           "no product information||7|7|Furuno|Radiotelephone|Communication|0|2838",
+                           "no product information||12|0|Airmar|Bottom Depth|Navigation|0|321561",
                            "E70010|0720088|105|32|Raymarine|Transducer/General|Instrumentation/general systems|0|720088"}));
         QVERIFY(dl->NameTable[7] != 0 && dl->NameTable[12] != 0);
         // The requests went straight to the channel: no log, no monitor, and one address at a time.
@@ -655,8 +657,9 @@ private slots:
         QVERIFY(!dl->lblMessage->isHidden());
     }
 
-    // Claims from 0, 5 and 251: requests in that order, a silent device after one tick, an
-    // answer for another address than the requested one moves the scan on without a row.
+    // Claims from 0, 5 and 251: requests in that order, a silent device after one tick. A report
+    // from an address that did not claim adds nothing and does not move the scan on; one from a
+    // claimed address that was not asked yet is taken, and that address is not asked again.
     void scanOrder()
     {
         BareRig rig;
@@ -669,14 +672,19 @@ private slots:
                 rig.Feed(QByteArray("$QKPGN,00EEFF,") + a + ",C0A0961EE76B7207");
             dl->ReqTimerTimer();     // claims collected: ask 0
             dl->ReqTimerTimer();     // 0 is silent: ask 5
-            rig.Feed("$PZRTNP,Other,1,7"); // not the one asked: no row, ask 251
-            rig.Feed("$PZRTNP,Last,2,251");
+            rig.Feed("$PZRTNP,Other,1,7"); // never claimed: nothing
+            rig.Feed("$PZRTNP,Last,2,251"); // claimed, not asked yet: listed, 5 still waited for
+            QCOMPARE(dl->RequestedAddress, 5);
+            rig.Feed("$PZRTNP,Five,3,5"); // the asked one: listed, nothing left to ask
             dl->ReqTimer->stop();
         });
-        QCOMPARE(sent, (QList<QByteArray>{"$PZRTNR,60928,255", "$PZRTNR,126996,0", "$PZRTNR,126996,5",
-                                          "$PZRTNR,126996,251"}));
-        QCOMPARE(dl->Devices.size(), 1);
-        QCOMPARE(int(dl->Devices[0].Address), 251);
+        QCOMPARE(sent, (QList<QByteArray>{"$PZRTNR,60928,255", "$PZRTNR,126996,0", "$PZRTNR,126996,5"}));
+        QCOMPARE(dl->Devices.size(), 3);
+        QCOMPARE(int(dl->Devices[0].Address), 0);
+        QVERIFY(!dl->Devices[0].HasProductInfo);
+        QCOMPARE(int(dl->Devices[1].Address), 251);
+        QCOMPARE(dl->Devices[1].DeviceText, QStringLiteral("Last"));
+        QCOMPARE(int(dl->Devices[2].Address), 5);
         QCOMPARE(dl->NameTable[251], quint64(0xC0A0961EE76B7207ull));
         QVERIFY(dl->btnScan->isEnabled());
         QVERIFY(dl->lblMessage->isHidden());

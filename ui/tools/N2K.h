@@ -15,11 +15,13 @@ class QTimer;
 class TComm;
 
 // One listed device: its address and the texts of its product information report. Its NAME is
-// read from the list's NameTable whenever the row is drawn.
+// read from the list's NameTable whenever the row is drawn. A device that claimed its address
+// but gave no product information is listed too, by its NAME alone.
 struct TDeviceInfo {
     quint8 Address = 0;
     QString DeviceText;
     QString SerialText;
+    bool HasProductInfo = true;
 };
 
 // The list of devices on the NMEA 2000 network. It listens to every received sentence, open or not.
@@ -39,8 +41,12 @@ public:
     // gives the chosen device's address, or nothing when it was closed without a choice.
     void ShowInformation();
     std::optional<int> PickAddress(int preset);
+    // The highlighted device, the one OK returns; none while no row is highlighted.
     const TDeviceInfo *SelectedDevice() const;
-    quint64 NameOf(const TDeviceInfo &device) const { return NameTable[device.Address]; }
+    quint64 NameOf(const TDeviceInfo &device) const
+    {
+        return device.Address < NameTable.size() ? NameTable[device.Address] : 0;
+    }
 
     std::array<quint64, 252> NameTable = {};
     QList<TDeviceInfo> Devices;
@@ -57,6 +63,7 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QTimer *ReqTimer = nullptr;
+    QTimer *RowTimer = nullptr; // gathers new rows while the window is on screen
 
     void ReqTimerTimer();
     void btnScanClick() { StartScan(); }
@@ -65,12 +72,29 @@ private:
     void HandleNCReport(const QByteArray &line);
     void HandleNPReport(const QByteArray &line);
     void HandleAddressClaim(const QByteArray &line);
+    void NameChanged(int address);
     qint32 FirstKnownAddress();
     qint32 NextKnownAddress();
+    void MoveOn();
+    void FinishScan();
+    bool Scanning() const { return CollectingClaims || RequestedAddress != 255; }
+    bool WaitingFor(int address) const;
+    int RowOf(int address) const;
+    void TakeProductInfo(int address, const QString &device, const QString &serial);
+    void ListWithoutProductInfo(int address);
     void RequestProductInfo(int address);
     void Send(const QByteArray &text);
     bool ChannelOpen() const;
+    // The whole grid from Devices; after that each change redraws its own row only.
     void FillGrid();
-    void GridClick();
+    void AppendRow();
+    void FlushRows();
+    void ShowRow(int row);
+    void SetHighlight(int address);
+    void SyncCurrentRow();
+    void GridClick(int row);
+    void GridCurrentChanged(int row);
     void ShowSelected();
+
+    bool MovingCursor = false; // the program itself moves the current row
 };
