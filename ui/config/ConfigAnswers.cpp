@@ -55,7 +55,7 @@ void TMainForm::HandleVERAnswer(const QByteArray &line)
     if (Ui->AskYesNo(QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r"
                                     "Would you like to perform an automatic update?"),
                      QStringLiteral("QVL-Config-3")))
-        miAutomaticUpdateClick();
+        UpdateFirmware(this); // that question was the one asked: no second one
 }
 
 void TMainForm::ApplyCapabilities(const QByteArray &text)
