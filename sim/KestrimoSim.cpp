@@ -193,13 +193,8 @@ QString KestrimoSim::startPty()
     return path;
 }
 
-void KestrimoSim::stop()
+void KestrimoSim::dropTcpClients()
 {
-    StreamTimer->stop();
-    StatTimer->stop();
-    OverflowTimer->stop();
-    if (TcpServer)
-        TcpServer->close();
     const QList<QTcpSocket *> sockets = TcpClients.keys();
     TcpClients.clear();
     for (QTcpSocket *s : sockets) {
@@ -207,6 +202,16 @@ void KestrimoSim::stop()
         s->abort();
         s->deleteLater();
     }
+}
+
+void KestrimoSim::stop()
+{
+    StreamTimer->stop();
+    StatTimer->stop();
+    OverflowTimer->stop();
+    if (TcpServer)
+        TcpServer->close();
+    dropTcpClients();
     if (Udp)
         Udp->close();
     if (Pty)

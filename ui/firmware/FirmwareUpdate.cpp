@@ -8,7 +8,6 @@
 #include "core/Kestrimo3.h"
 #include "core/Nmea.h"
 #include "core/Nmeadefs.h"
-#include "core/Pause.h"
 #include "core/Session.h"
 #include "ui/UiServices.h"
 #include "ui/tools/ProgressForm.h"
@@ -19,6 +18,7 @@
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -72,7 +72,8 @@ int SpeedIndex(qint32 baud)
 
 // Runs a blocking exchange of the session on the window's channel. The window's drain would
 // take the session's answers from the queue, so it pauses meanwhile; what the session takes
-// still shows in the monitor.
+// still shows in the monitor. Never called inside a drain: the drain holds the queue's lock,
+// and the receive thread could queue no answer.
 template <typename F> bool WithSession(TMainForm &form, TConfigSession &session, F &&step)
 {
     session.LineSink = [&form](const QByteArray &line) { form.ShowInMonitor(line); };
@@ -83,6 +84,10 @@ template <typename F> bool WithSession(TMainForm &form, TConfigSession &session,
         form.NmeaReadTimer->start();
     return ok;
 }
+
+// The host-speed command must have crossed the line at the old speed, and the device must have
+// switched, before the port changes speed: a wait that no test may shorten.
+void LineSettles() { QThread::msleep(100); }
 
 bool ReopenSerial(TMainForm &form, int speedIndex)
 {
@@ -106,7 +111,7 @@ bool SwitchToUpdateSpeed(TMainForm &form)
     const int former = SpeedIndex(form.Comm->SerialBaud());
     if (!form.SendSentence(ConfigCmd::HostSpeed(UpdateSpeedIndex)))
         return false;
-    Pause(100); // the device switches its port
+    LineSettles();
     if (!ReopenSerial(form, UpdateSpeedIndex))
         return false;
     TConfigSession session(*form.Comm);
@@ -117,7 +122,7 @@ bool SwitchToUpdateSpeed(TMainForm &form)
     }
     if (former >= 0) {
         form.SendSentence(ConfigCmd::HostSpeed(former));
-        Pause(100);
+        LineSettles();
         ReopenSerial(form, former);
     }
     form.Ui->ShowMessage(QStringLiteral("The Kestrimo does not answer at 38400 baud.\r"
@@ -134,7 +139,7 @@ void RestoreHostSpeed(TMainForm &form)
         return;
     if (!form.SendSentence(ConfigCmd::HostSpeed(former)))
         return;
-    Pause(100);
+    LineSettles();
     ReopenSerial(form, former);
 }
 
