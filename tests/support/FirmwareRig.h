@@ -26,9 +26,10 @@ inline const QString Failed = QStringLiteral("The firmware update failed");
 inline const QString NoHostKind = QStringLiteral("The Kestrimo has not told its host-port kind in a version answer,\r"
                                           "so the firmware cannot be updated. Read the configuration first.");
 inline const QString InBootloader = QStringLiteral(
-    "The Kestrimo stays in its bootloader until it is updated; its configuration\r"
-    "cannot be read or changed until then.\r"
-    "\"Update Kestrimo Firmware...\" or \"Automatic Update\" starts a new attempt.");
+    "The Kestrimo stays in its bootloader until it is updated;\r"
+    "its configuration cannot be read or changed until then.\r"
+    "\"Update Kestrimo Firmware...\" or \"Automatic Update\"\r"
+    "starts a new attempt.");
 inline const QString FailedInBootloader = QStringLiteral("The firmware update failed.\r") + InBootloader;
 inline const QString CancelledInBootloader = QStringLiteral("The firmware update was cancelled.\r") + InBootloader;
 

@@ -357,7 +357,7 @@ void TestFirmwareSafety::tcpResetMidUpload()
     QTest::qWait(2500);
     const QStringList texts = rig.shown();
     QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts[0].startsWith(QStringLiteral("The connection to the multiplexer was lost during the firmware update.\r")),
+    QVERIFY2(texts[0].startsWith(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r")),
              qPrintable(texts[0]));
     QVERIFY(texts[0].contains(QStringLiteral("The Kestrimo stays in its bootloader until it is updated.")));
     QVERIFY(!texts[0].contains(QStringLiteral("timeout")));

@@ -355,7 +355,7 @@ void TestFirmwareUpdate::portVanishesMidUpload()
     QTest::qWait(2500); // past the time-out a wait for the device would have had
     const QStringList texts = rig.shown();
     QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts[0].startsWith(QStringLiteral("The connection to the multiplexer was lost during the firmware update.\r")),
+    QVERIFY2(texts[0].startsWith(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r")),
              qPrintable(texts[0]));
     QVERIFY2(texts[0].contains(QStringLiteral("The Kestrimo stays in its bootloader")), qPrintable(texts[0]));
     QVERIFY(!rig.form->ChannelOpen());

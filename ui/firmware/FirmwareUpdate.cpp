@@ -26,9 +26,10 @@ namespace {
 const QString Cancelled = QStringLiteral("The firmware update was cancelled.");
 // What a device in its bootloader means for the user, and how to go on.
 const QString InBootloader = QStringLiteral(
-    "The Kestrimo stays in its bootloader until it is updated; its configuration\r"
-    "cannot be read or changed until then.\r"
-    "\"Update Kestrimo Firmware...\" or \"Automatic Update\" starts a new attempt.");
+    "The Kestrimo stays in its bootloader until it is updated;\r"
+    "its configuration cannot be read or changed until then.\r"
+    "\"Update Kestrimo Firmware...\" or \"Automatic Update\"\r"
+    "starts a new attempt.");
 constexpr int UpdateSpeedIndex = 3; // 38400 baud, the bootloader's speed on a serial host port
 
 // The progress window as the upload sees it.
@@ -350,10 +351,10 @@ void TMainForm::FirmwareUpload()
             ViewFilter = 0; // the device can no longer take the option word back
             btnConnectClick(); // closed, as Disconnect leaves it
             LosingConnection = false;
-            Ui->Warning(QStringLiteral("The connection to the multiplexer was lost during the firmware update.\r%1\r\r"
+            Ui->Warning(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r%1\r\r"
                                        "The Kestrimo stays in its bootloader until it is updated.\r"
-                                       "Connect again: \"Update Kestrimo Firmware...\" or \"Automatic Update\"\r"
-                                       "then starts a new attempt.")
+                                       "Connect again: \"Update Kestrimo Firmware...\" or\r"
+                                       "\"Automatic Update\" then starts a new attempt.")
                             .arg(error.isEmpty() ? QStringLiteral("Not Connected") : error),
                         QStringLiteral("QVL-Config-3"));
             return;
