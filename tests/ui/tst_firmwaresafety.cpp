@@ -53,6 +53,7 @@ private slots:
     void switchesPortTo38400();
     void switchDeclined();
     void noAnswerAt38400();
+    void serialRetryAfterReconnect();
     void announcementOffersNewAttempt();
     void automaticAsksOnce_data();
     void automaticAsksOnce();
@@ -278,6 +279,41 @@ void TestFirmwareSafety::noAnswerAt38400()
     QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.config().BaudHost; }), 7);
     QCOMPARE(rig.form->CommandState, quint8(0));
+}
+
+// A failed update over a serial port at 460800, a new connection (at 460800 again), then the
+// new attempt: the bootloader talks at 38400, and afterwards the port has its former speed.
+void TestFirmwareSafety::serialRetryAfterReconnect()
+{
+    Rig rig;
+    rig.at38400 = false;
+    QVERIFY(rig.connect(true, [](KestrimoSim &s) {
+        s.setPtySpeedChecked(true);
+        s.config().BaudHost = 7;
+        s.bootloader().Faults.SilentAfterPages = 30;
+    }));
+    rig.ui.Clear();
+    rig.automatic();
+    QVERIFY(rig.waitMessages(2));
+    QCOMPARE(rig.shown(), (QStringList{QStringLiteral("Bootloader: Programming timeout"), FailedInBootloader}));
+
+    rig.form->btnConnectClick(); // disconnect
+    rig.ui.Clear();
+    rig.form->btnConnectClick();
+    QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
+    QVERIFY(rig.waitMessages(1));
+    QCOMPARE(rig.shown(), QStringList{QStringLiteral("Multiplexer does not respond")});
+    QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+
+    rig.sim.run([](KestrimoSim &s) { s.bootloader().Faults.SilentAfterPages = -1; });
+    rig.ui.Clear();
+    rig.automatic();
+    QVERIFY(rig.waitMessages(1));
+    QCOMPARE(rig.shown(), QStringList{Success});
+    QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ControlsEnabled; }, 5000));
+    QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
+    QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.config().BaudHost; }), 7);
 }
 
 // A device that announces its bootloader outside an update: one warning, the controls closed,

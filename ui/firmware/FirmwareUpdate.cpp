@@ -109,6 +109,10 @@ bool ReopenSerial(TMainForm &form, int speedIndex)
 // answer both go back to the former speed and nothing is updated.
 bool SwitchToUpdateSpeed(TMainForm &form)
 {
+    // A device in its bootloader hears no host-speed command and answers no version query; its
+    // bootloader talks at 38400 anyway.
+    if (form.WaitsInBootloader)
+        return ReopenSerial(form, UpdateSpeedIndex);
     const int former = SpeedIndex(form.Comm->SerialBaud());
     if (!form.SendSentence(ConfigCmd::HostSpeed(UpdateSpeedIndex)))
         return false;
