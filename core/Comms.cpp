@@ -204,6 +204,8 @@ quint8 TComm::Open(int kind, const QString &address, int option)
         }
         FThread = std::move(thread);
         FKind = 1;
+        FSerialBaud = SerialSpeed(option);
+        FSerialPort = address;
         return FKind;
     }
     case 2: {

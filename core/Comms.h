@@ -154,6 +154,9 @@ public:
     quint8 WaitFrame(TFrameRecord &record);
 
     quint8 Kind() const { return FKind; }
+    // The bits per second and the port name of the open serial channel (0 and "" otherwise).
+    qint32 SerialBaud() const { return FKind == 1 ? FSerialBaud : 0; }
+    QString SerialPortName() const { return FKind == 1 ? FSerialPort : QString(); }
     int PortNumber = 10110;
     bool OnlyFromHost = false;
 
@@ -194,6 +197,8 @@ private:
     void Post(const QByteArray &bytes);
 
     quint8 FKind = 0;
+    qint32 FSerialBaud = 0;
+    QString FSerialPort;
     QString FOpenError;
     TCommLock FLock;
     std::deque<QByteArray> FQueue;

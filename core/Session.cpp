@@ -138,7 +138,7 @@ bool TConfigSession::WaitFor(int firstMs, int totalMs,
     }
 }
 
-bool TConfigSession::Read()
+bool TConfigSession::Identify()
 {
     FSnapshot = {};
     FProblems.clear();
@@ -161,26 +161,42 @@ bool TConfigSession::Read()
             return true;
         }))
         return false;
-
     const TVersionAnswer answer = ParseVersionAnswer(version);
     FSnapshot.Identity = {answer.FirmwareVersion, answer.DeviceName, answer.SerialNumber,
                           answer.Capabilities};
-    if (answer.Capabilities.size() == 4) {
+    return true;
+}
+
+bool TConfigSession::Read()
+{
+    if (!Identify())
+        return false;
+    const TDeviceIdentity &identity = FSnapshot.Identity;
+    if (identity.Capabilities.size() == 4) {
         quint32 word = 0;
-        if (ReadHex(answer.Capabilities, word) && (word & CapFamilyMask) != CapFamilySupported) {
+        if (ReadHex(identity.Capabilities, word) && (word & CapFamilyMask) != CapFamilySupported) {
             FError = QStringLiteral("This version of QVLConfig does not support\rthe connected multiplexer.");
             return false;
         }
     }
-    if (!FirmwareSupported(ParseVersion(answer.FirmwareVersion))) {
+    if (!FirmwareSupported(ParseVersion(identity.FirmwareVersion))) {
         FError = QStringLiteral("The multiplexer runs old firmware (%1); update it with the window program first.")
-                     .arg(answer.FirmwareVersion);
+                     .arg(identity.FirmwareVersion);
         return false;
     }
-
     if (Progress)
         Progress(QStringLiteral("Reading the configuration of %1 %2...")
-                     .arg(answer.DeviceName, answer.SerialNumber));
+                     .arg(identity.DeviceName, identity.SerialNumber));
+    return ReadConfiguration();
+}
+
+bool TConfigSession::ReadConfiguration()
+{
+    FError.clear();
+    if (FComm.Kind() == 0) {
+        FError = QStringLiteral("Unable to open communication channel");
+        return false;
+    }
     if (!Send(ConfigCmd::Query()))
         return false;
     return WaitFor(AnswerTimeout, ReadTimeout, [&](const QByteArray &line) {

@@ -61,6 +61,10 @@ public:
     // True when the whole configuration arrived; Error() says why not. Answers with fields that
     // do not convert are kept in Problems and do not fail the read.
     bool Read();
+    // The two halves of Read without its checks: the version query alone (the identity goes into
+    // Snapshot()), and the configuration query alone, for a device whose firmware Read refuses.
+    bool Identify();
+    bool ReadConfiguration();
     // Sends the configuration and, when given, the routing and Modbus tables (the MOB list is
     // sent only when sendMob is true). Returns false with Error() when the channel fails.
     bool Write(const TDeviceSnapshot &snapshot, bool sendTables = true, bool sendMob = false);

@@ -181,12 +181,27 @@ QString KestrimoSim::startPty()
 {
     if (!Pty) {
         Pty = new SimPty(this);
-        connect(Pty, &SimPty::received, this, [this](const QByteArray &b) { feed(PtyClient, b); });
+        connect(Pty, &SimPty::received, this, [this](const QByteArray &b) {
+            // At another speed the device hears only noise.
+            if (ptyLineMatches())
+                feed(PtyClient, b);
+        });
     }
     const QString path = Pty->open();
     if (path.isEmpty())
         LastError = QStringLiteral("Cannot create a pseudo-terminal");
     return path;
+}
+
+void KestrimoSim::dropTcpClients()
+{
+    const QList<QTcpSocket *> sockets = TcpClients.keys();
+    TcpClients.clear();
+    for (QTcpSocket *s : sockets) {
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
 }
 
 void KestrimoSim::stop()
@@ -196,13 +211,7 @@ void KestrimoSim::stop()
     OverflowTimer->stop();
     if (TcpServer)
         TcpServer->close();
-    const QList<QTcpSocket *> sockets = TcpClients.keys();
-    TcpClients.clear();
-    for (QTcpSocket *s : sockets) {
-        s->disconnect(this);
-        s->abort();
-        s->deleteLater();
-    }
+    dropTcpClients();
     if (Udp)
         Udp->close();
     if (Pty)
@@ -217,6 +226,17 @@ quint16 KestrimoSim::tcpPort() const
 quint16 KestrimoSim::udpPort() const
 {
     return Udp && Udp->state() == QAbstractSocket::BoundState ? Udp->localPort() : 0;
+}
+
+qint32 KestrimoSim::hostPortSpeed() const
+{
+    constexpr qint32 BootloaderSpeed = 38400;
+    return Boot->active() ? BootloaderSpeed : SerialSpeed(Config.BaudHost);
+}
+
+bool KestrimoSim::ptyLineMatches() const
+{
+    return !PtySpeedChecked || (Pty && Pty->lineSpeed() == hostPortSpeed());
 }
 
 QString KestrimoSim::ptyPath() const { return Pty ? Pty->path() : QString(); }
@@ -255,7 +275,7 @@ void KestrimoSim::send(const QByteArray &bytes, bool stream)
             start = end;
         }
     }
-    if (Pty)
+    if (Pty && ptyLineMatches())
         Pty->write(bytes, stream);
 }
 

@@ -42,6 +42,14 @@ public:
     quint16 startUdp(quint16 port = 0, const QString &peer = {});
     QString startPty();
     void stop();
+    // Resets every TCP connection at once; the server keeps listening (a link that breaks).
+    void dropTcpClients();
+    // On: the pseudo-terminal carries bytes only while the program has it set to the speed of
+    // the device's port (the host speed, 38400 in the bootloader), as a real serial line would.
+    // Off (at start): a pseudo-terminal has no line speed, so every speed works.
+    void setPtySpeedChecked(bool on) { PtySpeedChecked = on; }
+    // The speed the device's port runs at now.
+    qint32 hostPortSpeed() const;
 
     quint16 tcpPort() const;
     quint16 udpPort() const;
@@ -132,6 +140,8 @@ private:
     bool UdpFixedPeer = false;
     SimPty *Pty = nullptr;
     Client PtyClient;
+    bool PtySpeedChecked = false;
+    bool ptyLineMatches() const;
     SimBootloader *Boot = nullptr;
 
     SimTraffic Traffic;

@@ -67,6 +67,26 @@ QString SimPty::open()
     return SlavePath;
 }
 
+qint32 SimPty::lineSpeed() const
+{
+    // On the master, the line settings read are the slave's.
+    termios t{};
+    if (Master < 0 || ::tcgetattr(Master, &t) != 0)
+        return 0;
+    switch (::cfgetospeed(&t)) {
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    case B230400: return 230400;
+    case B460800: return 460800;
+    case B921600: return 921600;
+    default: return 0;
+    }
+}
+
 void SimPty::close()
 {
     delete ReadNotifier;

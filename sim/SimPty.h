@@ -28,6 +28,9 @@ public:
     void write(const QByteArray &bytes, bool stream);
     // Room for stream data right now.
     bool canTakeStream() const;
+    // The bits per second the program set on the slave (a pseudo-terminal keeps the setting
+    // without carrying it out); 0 when unknown.
+    qint32 lineSpeed() const;
 
 signals:
     void received(const QByteArray &bytes);

@@ -115,6 +115,11 @@ int main(int argc, char *argv[])
                                      "last sender.",
                                      "HOST:PORT");
     const QCommandLineOption pty("pty", "Serve a pseudo-terminal; its slave path is printed.");
+    const QCommandLineOption ptySpeed("pty-speed",
+                                      "The host port runs at speed CODE (0 4800 .. 7 460800, "
+                                      "8 921600); the pseudo-terminal then carries bytes only "
+                                      "while it is set to that speed (38400 in the bootloader).",
+                                      "CODE");
     const QCommandLineOption bind("bind", "Local address to listen on (default 127.0.0.1).",
                                   "ADDRESS", "127.0.0.1");
     const QCommandLineOption rate("rate",
@@ -171,7 +176,7 @@ int main(int argc, char *argv[])
                                           "The network module is away MS milliseconds after a "
                                           "store, as it restarts (default 3000).",
                                           "MS", "3000");
-    p.addOptions({tcp, udp, udpPeer, pty, bind, rate, fw, name, serial, caps, tags, silent,
+    p.addOptions({tcp, udp, udpPeer, pty, ptySpeed, bind, rate, fw, name, serial, caps, tags, silent,
                   answerNth, malformed, fault, overflow, delay, bootType, bootFault, bootPageMs,
                   bootLoseConfig, xport, xportRestart, demoTables, n2kDevices, n2kLate, n2kUnrequested});
     p.process(app);
@@ -181,6 +186,15 @@ int main(int argc, char *argv[])
     if (address.isNull())
         return fail(QStringLiteral("--bind needs a numeric address, not \"%1\"").arg(p.value(bind)));
     sim.setBindAddress(address);
+
+    if (p.isSet(ptySpeed)) {
+        bool ok = false;
+        const int code = p.value(ptySpeed).toInt(&ok);
+        if (!ok || code < 0 || code > 8)
+            return fail(QStringLiteral("--pty-speed needs a speed code 0 to 8, not \"%1\"").arg(p.value(ptySpeed)));
+        sim.config().BaudHost = code;
+        sim.setPtySpeedChecked(true);
+    }
 
     SimIdentity &id = sim.identity();
     if (p.isSet(fw))

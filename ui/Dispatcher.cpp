@@ -124,6 +124,7 @@ void TMainForm::DispatchSentence(const QByteArray &line)
     case stLDR: HandleLDRAnswer(line); break;
     case stOV: HandleOVReport(line); break;
     case stSTAT: HandleSTATReport(line); break;
+    case stVER: NoteVersionAnswer(line); break;
     default: break;
     }
 
@@ -190,18 +191,8 @@ void TMainForm::DispatchSentence(const QByteArray &line)
             FirmwareUpload();
         break;
     case 9:
-        if (type == stVER) {
-            TimeOutTimer->stop();
-            CommandState = 0;
-            // Only an upload that the device confirmed counts; a device that restarts after a
-            // failed one still runs its old firmware.
-            Ui->ShowMessage(FirmwareUploadSucceeded ? QStringLiteral("The firmware update was successful")
-                                                    : QStringLiteral("The firmware update failed"));
-            FirmwareUploadSucceeded = false;
-            EmptyTables();
-            HandleVERAnswer(line);
-            UpdateWindow();
-        }
+        if (type == stVER)
+            FirmwareDeviceRestarted(line);
         break;
     default:
         break;
@@ -367,6 +358,8 @@ void TMainForm::TimeOutTimerTimer()
             CommandState = 6;
         return;
     }
+    if (CommandState == 9 && FirmwareWaitTimedOut())
+        return;
     if (CommandState == 8) {
         if (Progress)
             Progress->hide();

@@ -388,9 +388,9 @@ void TMainForm::ApplyConnectionFace()
     edtMuxPort->setEnabled(!open);
     btnReadConfig->setEnabled(open);
     for (QAction *a : {miLoadConfig, miSaveConfig, miSaveConfigAs, miCompareConfig, miRestoreBackup,
-                       miUpdateFirmware,
                        miResetFactorySettings, miShowNavDB, miStats})
         a->setEnabled(open);
+    ApplyFirmwareItems();
     if (open)
         EnableGroup(gbSendNmea, true);
     ShowDeviceIdentity();

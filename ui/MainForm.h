@@ -179,7 +179,7 @@ public:
     QString SerialNumber;
     TVersion FirmwareVersionNumber;
     quint16 Capabilities = 0;
-    qint32 HostInterface = 0;
+    qint32 HostInterface = -1;
 
     quint8 CommandState = 0;
     // A whole configuration has been read (or the channel needs none, "UDP All"): until then the
@@ -363,12 +363,29 @@ public:
     // True while UploadFirmware runs; a lost connection is reported after it.
     bool FirmwareUploadRunning = false;
     QAction *miSep2 = nullptr;
+    // The device was left in its bootloader (a failed, cancelled or broken-off update, or its
+    // announcement outside an update): its configuration cannot be changed, a new update can
+    // start. Kept over a lost connection, with the host-port kind it had; a version answer ends it.
+    bool WaitsInBootloader = false;
+    qint32 BootloaderHostInterface = -1;
+    // The host-port speed index the device had before the update switched it to 38400; -1 none.
+    qint32 FormerHostSpeed = -1;
+    // The update items: only with an open channel to a device whose host-port kind is known.
+    void ApplyFirmwareItems();
+    // State 9: the restarted device's version answer.
+    void FirmwareDeviceRestarted(const QByteArray &line);
+    // State 9 ran out; true when it was handled here (the device stays in its bootloader).
+    bool FirmwareWaitTimedOut();
+    // Any version answer: the application runs, so the device is not in its bootloader.
+    void NoteVersionAnswer(const QByteArray &line);
 
 private:
     // What follows an upload, failed or not: the window comes back, the wait for the restarted
     // device begins.
     void EndFirmwareUpload(bool waitForDevice);
     void ShowUploadError(const QString &text);
+    // The device stays in its bootloader: controls closed, one warning (cause, then what next).
+    void LeftInBootloader(const QString &cause);
 
 public:
     // ---- end of firmware update ----

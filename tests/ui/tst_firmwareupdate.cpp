@@ -1,5 +1,6 @@
 // The firmware update from the main window against the simulator on its own thread (the upload
 // blocks the window's thread): checks, questions, states, messages and the progress window.
+#include "FirmwareRig.h"
 #include "FormFixture.h"
 #include "QvlTest.h"
 #include "RecordingUi.h"
@@ -8,6 +9,7 @@
 
 #include "core/Comms.h"
 #include "core/Firmware.h"
+#include "core/Kestrimo3.h"
 #include "sim/SimBootloader.h"
 #include "ui/tools/ProgressForm.h"
 
@@ -22,75 +24,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-
-using SimSetup = std::function<void(KestrimoSim &)>;
-Q_DECLARE_METATYPE(SimSetup)
-
-namespace {
-
-const QString Success = QStringLiteral("The firmware update was successful");
-const QString Failed = QStringLiteral("The firmware update failed");
-
-// A main window with its other windows, connected to the simulator and done reading.
-struct Rig {
-    TRecordingUi ui;
-    TSimThread sim;
-    std::unique_ptr<TMainForm> form;
-
-    // serial: over the simulator's pseudo-terminal; else over loopback TCP.
-    bool connect(bool serial, const SimSetup &setup = {})
-    {
-        // As new as the built-in image, so that no version question comes up unasked.
-        sim.run([](KestrimoSim &s) { s.identity().FirmwareVersion = QStringLiteral("2.4.0"); });
-        if (setup)
-            sim.run(setup);
-        if (serial) {
-            const QString pty = sim.run([](KestrimoSim &s) { return s.startPty(); });
-            qputenv("QVL_SERIAL_PORTS", pty.toLocal8Bit());
-            form = std::make_unique<TMainForm>(&ui);
-            qunsetenv("QVL_SERIAL_PORTS");
-            form->CreateOtherWindows();
-            form->cbPort->setCurrentIndex(form->cbPort->findText(pty));
-            form->btnConnectClick();
-        } else {
-            const quint16 port = sim.run([](KestrimoSim &s) { return s.startTcp(); });
-            form = std::make_unique<TMainForm>(&ui);
-            form->CreateOtherWindows();
-            ConnectNetwork(*form, 2, port);
-        }
-        if (!form->ChannelOpen()
-            || !QTest::qWaitFor([this] { return form->CommandState == 0 && form->ControlsEnabled; }, 5000))
-            return false;
-        form->cbBaudHost->setCurrentIndex(3); // 38400, as a serial device must be for an update
-        return true;
-    }
-    QStringList received()
-    {
-        return sim.run([](KestrimoSim &s) { return s.received(); });
-    }
-    bool resetSent() { return received().contains(QStringLiteral("$PZRTRESET")); }
-    // Waits until n messages have been shown (or 6 s, past the 2 s time-outs).
-    bool waitMessages(int n)
-    {
-        return QTest::qWaitFor([&] { return ui.Texts().size() >= n; }, 6000);
-    }
-};
-
-QString WriteImage(const QTemporaryDir &dir, quint8 major, quint8 minor, quint8 build, quint32 deviceType)
-{
-    TFirmwareHeader h;
-    h.VersionMajor = major;
-    h.VersionMinor = minor;
-    h.VersionBuild = build;
-    h.DeviceType = deviceType;
-    const QString path = dir.filePath(QStringLiteral("fw-%1-%2-%3-%4.qvl").arg(major).arg(minor).arg(build).arg(deviceType));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(MakeFirmwareImage(h, StandInImageData(major, minor, build, 20 * 512)));
-    return path;
-}
-
-} // namespace
 
 class TestFirmwareUpdate : public QObject {
     Q_OBJECT
@@ -129,35 +62,40 @@ void TestFirmwareUpdate::connectionChecks_data()
 {
     QTest::addColumn<bool>("serial");
     QTest::addColumn<int>("hostInterface");
-    QTest::addColumn<int>("hostSpeed");
     QTest::addColumn<QString>("message");
-    const QString speed = QStringLiteral("The speed of the Kestrimo port must be\rset to 38400 baud before updating");
     const QString tcp = QStringLiteral("The Kestrimo must be set to TCP mode\rbefore updating");
     const QString wifi = QStringLiteral("The Kestrimo firmware cannot be updated via\rWiFi. Connect via USB first before updating");
-    QTest::newRow("serial at 38400") << true << 0 << 3 << QString();
-    QTest::newRow("serial at 460800") << true << 0 << 7 << speed;
-    QTest::newRow("network over TCP") << false << 2 << 3 << QString();
-    QTest::newRow("network over serial") << true << 2 << 3 << tcp;
-    QTest::newRow("WiFi over TCP") << false << 3 << 3 << wifi;
-    QTest::newRow("WiFi over serial") << true << 3 << 3 << QString();
-    QTest::newRow("no speed setting") << false << 1 << 7 << QString();
-    QTest::newRow("never answered") << false << -1 << 7 << QString();
+    QTest::newRow("serial at 38400") << true << 0 << QString();
+    QTest::newRow("network over TCP") << false << 2 << QString();
+    QTest::newRow("network over serial") << true << 2 << tcp;
+    QTest::newRow("WiFi over TCP") << false << 3 << wifi;
+    QTest::newRow("WiFi over serial") << true << 3 << QString();
+    QTest::newRow("no speed setting") << false << 1 << QString();
+    QTest::newRow("never answered") << false << -1 << NoHostKind;
 }
 
 void TestFirmwareUpdate::connectionChecks()
 {
     QFETCH(bool, serial);
     QFETCH(int, hostInterface);
-    QFETCH(int, hostSpeed);
     QFETCH(QString, message);
     Rig rig;
     QVERIFY(rig.connect(serial));
     rig.form->HostInterface = hostInterface;
-    rig.form->cbBaudHost->setCurrentIndex(hostSpeed);
+    rig.form->UpdateWindow();
     rig.ui.Clear();
-    rig.form->miAutomaticUpdate->trigger();
+    if (hostInterface < 0) {
+        // Until a version answer the items stay disabled; the version handler's call is refused.
+        QVERIFY(!rig.form->miAutomaticUpdate->isEnabled());
+        QVERIFY(!rig.form->miUpdateFirmware->isEnabled());
+        rig.ui.Answers.enqueue(true);
+        rig.form->UpdateFirmware(rig.form->miAutomaticUpdate);
+    } else {
+        QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+        rig.automatic();
+    }
     if (!message.isEmpty()) {
-        QCOMPARE(rig.ui.Texts(), QStringList{message});
+        QCOMPARE(rig.shown(), QStringList{message});
         QCOMPARE(rig.form->CommandState, quint8(0));
         QVERIFY(!rig.form->LoadedFirmware);
         QVERIFY(!rig.form->Progress->isVisible());
@@ -165,7 +103,7 @@ void TestFirmwareUpdate::connectionChecks()
         QVERIFY(!rig.resetSent());
         return;
     }
-    QCOMPARE(rig.ui.Texts().join(u'|'), QString());
+    QCOMPARE(rig.shown().join(u'|'), QString());
     QCOMPARE(rig.form->CommandState, quint8(8));
     QCOMPARE(rig.form->PendingTimeoutMessage, QStringLiteral("Bootloader: Initialisation failed"));
     QVERIFY(rig.form->TimeOutTimer->isActive());
@@ -180,14 +118,14 @@ void TestFirmwareUpdate::connectionChecks()
 void TestFirmwareUpdate::versionQuestion_data()
 {
     QTest::addColumn<QString>("device");
-    QTest::addColumn<QString>("image"); // empty: the built-in 2.4.0
+    QTest::addColumn<QString>("image");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("answer");
-    QTest::newRow("same version") << "2.4.0" << QString() << false << false;
+    QTest::newRow("same version") << "2.4.0" << "2.4.0" << false << false;
     QTest::newRow("device newer, No") << "2.5.0" << "2.4.9" << true << false;
     QTest::newRow("device newer, Yes") << "2.5.0" << "2.4.9" << true << true;
-    QTest::newRow("built-in older, No") << "2.4.1" << QString() << true << false;
-    QTest::newRow("never read") << "0.0.0" << QString() << false << false;
+    QTest::newRow("file older by a build, No") << "2.4.1" << "2.4.0" << true << false;
+    QTest::newRow("never read") << "0.0.0" << "2.4.0" << false << false;
     QTest::newRow("image newer") << "2.6.1" << "3.0.0" << false << false;
 }
 
@@ -203,13 +141,9 @@ void TestFirmwareUpdate::versionQuestion()
     rig.form->FirmwareVersionNumber = TVersion{v[0].toUInt(), v[1].toUInt(), v[2].toUInt()};
     rig.ui.Clear();
     rig.ui.Answers.enqueue(answer);
-    if (image.isEmpty()) {
-        rig.form->miAutomaticUpdate->trigger();
-    } else {
-        const QStringList i = image.split(u'.');
-        rig.ui.FileNames.enqueue(WriteImage(dir, quint8(i[0].toUInt()), quint8(i[1].toUInt()), quint8(i[2].toUInt()), 0));
-        rig.form->miUpdateFirmware->trigger();
-    }
+    const QStringList i = image.split(u'.');
+    rig.ui.FileNames.enqueue(WriteImage(dir, quint8(i[0].toUInt()), quint8(i[1].toUInt()), quint8(i[2].toUInt()), 0));
+    rig.form->miUpdateFirmware->trigger();
     QStringList questions;
     for (const auto &m : rig.ui.Messages)
         if (m.Kind == QLatin1String("question")) {
@@ -255,7 +189,7 @@ void TestFirmwareUpdate::fileChoice()
     rig.form->miUpdateFirmware->trigger();
     QCOMPARE(rig.ui.Messages.first().Kind, QStringLiteral("open"));
     QCOMPARE(rig.ui.Messages.first().Caption, QStringLiteral("2")); // "Kestrimo Firmware Image (*.qvl)"
-    QCOMPARE(rig.ui.Texts(), messages);
+    QCOMPARE(rig.shown(), messages);
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->LoadedFirmware);
     QVERIFY(!rig.form->Progress->isVisible());
@@ -302,7 +236,7 @@ void TestFirmwareUpdate::update()
     Rig rig;
     QVERIFY(rig.connect(true, [](KestrimoSim &s) { s.config().BaudIn1 = 5; }));
     rig.ui.Clear();
-    rig.form->miAutomaticUpdate->trigger();
+    rig.automatic();
     QCOMPARE(rig.form->CommandState, quint8(8));
     // The bootloader announces itself, the upload runs inside that drain and the window comes
     // back waiting for the restarted device.
@@ -314,7 +248,7 @@ void TestFirmwareUpdate::update()
     QVERIFY(rig.form->gbHost->isEnabled());
     QVERIFY(rig.form->btnReadConfig->isEnabled());
     QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ControlsEnabled; }, 5000));
-    QCOMPARE(rig.ui.Texts(), QStringList{Success});
+    QCOMPARE(rig.shown(), QStringList{Success});
     QVERIFY(!rig.form->TimeOutTimer->isActive());
     // The restarted device was read afresh, its configuration kept.
     QCOMPARE(rig.form->FirmwareVersion, QStringLiteral("2.4.0"));
@@ -336,9 +270,10 @@ void TestFirmwareUpdate::oldFirmwareOffersUpdate()
         s.identity().FirmwareVersion = QStringLiteral("2.3.0");
         s.identity().Capabilities = 0xA012; // network host port: the update goes over TCP
     }));
-    QCOMPARE(rig.ui.Texts(), (QStringList{QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r"
-                                                         "Would you like to perform an automatic update?"),
-                                          Success}));
+    // The version handler's question is the only one on this path.
+    QCOMPARE(rig.questions(), QStringList{QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r"
+                                                         "Would you like to perform an automatic update?")});
+    QCOMPARE(rig.shown(), QStringList{Success});
     QCOMPARE(rig.form->FirmwareVersion, QStringLiteral("2.4.0"));
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
 }
@@ -357,14 +292,14 @@ void TestFirmwareUpdate::failures_data()
     QTest::newRow("no bootloader") << SimSetup([](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = true; }) << -1
                                    << QStringList{QStringLiteral("Bootloader: Initialisation failed")} << false;
     QTest::newRow("other device type") << SimSetup([](KestrimoSim &s) { s.bootloader().DeviceType = 0x1A; }) << 0x1B
-                                       << QStringList{QStringLiteral("Firmware file does not match with the multiplexer type"), Failed}
+                                       << QStringList{QStringLiteral("Firmware file does not match with the multiplexer type"), FailedInBootloader}
                                        << true;
     QTest::newRow("image for any type") << SimSetup([](KestrimoSim &s) { s.bootloader().DeviceType = 0x1A; }) << 0
                                         << QStringList{Success} << true;
     QTest::newRow("stops mid-upload") << SimSetup([](KestrimoSim &s) { s.bootloader().Faults.SilentAfterPages = 100; })
-                                      << -1 << QStringList{QStringLiteral("Bootloader: Programming timeout"), Failed} << true;
+                                      << -1 << QStringList{QStringLiteral("Bootloader: Programming timeout"), FailedInBootloader} << true;
     QTest::newRow("erase refused") << SimSetup([](KestrimoSim &s) { s.bootloader().Faults.RefuseOn = 1; }) << -1
-                                   << QStringList{QStringLiteral("Erase application command:\rUnknown command"), Failed}
+                                   << QStringList{QStringLiteral("Erase application command:\rUnknown command"), FailedInBootloader}
                                    << true;
     // The device restarts with its old firmware after a CRC it did not like, and answers at once:
     // that answer must not read as a successful update.
@@ -383,7 +318,7 @@ void TestFirmwareUpdate::failures()
     QVERIFY(rig.connect(true, setup));
     rig.ui.Clear();
     if (imageType < 0) {
-        rig.form->miAutomaticUpdate->trigger();
+        rig.automatic();
     } else {
         rig.ui.FileNames.enqueue(WriteImage(dir, 2, 4, 0, quint32(imageType)));
         rig.form->miUpdateFirmware->trigger();
@@ -394,10 +329,18 @@ void TestFirmwareUpdate::failures()
     QVERIFY(rig.waitMessages(messages.size()));
     QTRY_COMPARE_WITH_TIMEOUT(rig.form->CommandState == 0 || rig.form->CommandState == 4, true, 5000);
     QTest::qWait(50);
-    QCOMPARE(rig.ui.Texts(), messages);
+    QCOMPARE(rig.shown(), messages);
     QVERIFY(!rig.form->Progress->isVisible());
     QVERIFY(rig.form->gbHost->isEnabled());
     QVERIFY(rig.form->btnReadConfig->isEnabled());
+    if (messages.last() == FailedInBootloader) {
+        // The device waits in its bootloader: nothing of its configuration can be changed.
+        QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
+        QTest::qWait(200);
+        QVERIFY(!rig.form->ControlsEnabled);
+        QVERIFY(!rig.form->cbBaudIn1->isEnabled());
+        QVERIFY(rig.form->WaitsInBootloader);
+    }
 }
 
 // The device's port goes away during the upload: the upload's own message, then the loss of the
@@ -407,13 +350,14 @@ void TestFirmwareUpdate::portVanishesMidUpload()
     Rig rig;
     QVERIFY(rig.connect(true, [](KestrimoSim &s) { StopAfterPages(s, 30); }));
     rig.ui.Clear();
-    rig.form->miAutomaticUpdate->trigger();
-    QVERIFY(rig.waitMessages(2));
+    rig.automatic();
+    QVERIFY(rig.waitMessages(1));
     QTest::qWait(2500); // past the time-out a wait for the device would have had
-    const QStringList texts = rig.ui.Texts();
-    QCOMPARE(texts.size(), 2);
-    QCOMPARE(texts[0], QStringLiteral("Bootloader: Programming timeout"));
-    QVERIFY2(texts[1].startsWith(QStringLiteral("The connection to the multiplexer was lost.\r")), qPrintable(texts[1]));
+    const QStringList texts = rig.shown();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].startsWith(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r")),
+             qPrintable(texts[0]));
+    QVERIFY2(texts[0].contains(QStringLiteral("The Kestrimo stays in its bootloader")), qPrintable(texts[0]));
     QVERIFY(!rig.form->ChannelOpen());
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->TimeOutTimer->isActive());
@@ -426,13 +370,13 @@ void TestFirmwareUpdate::portVanishesWhileWaitingForBootloader()
     Rig rig;
     QVERIFY(rig.connect(true, [](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = true; }));
     rig.ui.Clear();
-    rig.form->miAutomaticUpdate->trigger();
+    rig.automatic();
     QCOMPARE(rig.form->CommandState, quint8(8));
     rig.sim.run([](KestrimoSim &s) { s.stop(); });
     QVERIFY(rig.waitMessages(1));
     QTest::qWait(2500);
-    QCOMPARE(rig.ui.Texts().size(), 1);
-    QVERIFY(rig.ui.Texts()[0].startsWith(QStringLiteral("The connection to the multiplexer was lost.\r")));
+    QCOMPARE(rig.shown().size(), 1);
+    QVERIFY(rig.shown()[0].startsWith(QStringLiteral("The connection to the multiplexer was lost.\r")));
     QVERIFY(!rig.form->ChannelOpen());
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->Progress->isVisible());
@@ -454,13 +398,15 @@ void TestFirmwareUpdate::cancel()
         }
     });
     clicker.start(5);
-    rig.form->miAutomaticUpdate->trigger();
+    rig.automatic();
     QVERIFY(rig.form->Progress->btnCancel->isVisible());
     QVERIFY(rig.waitMessages(1));
     clicker.stop();
     QVERIFY(clicked);
-    QCOMPARE(rig.ui.Texts(), QStringList{QStringLiteral("The firmware update was cancelled.\r"
-                                                        "The Kestrimo stays in its bootloader until it is updated.")});
+    QCOMPARE(rig.shown(), QStringList{CancelledInBootloader});
+    QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
+    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->TimeOutTimer->isActive());
     QVERIFY(!rig.form->Progress->isVisible());
@@ -468,9 +414,9 @@ void TestFirmwareUpdate::cancel()
     QVERIFY(rig.sim.run([](KestrimoSim &s) { return s.bootloader().active() && s.bootloader().pagesProgrammed() < 284; }));
 
     rig.ui.Clear();
-    rig.form->miAutomaticUpdate->trigger();
+    rig.automatic();
     QVERIFY(rig.waitMessages(1));
-    QCOMPARE(rig.ui.Texts(), QStringList{Success});
+    QCOMPARE(rig.shown(), QStringList{Success});
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
 }
 
@@ -479,10 +425,13 @@ void TestFirmwareUpdate::cancelWhileWaitingForBootloader()
     Rig rig;
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = true; }));
     rig.ui.Clear();
-    rig.form->miAutomaticUpdate->trigger();
+    rig.automatic();
     QCOMPARE(rig.form->CommandState, quint8(8));
     QTest::mouseClick(rig.form->Progress->btnCancel, Qt::LeftButton);
-    QCOMPARE(rig.ui.Texts(), QStringList{QStringLiteral("The firmware update was cancelled")});
+    // The reset has gone out: the device is on its way into its bootloader.
+    QCOMPARE(rig.shown(), QStringList{CancelledInBootloader});
+    QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
+    QVERIFY(!rig.form->ControlsEnabled);
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->TimeOutTimer->isActive());
     QVERIFY(!rig.form->Progress->isVisible());

@@ -55,7 +55,9 @@ void TMainForm::HandleVERAnswer(const QByteArray &line)
     if (Ui->AskYesNo(QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r"
                                     "Would you like to perform an automatic update?"),
                      QStringLiteral("QVL-Config-3")))
-        miAutomaticUpdateClick();
+        // That question was the one asked: no second one. It starts after this drain, which
+        // holds the queue's lock: the update first reads the configuration for its backup.
+        QTimer::singleShot(0, this, [this] { UpdateFirmware(this); });
 }
 
 void TMainForm::ApplyCapabilities(const QByteArray &text)

@@ -5,7 +5,10 @@
 #include "core/ConfigCodes.h"
 #include "core/ConfigSentences.h"
 #include "core/Firmware.h"
+#include "core/Kestrimo3.h"
 #include "core/Nmea.h"
+#include "core/Nmeadefs.h"
+#include "core/Session.h"
 #include "ui/UiServices.h"
 #include "ui/tools/ProgressForm.h"
 
@@ -15,12 +18,19 @@
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 namespace {
 
-const QString CancelledInBootloader = QStringLiteral(
-    "The firmware update was cancelled.\rThe Kestrimo stays in its bootloader until it is updated.");
+const QString Cancelled = QStringLiteral("The firmware update was cancelled.");
+// What a device in its bootloader means for the user, and how to go on.
+const QString InBootloader = QStringLiteral(
+    "The Kestrimo stays in its bootloader until it is updated;\r"
+    "its configuration cannot be read or changed until then.\r"
+    "\"Update Kestrimo Firmware...\" or \"Automatic Update\"\r"
+    "starts a new attempt.");
+constexpr int UpdateSpeedIndex = 3; // 38400 baud, the bootloader's speed on a serial host port
 
 // The progress window as the upload sees it.
 class TWindowProgress : public TUploadProgress {
@@ -51,32 +61,157 @@ private:
     QPointer<TProgress> FProgress;
 };
 
+
+// The speed index of a bits-per-second value, -1 for none of the list.
+int SpeedIndex(qint32 baud)
+{
+    for (int i = 0; i <= 8; ++i)
+        if (SerialSpeed(i) == baud)
+            return i;
+    return -1;
+}
+
+// Runs a blocking exchange of the session on the window's channel. The window's drain would
+// take the session's answers from the queue, so it pauses meanwhile; what the session takes
+// still shows in the monitor. Never called inside a drain: the drain holds the queue's lock,
+// and the receive thread could queue no answer.
+template <typename F> bool WithSession(TMainForm &form, TConfigSession &session, F &&step)
+{
+    session.LineSink = [&form](const QByteArray &line) { form.ShowInMonitor(line); };
+    const bool draining = form.NmeaReadTimer->isActive();
+    form.NmeaReadTimer->stop();
+    const bool ok = step();
+    if (draining)
+        form.NmeaReadTimer->start();
+    return ok;
+}
+
+// The host-speed command must have crossed the line at the old speed, and the device must have
+// switched, before the port changes speed: a wait that no test may shorten.
+void LineSettles() { QThread::msleep(100); }
+
+bool ReopenSerial(TMainForm &form, int speedIndex)
+{
+    const QString port = form.Comm->SerialPortName();
+    form.Device->Close();
+    if (form.Device->Open(1, port, speedIndex) != 0)
+        return true;
+    form.UpdateWindow();
+    QString text = QStringLiteral("Unable to open communication channel");
+    if (!form.Comm->OpenError().isEmpty())
+        text += QStringLiteral("\r\r") + form.Comm->OpenError();
+    form.Ui->ShowMessage(text);
+    return false;
+}
+
+// The device's serial host port goes to 38400 baud for the update: the host-speed command, the
+// channel reopened at that speed, and a version answer to show that both ends agree. On no
+// answer both go back to the former speed and nothing is updated.
+bool SwitchToUpdateSpeed(TMainForm &form)
+{
+    // A device in its bootloader hears no host-speed command and answers no version query; its
+    // bootloader talks at 38400 anyway.
+    if (form.WaitsInBootloader)
+        return ReopenSerial(form, UpdateSpeedIndex);
+    const int former = SpeedIndex(form.Comm->SerialBaud());
+    if (!form.SendSentence(ConfigCmd::HostSpeed(UpdateSpeedIndex)))
+        return false;
+    LineSettles();
+    if (!ReopenSerial(form, UpdateSpeedIndex))
+        return false;
+    TConfigSession session(*form.Comm);
+    if (WithSession(form, session, [&] { return session.Identify(); })) {
+        if (form.FormerHostSpeed < 0)
+            form.FormerHostSpeed = former;
+        return true;
+    }
+    if (former >= 0) {
+        form.SendSentence(ConfigCmd::HostSpeed(former));
+        LineSettles();
+        ReopenSerial(form, former);
+    }
+    form.Ui->ShowMessage(QStringLiteral("The Kestrimo does not answer at 38400 baud.\r"
+                                        "Nothing was updated."));
+    return false;
+}
+
+// After the update the port goes back to the speed it had.
+void RestoreHostSpeed(TMainForm &form)
+{
+    const int former = form.FormerHostSpeed;
+    form.FormerHostSpeed = -1;
+    if (former < 0 || !form.Comm || form.Comm->Kind() != 1 || former == SpeedIndex(form.Comm->SerialBaud()))
+        return;
+    if (!form.SendSentence(ConfigCmd::HostSpeed(former)))
+        return;
+    LineSettles();
+    ReopenSerial(form, former);
+}
+
+// A device with old firmware has not been read: ask it for its configuration. True, with the
+// configuration in the window, only when the whole of it came.
+bool ReadForBackup(TMainForm &form)
+{
+    TConfigSession session(*form.Comm);
+    if (!WithSession(form, session, [&] { return session.ReadConfiguration(); }) || !session.Problems().isEmpty())
+        return false;
+    form.Config = session.Snapshot().Config;
+    form.FillGridsFromTables(session.Snapshot().Tables);
+    return true;
+}
+
+QString VersionText(quint8 major, quint8 minor, quint8 build)
+{
+    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(build);
+}
+
 } // namespace
 
 void TMainForm::miUpdateFirmwareClick() { UpdateFirmware(miUpdateFirmware); }
 void TMainForm::miAutomaticUpdateClick() { UpdateFirmware(miAutomaticUpdate); }
 
+void TMainForm::ApplyFirmwareItems()
+{
+    const bool ready = ChannelOpen() && (HostInterface >= 0 || WaitsInBootloader) && CommandState != 8
+        && CommandState != 9;
+    miUpdateFirmware->setEnabled(ready);
+    miAutomaticUpdate->setEnabled(ready);
+}
+
 void TMainForm::UpdateFirmware(QObject *sender)
 {
-    SaveBackupBeforeUpdate();
-
-    const quint8 kind = Comm ? Comm->Kind() : 0;
-    if (HostInterface == hiSerial && cbBaudHost->currentIndex() != 3) {
-        Ui->ShowMessage(QStringLiteral("The speed of the Kestrimo port must be\rset to 38400 baud before updating"));
+    if (!ChannelOpen())
+        return;
+    const bool fromVersionHandler = sender == this;
+    const bool automatic = sender == miAutomaticUpdate;
+    // A device in its bootloader answers no version query; the kind it told before stands.
+    const qint32 host = HostInterface >= 0 ? HostInterface : WaitsInBootloader ? BootloaderHostInterface : -1;
+    const quint8 kind = Comm->Kind();
+    if (host < 0 && !WaitsInBootloader) {
+        Ui->ShowMessage(QStringLiteral("The Kestrimo has not told its host-port kind in a version answer,\r"
+                                       "so the firmware cannot be updated. Read the configuration first."));
         return;
     }
-    if (HostInterface == hiNetwork && kind != 3) {
+    if (host == hiNetwork && kind != 3) {
         Ui->ShowMessage(QStringLiteral("The Kestrimo must be set to TCP mode\rbefore updating"));
         return;
     }
-    if (HostInterface == hiWiFi && kind != 1) {
+    if (host == hiWiFi && kind != 1) {
         Ui->ShowMessage(QStringLiteral("The Kestrimo firmware cannot be updated via\rWiFi. Connect via USB first before updating"));
         return;
     }
+    // No bootloader frame travels over UDP: the device would be left in its bootloader.
+    if (kind == 2) {
+        Ui->ShowMessage(QStringLiteral("The Kestrimo firmware cannot be updated via\rUDP. Connect via TCP or USB before updating"));
+        return;
+    }
+    // A serial host port takes the update at 38400 baud only.
+    const bool switchSpeed = host == hiSerial && kind == 1 && Comm->SerialBaud() != SerialSpeed(UpdateSpeedIndex);
+    const QString formerSpeed = QString::number(Comm->SerialBaud());
 
     LoadedFirmware = nullptr;
     try {
-        if (sender == this || sender == miAutomaticUpdate) {
+        if (fromVersionHandler || automatic) {
             LoadedFirmware = &LoadFirmwareImage(QStringLiteral("RCDATA"));
         } else {
             const QString path = Ui->OpenFileName(OpenDialogFilter, 2, QStringLiteral("qvl"));
@@ -95,16 +230,51 @@ void TMainForm::UpdateFirmware(QObject *sender)
         | quint32(LoadedFirmware->VersionMinor) << 8 | LoadedFirmware->VersionBuild;
     const quint64 deviceVersion = quint64(FirmwareVersionNumber.Major) * 65536
         + quint64(FirmwareVersionNumber.Minor) * 256 + FirmwareVersionNumber.Build;
-    if (deviceVersion > fileVersion
-        && !Ui->AskYesNo(QStringLiteral("The version of this firmware file is lower than the version\r"
-                                        "of the multiplexer. Do you really want to proceed?"),
-                         QStringLiteral("QVL-Config-3")))
+    const QString caption = QStringLiteral("QVL-Config-3");
+    if (automatic) {
+        // One question says everything this update will do.
+        QString text = QStringLiteral("Automatic Update replaces the firmware %1 of the Kestrimo\r"
+                                      "with the built-in firmware %2.")
+                           .arg(FirmwareVersion.isEmpty() ? QStringLiteral("(unknown)") : FirmwareVersion,
+                                VersionText(LoadedFirmware->VersionMajor, LoadedFirmware->VersionMinor,
+                                            LoadedFirmware->VersionBuild));
+        if (deviceVersion > fileVersion)
+            text += QStringLiteral("\rThe built-in firmware is older than the Kestrimo's.");
+        if (switchSpeed)
+            text += QStringLiteral("\rThe Kestrimo port is set to 38400 baud for the update\r"
+                                   "and back to %1 baud afterwards.").arg(formerSpeed);
+        text += QStringLiteral("\r\rDo not switch the Kestrimo off until the update has finished.\r"
+                               "Do you want to proceed?");
+        if (!Ui->AskYesNo(text, caption))
+            return;
+    } else if (!fromVersionHandler) {
+        if (deviceVersion > fileVersion
+            && !Ui->AskYesNo(QStringLiteral("The version of this firmware file is lower than the version\r"
+                                            "of the multiplexer. Do you really want to proceed?"),
+                             caption))
+            return;
+        if (switchSpeed
+            && !Ui->AskYesNo(QStringLiteral("The Kestrimo port runs at %1 baud; the update needs 38400 baud.\r"
+                                            "Set the Kestrimo port to 38400 baud for the update?\r"
+                                            "It is set back to %1 baud afterwards.").arg(formerSpeed),
+                             caption))
+            return;
+    }
+    // From the version handler its own question was the only one.
+    if (switchSpeed && !SwitchToUpdateSpeed(*this))
         return;
 
+    // The backup holds this device's configuration as read, or is not written. Old firmware
+    // has not been read: it is asked now, and a device that cannot answer gets no backup.
+    if (!WaitsInBootloader && (ConfigLoaded || (fromVersionHandler && ReadForBackup(*this))))
+        SaveBackupBeforeUpdate();
+    // What the window holds is no longer the device's until it has been read again; a new
+    // attempt after this one takes no second backup.
+    ConfigLoaded = false;
+
     // A send on a lost connection has told the user already, and the device never heard the
-    // reset. Without any channel the wait below ends with its own message, as it always has.
-    const bool hadChannel = ChannelOpen();
-    if (!SendSentence("PZRTRESET") && hadChannel)
+    // reset.
+    if (!SendSentence("PZRTRESET"))
         return;
     PendingTimeoutMessage = QStringLiteral("Bootloader: Initialisation failed");
     TimeOutTimer->start();
@@ -138,6 +308,20 @@ void TMainForm::HandleLDRAnswer(const QByteArray &line)
     if (GetField(line, 1, field) > 0 && ReadHex(field, type))
         BootloaderDeviceType = quint8(type & 0xFF);
     TimeOutTimer->stop();
+    // Outside an update the announcement says that the device sits in its bootloader: offer
+    // the new attempt, once.
+    if (CommandState == 0 && ChannelOpen() && !WaitsInBootloader)
+        LeftInBootloader(QStringLiteral("The Kestrimo has started its bootloader."));
+}
+
+void TMainForm::NoteVersionAnswer(const QByteArray &line)
+{
+    // A bare "$PZRTVER" is a query (our own, looped back), not an answer.
+    QByteArray firstField;
+    if (GetField(line, 1, firstField) >= 0) {
+        WaitsInBootloader = false;
+        BootloaderHostInterface = -1;
+    }
 }
 
 void TMainForm::FirmwareUpload()
@@ -157,11 +341,28 @@ void TMainForm::FirmwareUpload()
         UploadFirmware(*Comm, &progress);
         FirmwareUploadSucceeded = true;
     } catch (const EUploadCancelled &) {
-        // The device sits in its bootloader and will not restart by itself: no wait for it.
         EndFirmwareUpload(false);
-        Ui->ShowMessage(CancelledInBootloader);
+        LeftInBootloader(Cancelled);
         return;
     } catch (const ECommError &e) {
+        if (Comm->Lost()) {
+            // A frame that never came back is no programming time-out when the link is gone.
+            const QString error = Comm->LostError();
+            EndFirmwareUpload(false);
+            BootloaderHostInterface = HostInterface >= 0 ? HostInterface : BootloaderHostInterface;
+            WaitsInBootloader = true;
+            LosingConnection = true;
+            ViewFilter = 0; // the device can no longer take the option word back
+            btnConnectClick(); // closed, as Disconnect leaves it
+            LosingConnection = false;
+            Ui->Warning(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r%1\r\r"
+                                       "The Kestrimo stays in its bootloader until it is updated.\r"
+                                       "Connect again: \"Update Kestrimo Firmware...\" or\r"
+                                       "\"Automatic Update\" then starts a new attempt.")
+                            .arg(error.isEmpty() ? QStringLiteral("Not Connected") : error),
+                        QStringLiteral("QVL-Config-3"));
+            return;
+        }
         ShowUploadError(e.text());
     } catch (const EInOutError &e) {
         ShowUploadError(e.text());
@@ -186,7 +387,8 @@ void TMainForm::EndFirmwareUpload(bool waitForDevice)
     QApplication::restoreOverrideCursor();
     gbHost->setEnabled(true);
     btnReadConfig->setEnabled(true);
-    EnableConfigControls(true);
+    // The configuration groups stay closed until the restarted device has been read.
+    EnableConfigControls(false);
     if (waitForDevice && Comm->Lost()) {
         // No restarted device can answer over a channel that is gone: close it and say so.
         TimeOutTimer->stop();
@@ -202,6 +404,44 @@ void TMainForm::EndFirmwareUpload(bool waitForDevice)
     }
 }
 
+void TMainForm::LeftInBootloader(const QString &cause)
+{
+    TimeOutTimer->stop();
+    CommandState = 0;
+    if (HostInterface >= 0)
+        BootloaderHostInterface = HostInterface;
+    WaitsInBootloader = true;
+    ConfigLoaded = false;
+    EnableConfigControls(false);
+    Ui->Warning(cause + QStringLiteral("\r") + InBootloader, QStringLiteral("QVL-Config-3"));
+}
+
+bool TMainForm::FirmwareWaitTimedOut()
+{
+    // An upload that did not end well leaves the device in its bootloader unless it restarts.
+    if (FirmwareUploadSucceeded)
+        return false;
+    LeftInBootloader(QStringLiteral("The firmware update failed."));
+    return true;
+}
+
+void TMainForm::FirmwareDeviceRestarted(const QByteArray &line)
+{
+    TimeOutTimer->stop();
+    CommandState = 0;
+    // Only an upload that the device confirmed counts; a device that restarts after a failed
+    // one still runs its old firmware.
+    const bool succeeded = FirmwareUploadSucceeded;
+    FirmwareUploadSucceeded = false;
+    // The application answers again: its port goes back to the speed it had before the update.
+    RestoreHostSpeed(*this);
+    Ui->ShowMessage(succeeded ? QStringLiteral("The firmware update was successful")
+                              : QStringLiteral("The firmware update failed"));
+    EmptyTables();
+    HandleVERAnswer(line);
+    UpdateWindow();
+}
+
 void TMainForm::AbandonFirmwareWait()
 {
     if (CommandState == 8)
@@ -214,5 +454,6 @@ void TMainForm::FirmwareCancelClick()
     if (CommandState != 8)
         return;
     EndFirmwareUpload(false);
-    Ui->ShowMessage(QStringLiteral("The firmware update was cancelled"));
+    // The reset has gone out: the device is in its bootloader or on its way there.
+    LeftInBootloader(Cancelled);
 }
