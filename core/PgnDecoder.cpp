@@ -204,7 +204,8 @@ bool TPgnDecoder::decodeWith(const Pgn &def, const QByteArray &data, TPgnMessage
                 return matchOnly ? false : fail(QStringLiteral("field \"%1\" is %2, not %3").arg(f.Name).arg(raw).arg(f.Match));
             matched = true;
         }
-        const bool missing = bits >= 2 && (f.Signed ? raw == (maxRaw >> 1) : raw == maxRaw);
+        // All ones is "no data" in whole-byte numbers; small fields such as instances use every value.
+        const bool missing = bits >= 8 && (f.Signed ? raw == (maxRaw >> 1) : raw == maxRaw);
         if (f.Type == "STRING_FIX") {
             value = latin(data, bit / 8, bits / 8);
         } else if (f.Type == "STRING_LAU") {
