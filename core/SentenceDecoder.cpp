@@ -83,12 +83,18 @@ TDecodedSentence TSentenceDecoder::Decode(QByteArrayView line, qint64 nowMs)
     }
     while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
         line.chop(1);
-    const qsizetype lastTag = line.lastIndexOf('\\');
-    if (lastTag >= 0)
-        line = line.sliced(lastTag + 1);
-    const qsizetype star = line.lastIndexOf('*');
+    // TAG blocks end at their first closing '\\', as the line check read them; a '\\' may follow in the text.
+    while (!line.isEmpty() && line[0] == '\\') {
+        const qsizetype end = line.indexOf('\\', 1);
+        line = end < 0 ? QByteArrayView() : line.sliced(end + 1);
+    }
+    const qsizetype star = line.indexOf('*');
     if (star >= 0)
         line = line.first(star);
+    if (line.isEmpty()) {
+        d.Why = QStringLiteral("there is no sentence");
+        return d;
+    }
     QList<QByteArray> fields = line.sliced(1).toByteArray().split(',');
     d.Address = fields.takeFirst();
     if (d.Address.startsWith('P')) {

@@ -92,6 +92,7 @@ private slots:
     void sentences();
     void refusals_data();
     void refusals();
+    void backslashInText();
     void aisAgainstLibais();
     void aisAgainstAisStreamDecoder();
     void aisOtherTypes_data();
@@ -211,6 +212,17 @@ void TestSentenceDecoder::refusals()
     QVERIFY(!d.Decoded());
     QVERIFY(d.Fields.isEmpty());
     QCOMPARE(d.Text(), text);
+}
+
+// A '\\' after the TAG block belongs to the sentence, as the line check reads it.
+void TestSentenceDecoder::backslashInText()
+{
+    TSentenceDecoder decoder;
+    const TDecodedSentence d = decoder.Decode("\\c:1418169601*5C\\$GPHDT,274.07,T\\\r\n");
+    QVERIFY2(d.Decoded(), qPrintable(d.Text()));
+    QCOMPARE(d.Fields.size(), 2);
+    QCOMPARE(d.Fields[1].Value, QStringLiteral("T\\"));
+    QCOMPARE(d.Fields[1].Meaning, QStringLiteral("no known meaning"));
 }
 
 // libais's own decoding of the same recorded lines (tests/fixtures/nmea/libais__tagblock.*).
