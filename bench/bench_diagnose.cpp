@@ -136,7 +136,7 @@ int main(int argc, char *argv[])
         }
         f.write(chunk);
     }
-    const long before = peakKiB();
+    const long before = peakKiB(), residentBefore = residentKiB();
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     QElapsedTimer wall;
@@ -153,6 +153,7 @@ int main(int argc, char *argv[])
     std::printf("\nPlayback of %.0f MB (%lld lines, %d rows): %.2f s wall, %.2f s CPU, %.0f lines/s, %.1f MB/s\n",
                 double(f.size()) / 1048576.0, reader.Lines(), rows, seconds, cpuSeconds() - cpu0,
                 double(reader.Lines()) / seconds, double(f.size()) / 1048576.0 / seconds);
-    std::printf("Peak resident memory: %ld KiB before playback, %ld KiB after\n", before, peakKiB());
+    std::printf("Resident memory: %ld KiB before playback, %ld KiB after; peak %ld KiB before, %ld KiB after\n",
+                residentBefore, residentKiB(), before, peakKiB());
     return sink == 42 ? 1 : 0;
 }

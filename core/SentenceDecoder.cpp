@@ -157,15 +157,18 @@ TDecodedSentence TSentenceDecoder::Decode(QByteArrayView line, qint64 nowMs)
     static const QRegularExpression ref(QStringLiteral("\\{(\\d+)\\}"));
     QString summary;
     qsizetype at = 0;
+    bool any = false;
     for (auto it = ref.globalMatch(s); it.hasNext();) {
         const auto mt = it.next();
         summary += s.mid(at, mt.capturedStart() - at);
         const int n = mt.captured(1).toInt();
         const QString v = n >= 1 && n <= fields.size() ? d.Fields[n - 1].Value : QString();
         summary += v.isEmpty() ? QStringLiteral("-") : v.endsWith(QStringLiteral(" UTC")) ? v.chopped(4) : v;
+        any = any || !v.isEmpty();
         at = mt.capturedEnd();
     }
-    d.Summary = (summary + s.mid(at)).simplified();
+    // An instrument that sends empty fields says nothing yet; dashes alone would read as a value.
+    d.Summary = any ? (summary + s.mid(at)).simplified() : QStringLiteral("no data");
     d.State = TDecodedSentence::TState::Decoded;
     return d;
 }

@@ -164,6 +164,7 @@ void TestSentenceDecoder::sentences_data()
     QTest::newRow("VDO") << QByteArray("!AIVDO,1,1,,,B3`hBQh3wk?8mP=18D3Q3wv5kP06,0*5A\r\n")
                          << QStringLiteral("AIS message from own ship") << QStringList{"3||"}
                          << QStringLiteral("AIS 244060807");
+    row("DBT without depth", "SDDBT,,f,,M,,F", "Depth below transducer", {"3||"}, "no data");
     QTest::newRow("coded value unknown") << framed("GPGLL,5421.123,N,01008.456,E,225444,X") << QStringLiteral("Geographic position, latitude and longitude")
                                          << QStringList{"6|X|no known meaning"} << QStringLiteral("54 21.123 N 010 08.456 E");
 }
