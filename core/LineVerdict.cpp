@@ -1,5 +1,6 @@
 #include "core/LineVerdict.h"
 
+#include "core/Nmea.h"
 #include "core/SentenceDefs.h"
 
 namespace {
@@ -15,7 +16,8 @@ int hexValue(char c)
     return -1;
 }
 
-// NMEA 0183 allows 82 characters from the start character through CR LF.
+// NMEA 0183 allows 82 characters from the start character through CR LF. The multiplexer's own
+// "$QKPGN" carries an NMEA 2000 message of up to its received line length, which is no fault.
 constexpr qsizetype MaxSentenceLength = 82;
 
 // Checks one TAG block "\...*hh\" at the start of line; returns its length, or -1 without end.
@@ -108,7 +110,8 @@ TLineVerdict CheckLine(QByteArrayView line)
     }
     if (unprintable)
         worse(TMalformed::Unprintable);
-    if (size + 2 > MaxSentenceLength)
+    const bool qkpgn = line.startsWith("$QKPGN,");
+    if (size + 2 > (qkpgn ? qsizetype(MaxLineLength) : MaxSentenceLength))
         worse(TMalformed::TooLong);
     if (v.Malformed == TMalformed::None) {
         const qsizetype addrLen = (addressEnd < 0 ? i : addressEnd) - 1;

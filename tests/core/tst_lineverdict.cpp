@@ -52,6 +52,9 @@ void TestLineVerdict::verdict_data()
     QTest::newRow("8-bit byte") << framed("IIMTW,12\xB0.5,C") << int(C::Right) << int(M::Unprintable) << -1;
     QTest::newRow("82 characters") << framed("GPTXT," + QByteArray(70, 'A')) << int(C::Right) << int(M::None) << -1;
     QTest::newRow("83 characters") << framed("GPTXT," + QByteArray(71, 'A')) << int(C::Right) << int(M::TooLong) << -1;
+    // The multiplexer's NMEA 2000 messages may be as long as a received line (128 with CR LF).
+    QTest::newRow("QKPGN of 128") << framed("QKPGN,01F805,0323," + QByteArray(104, '0')) << int(C::Right) << int(M::None) << -1;
+    QTest::newRow("QKPGN of 129") << framed("QKPGN,01F805,0323," + QByteArray(105, '0')) << int(C::Right) << int(M::TooLong) << -1;
     QTest::newRow("long TAG block, short sentence")
         << "\\s:" + QByteArray(90, 'x') + "*00\\" + gga << int(C::Right) << int(M::TagChecksum) << 0x47;
     QTest::newRow("TAG block right") << QByteArray("\\s:rORBCOMM104,q:u,c:1418172113,T:2014-12-10 00.41.53*55\\!AIVDM,1,1,,B,13F?Vv700<DJuLEtvep`iToV0<00,0*78")
