@@ -4,12 +4,15 @@
 #include <QFile>
 #include <QTime>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr int MaxRepeats = 64;
+constexpr double DegreesPerRadian = 57.29577951308232;
 
 quint64 bitsAt(const QByteArray &d, int start, int len)
 {
@@ -255,8 +258,8 @@ bool TPgnDecoder::decodeWith(const Pgn &def, const QByteArray &data, TPgnMessage
                 unit.clear();
             } else {
                 if (unit == u"rad" || unit == u"rad/s") {
-                    x = x * 180.0 / M_PI;
-                    decimals = decimalsFor(f.Resolution * 180.0 / M_PI);
+                    x *= DegreesPerRadian;
+                    decimals = decimalsFor(f.Resolution * DegreesPerRadian);
                     unit = unit == u"rad" ? QStringLiteral("deg") : QStringLiteral("deg/s");
                 } else if (unit == u"K") {
                     x -= 273.15;
