@@ -134,7 +134,7 @@ TDecodedSentence TSentenceDecoder::Decode(QByteArrayView line, qint64 nowMs)
     }
     d.SentenceName = def->Name;
     for (int i = 0; i < fields.size(); ++i) {
-        const TFieldDef *fd = def->Field(i + 1);
+        const TFieldDef *fd = def->Field(i + 1, int(fields.size()));
         const QByteArray &v = fields[i];
         TDecodedField out{fd ? fd->Name : QStringLiteral("Field %1").arg(i + 1), shown(fd, v), fd ? fd->Unit : QString(), {}};
         if (fd && fd->Type == "code" && !v.isEmpty()) {

@@ -44,10 +44,15 @@ QList<QStringList> readTable(const QString &path)
 
 } // namespace
 
-const TFieldDef *TSentenceDef::Field(int n) const
+const TFieldDef *TSentenceDef::Field(int n, int count) const
 {
     if (n < 1)
         return nullptr;
+    if (RepeatLength > 0 && !Tail.isEmpty() && count >= RepeatFirst - 1 + int(Tail.size())) {
+        const int groups = count - (RepeatFirst - 1) - int(Tail.size());
+        if (groups % RepeatLength == 0 && n > count - int(Tail.size()))
+            return &Tail[n - (count - int(Tail.size())) - 1];
+    }
     if (RepeatLength > 0 && n >= RepeatFirst + RepeatLength)
         n = RepeatFirst + (n - RepeatFirst) % RepeatLength;
     return n <= Fields.size() ? &Fields[n - 1] : nullptr;
@@ -79,12 +84,15 @@ TSentenceDefs::TSentenceDefs()
             FIndex[k] = quint8(FDefs.size());
         } else if (r.value(0) == u"F" && r.size() >= 6 && !FDefs.isEmpty() && FDefs.last().Formatter == r[1].toLatin1()) {
             TSentenceDef &d = FDefs.last();
-            const int n = r[2].toInt();
-            if (n != d.Fields.size() + 1)
-                continue; // fields come in order; a gap would shift every name after it
             TFieldDef fd{r[3], r[4], r[5].toLatin1(), {}};
             for (const QString &c : r.value(6).split(u';', Qt::SkipEmptyParts))
                 fd.Codes.append({c.section(u'=', 0, 0).toLatin1(), c.section(u'=', 1)});
+            if (r[2] == u"t") {
+                d.Tail.append(fd);
+                continue;
+            }
+            if (r[2].toInt() != d.Fields.size() + 1)
+                continue; // fields come in order; a gap would shift every name after it
             d.Fields.append(fd);
         }
     }

@@ -24,9 +24,11 @@ struct TSentenceDef {
     int RepeatFirst = 0; // fields from RepeatFirst on repeat in groups of RepeatLength
     int RepeatLength = 0;
     QList<TFieldDef> Fields; // index 0 is field 1
+    QList<TFieldDef> Tail;   // fields that may follow the last whole repeated group
 
-    // The definition of data field n (1-based), following a repeated group; nullptr past the end.
-    const TFieldDef *Field(int n) const;
+    // The definition of data field n (1-based) of a sentence with count data fields, following a
+    // repeated group and its tail; nullptr past the end.
+    const TFieldDef *Field(int n, int count) const;
 };
 
 // The sentence definitions and talker names, read once from the compiled-in data files.

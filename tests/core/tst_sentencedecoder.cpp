@@ -110,7 +110,7 @@ void TestSentenceDecoder::sentences_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("sentenceName");
-    QTest::addColumn<QStringList>("checks"); // "field number|value|meaning"
+    QTest::addColumn<QStringList>("checks"); // "field number|value|meaning[|name]"
     QTest::addColumn<QString>("summary");
 
     auto row = [](const char *name, const QByteArray &body, const char *title, QStringList checks, const char *summary) {
@@ -129,6 +129,7 @@ void TestSentenceDecoder::sentences_data()
         "fix 3 PDOP 2.5");
     row("GSV", "GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45", "GNSS satellites in view",
         {"3|08|", "16|14|", "19|45|"}, "08 satellites in view");
+    row("GSV with signal ID", "GPGSV,3,3,09,12,07,344,39,1", "GNSS satellites in view", {"4|12||Satellite (PRN)", "8|1||Signal ID"}, "09 satellites in view");
     row("HDG", "HCHDG,98.3,0.0,E,12.6,W", "Heading, deviation and variation", {"5|W|W = west"}, "98.3 sensor, var 12.6 W");
     row("HDT", "HEHDT,274.07,T", "Heading, true", {"1|274.07|"}, "274.07 T");
     row("HDM", "HCHDM,238.5,M", "Heading, magnetic", {"1|238.5|"}, "238.5 M");
@@ -186,6 +187,8 @@ void TestSentenceDecoder::sentences()
         QVERIFY2(n >= 1 && n <= d.Fields.size(), qPrintable(c));
         const TDecodedField &f = d.Fields[n - 1];
         QVERIFY(!f.Name.isEmpty());
+        if (p.size() > 3)
+            QCOMPARE(f.Name, p[3]);
         QCOMPARE(f.Value, p[1]);
         QCOMPARE(f.Meaning, p[2]);
     }
