@@ -4,6 +4,7 @@
 #include "core/ConfigFile.h"
 #include "core/Session.h"
 #include "core/VersionCheck.h"
+#include "app/cli/Stats.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -222,7 +223,8 @@ int main(int argc, char *argv[])
         "Commands:\n"
         "  backup FILE   read the device's configuration and save it to FILE\n"
         "  restore FILE  send the configuration in FILE to the device and check it\n"
-        "  diff FILE     show what FILE would change in the device\n\n"
+        "  diff FILE     show what FILE would change in the device\n"
+        "  stats FILE    statistics of a recorded NMEA file, per address and source (no device)\n\n"
         "Exit status: 0 on success (diff: no differences), 1 on failure (diff: differences),\n"
         "2 when diff could not compare."));
     parser.addHelpOption();
@@ -242,6 +244,8 @@ int main(int argc, char *argv[])
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
+    if (command == QLatin1String("stats") && args.size() == 2)
+        return RunStats(args.at(1));
     const int trouble = command == QLatin1String("diff") ? ExitTrouble : ExitFailed;
     if (args.size() != 2 || !(command == QLatin1String("backup") || command == QLatin1String("restore")
                               || command == QLatin1String("diff"))) {
