@@ -1,0 +1,59 @@
+// The client against hostile input: address texts that other readers take for another host.
+#include "TestEnv.h"
+#include "XPortSimThread.h"
+
+#include "core/XPort.h"
+
+#include <QTest>
+
+class TestXPortReview : public QObject {
+    Q_OBJECT
+    TIsolatedSettings Settings;
+
+private slots:
+    // Two modules on one port, at 127.0.0.10 and 127.0.0.8. Qt's own reader takes "010" for
+    // octal 8 and fills in short or numeric forms, so a text that names 127.0.0.10 to the eye
+    // could reach the module at 127.0.0.8. Such a text reaches no module at all.
+    void hostTextMeansOneAddress_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("reached"); // last byte of the module that answers; 0 for none
+        QTest::newRow("plain") << "127.0.0.8" << 8;
+        QTest::newRow("blanks around") << " 127.0.0.10 " << 10;
+        QTest::newRow("leading zero") << "127.0.0.010" << 0;
+        QTest::newRow("octal first") << "0177.0.0.8" << 0;
+        QTest::newRow("short form") << "127.8" << 0;
+        QTest::newRow("three parts") << "127.0.8" << 0;
+        QTest::newRow("one number") << "2130706440" << 0;
+        QTest::newRow("hexadecimal") << "0x7f.0.0.8" << 0;
+        QTest::newRow("blank inside") << "127.0. 0.8" << 0;
+        QTest::newRow("empty") << "  " << 0;
+    }
+    void hostTextMeansOneAddress()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, reached);
+        TXPortSimThread ten(QHostAddress(QStringLiteral("127.0.0.10")));
+        QVERIFY(ten.Port() != 0);
+        TXPortSimThread eight(QHostAddress(QStringLiteral("127.0.0.8")), ten.Port());
+        QVERIFY(eight.Port() == ten.Port());
+        ten.Run([](SimXPort &s) { s.Setup[7] = 10; });
+        eight.Run([](SimXPort &s) { s.Setup[7] = 8; });
+        TXPort x;
+        TXPortSetup record{};
+        QCOMPARE(x.ReadSetupRecord(host, record), reached != 0);
+        if (reached != 0)
+            QCOMPARE(int(record[7]), reached); // each module's own address
+        QCOMPARE(x.TryConnect(host, 200), reached != 0);
+        x.Disconnect();
+        QVERIFY(!x.WriteSetupRecord(host, TXPortSetup{}, false) || reached != 0);
+        const int readsTen = ten.Get<int>([](SimXPort &s) { return s.SetupReads; });
+        const int readsEight = eight.Get<int>([](SimXPort &s) { return s.SetupReads; });
+        QCOMPARE(readsTen, reached == 10 ? 1 : 0);
+        QCOMPARE(readsEight, reached == 8 ? 1 : 0);
+        QCOMPARE(eight.Get<int>([](SimXPort &s) { return int(s.Stores.size()); }), reached == 8 ? 1 : 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXPortReview)
+#include "tst_xport_review.moc"
