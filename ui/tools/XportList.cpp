@@ -161,8 +161,8 @@ QString TXPortListDlg::SelectedMAC() const
 
 void TXPortListDlg::lbxIPListClick()
 {
-    if (selectedLine(lbxIPList))
-        EnableChoice(true);
+    // A selection taken back (Ctrl+click) leaves no module for OK or the other buttons.
+    EnableChoice(selectedLine(lbxIPList) != nullptr);
 }
 
 void TXPortListDlg::lbxIPListDblClick()

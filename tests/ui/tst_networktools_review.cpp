@@ -1,0 +1,108 @@
+// The network dialogs tried as a careless user and a hostile module would, against the simulated
+// module on loopback.
+#include "FormFixture.h"
+#include "QvlTest.h"
+#include "RecordingUi.h"
+#include "TestEnv.h"
+#include "XPortSimThread.h"
+
+#include "ui/MainForm.h"
+#include "ui/tools/Network.h"
+#include "ui/tools/XportList.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// Runs act once the modal dialog that start opens is up, then lets start return.
+template <typename Start, typename Act> void whileModal(Start start, Act act)
+{
+    QTimer::singleShot(0, [act] { act(); });
+    start();
+}
+
+struct Rig {
+    TIsolatedSettings settings;
+    TXPortSimThread module;
+    TRecordingUi ui;
+    TMainForm form{&ui};
+    Rig()
+    {
+        form.CreateOtherWindows();
+        TXPort::DefaultOptions().Adapters = [] { return QList<TAdapter>{}; };
+        form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+    }
+    int setupReads() { return module.Get<int>([](SimXPort &s) { return s.SetupReads; }); }
+};
+
+} // namespace
+
+class TestNetworkToolsReview : public QObject {
+    Q_OBJECT
+private slots:
+    // Taking the selection back (Ctrl+click) leaves nothing to choose: OK must not hand an empty
+    // address to the main window, nor the other buttons act on no module.
+    void deselectedLineDisablesTheChoice()
+    {
+        Rig rig;
+        TXPortListDlg *dlg = rig.form.XPortListDlg;
+        bool okAfterSelect = false, okAfterDeselect = true, resetAfterDeselect = true, changeAfterDeselect = true;
+        whileModal([&] { rig.form.miSearchClick(); },
+                   [&] {
+                       QCOMPARE(dlg->lbxIPList->count(), 1);
+                       QListWidget *list = dlg->lbxIPList;
+                       const QPoint at = list->visualItemRect(list->item(0)).center();
+                       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                       okAfterSelect = dlg->btnOK->isEnabled();
+                       QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+                       QVERIFY(list->selectedItems().isEmpty());
+                       okAfterDeselect = dlg->btnOK->isEnabled();
+                       resetAfterDeselect = dlg->btnReset->isEnabled();
+                       changeAfterDeselect = dlg->btnChangeIP->isEnabled();
+                       dlg->btnOK->click(); // a disabled button ignores this
+                       if (dlg->isVisible())
+                           dlg->btnCancel->click();
+                   });
+        QVERIFY(okAfterSelect);
+        QVERIFY(!okAfterDeselect);
+        QVERIFY(!resetAfterDeselect);
+        QVERIFY(!changeAfterDeselect);
+        QCOMPARE(rig.form.edtMuxIP->text(), QStringLiteral("127.0.0.1"));
+    }
+
+    // The address typed in the main window is what Network Setup talks to: texts that Qt would
+    // read as another address (or fill in) reach no module.
+    void networkSetupTakesTheAddressAsShown_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("plain") << "127.0.0.1" << true;
+        QTest::newRow("short form") << "127.1" << false;
+        QTest::newRow("leading zeros") << "127.000.000.001" << false;
+        QTest::newRow("one number") << "2130706433" << false;
+    }
+    void networkSetupTakesTheAddressAsShown()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, reached);
+        Rig rig;
+        rig.form.edtMuxIP->setText(typed);
+        TNetworkDlg *dlg = rig.form.NetworkDlg;
+        bool okEnabled = false;
+        whileModal([&] { rig.form.miNetworkSetupClick(); },
+                   [&] {
+                       okEnabled = dlg->btnOK->isEnabled();
+                       if (dlg->isVisible())
+                           dlg->btnCancel->click();
+                   });
+        QCOMPARE(okEnabled, reached);
+        QCOMPARE(rig.setupReads(), reached ? 1 : 0);
+        QCOMPARE(rig.ui.Texts(), reached ? QStringList{} : QStringList{"Cannot connect to Kestrimo"});
+    }
+};
+
+QVL_TEST_MAIN(TestNetworkToolsReview)
+#include "tst_networktools_review.moc"
