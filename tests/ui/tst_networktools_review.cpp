@@ -4,6 +4,7 @@
 #include "QvlTest.h"
 #include "RecordingUi.h"
 #include "TestEnv.h"
+#include "WhileModal.h"
 #include "XPortSimThread.h"
 
 #include "ui/MainForm.h"
@@ -16,13 +17,6 @@
 #include <QTimer>
 
 namespace {
-
-// Runs act once the modal dialog that start opens is up, then lets start return.
-template <typename Start, typename Act> void whileModal(Start start, Act act)
-{
-    QTimer::singleShot(0, [act] { act(); });
-    start();
-}
 
 struct Rig {
     TIsolatedSettings settings;
