@@ -7,10 +7,12 @@
 #include "WhileModal.h"
 #include "XPortSimThread.h"
 
+#include "core/ConfigSentences.h"
 #include "ui/MainForm.h"
 #include "ui/tools/Network.h"
 #include "ui/tools/XportList.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -65,6 +67,39 @@ private slots:
         QVERIFY(!resetAfterDeselect);
         QVERIFY(!changeAfterDeselect);
         QCOMPARE(rig.form.edtMuxIP->text(), QStringLiteral("127.0.0.1"));
+    }
+
+    // The module restarts as soon as it has stored, and with it goes the multiplexer's channel
+    // through it: the option word that the view filter changed must reach the device before.
+    void viewFilterIsUndoneBeforeTheModuleRestarts()
+    {
+        Rig rig;
+        TLoopbackDevice device;
+        QVERIFY(ConnectToLoopback(rig.form, device));
+        rig.form.TimeOutTimer->stop();
+        rig.form.CommandState = 0;
+        rig.form.cbViewFilter->setCurrentIndex(2);
+        rig.form.cbViewFilterChange();
+        QTRY_VERIFY(!device.Lines.isEmpty() && device.Lines.last().startsWith("$PZRTOP,C,"));
+        device.Lines.clear();
+        const QByteArray options = "$" + ConfigCmd::Options(rig.form.Config.Options) + "\r\n";
+        // What was sent before the store is still read; then the connection goes.
+        rig.module.Run([&](SimXPort &s) {
+            QObject::connect(&s, &SimXPort::changed, &device, [&device, options] {
+                QTest::qWaitFor([&] { return device.Lines.contains(options); }, 500);
+                device.Drop();
+            });
+        });
+        TNetworkDlg *dlg = rig.form.NetworkDlg;
+        whileModal([&] { rig.form.miNetworkSetupClick(); },
+                   [&] {
+                       dlg->edtPort->setText(QStringLiteral("2000"));
+                       dlg->btnOK->click();
+                   });
+        QCOMPARE(rig.module.Get<int>([](SimXPort &s) { return int(s.Stores.size()); }), 1);
+        QVERIFY(!rig.form.ChannelOpen());
+        QVERIFY(device.Lines.contains(options));
+        QCOMPARE(rig.form.ViewFilter, 0);
     }
 
     // The address typed in the main window is what Network Setup talks to: texts that Qt would

@@ -209,6 +209,8 @@ int TNetworkDlg::btnOKClick()
         Ui->ShowMessage(QStringLiteral("Invalid IP address, network mask or port number entered"));
         return Accepted;
     }
+    if (BeforeStore)
+        BeforeStore();
     bool stored = false;
     {
         TWaitCursor wait;
