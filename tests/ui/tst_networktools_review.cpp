@@ -10,6 +10,7 @@
 #include "core/ConfigSentences.h"
 #include "ui/MainForm.h"
 #include "ui/tools/Network.h"
+#include "ui/tools/ProgressForm.h"
 #include "ui/tools/XportList.h"
 
 #include <QComboBox>
@@ -100,6 +101,53 @@ private slots:
         QVERIFY(!rig.form.ChannelOpen());
         QVERIFY(device.Lines.contains(options));
         QCOMPARE(rig.form.ViewFilter, 0);
+    }
+
+    // The dialogs wait for the restarting module with the window's messages running, so the user
+    // can close the dialog (its close button, Alt+F4) in the middle of the wait: what follows the
+    // wait must not need what closing took away.
+    void closingDuringTheWait_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("network settings") << "network";
+        QTest::newRow("factory reset") << "reset";
+    }
+    void closingDuringTheWait()
+    {
+        QFETCH(QString, dialog);
+        Rig rig;
+        rig.ui.Answers.enqueue(true); // yes, reset
+        QDialog *shown = nullptr;
+        auto closeOnceWaiting = [&](QDialog *dlg) {
+            QTimer::singleShot(0, dlg, [dlg] { dlg->close(); });
+        };
+        if (dialog == "network") {
+            TNetworkDlg *dlg = rig.form.NetworkDlg;
+            shown = dlg;
+            whileModal([&] { rig.form.miNetworkSetupClick(); },
+                       [&] {
+                           dlg->edtPort->setText(QStringLiteral("2000"));
+                           closeOnceWaiting(dlg);
+                           dlg->btnOK->click();
+                           if (dlg->isVisible())
+                               dlg->btnCancel->click();
+                       });
+            QCOMPARE(rig.module.Get<int>([](SimXPort &s) { return int(s.Stores.size()); }), 1);
+        } else {
+            TXPortListDlg *dlg = rig.form.XPortListDlg;
+            shown = dlg;
+            whileModal([&] { rig.form.miSearchClick(); },
+                       [&] {
+                           dlg->lbxIPList->setCurrentRow(0);
+                           closeOnceWaiting(dlg);
+                           dlg->btnReset->click();
+                           if (dlg->isVisible())
+                               dlg->btnCancel->click();
+                       });
+            QCOMPARE(rig.module.Get<int>([](SimXPort &s) { return s.DefaultBlocks; }), 1);
+        }
+        QVERIFY(!shown->isVisible());
+        QVERIFY(!rig.form.Progress->isVisible());
     }
 
     // The address typed in the main window is what Network Setup talks to: texts that Qt would

@@ -70,6 +70,9 @@ protected:
 
 private:
     void EnableSettings(bool enable);
+    // True while the store and the wait for the module run: the window's messages run in
+    // between, and a close then would take the client away from under them.
+    bool Busy = false;
     TUiServices *Ui = nullptr;
     TProgress *Progress = nullptr;
 };
