@@ -53,6 +53,33 @@ private slots:
         QCOMPARE(readsEight, reached == 8 ? 1 : 0);
         QCOMPARE(eight.Get<int>([](SimXPort &s) { return int(s.Stores.size()); }), reached == 8 ? 1 : 0);
     }
+
+    // One module reached through two adapters answers on both: it is one module, listed once,
+    // and its way in is the adapter that it answered on first.
+    void moduleSeenOnTwoAdaptersIsListedOnce()
+    {
+        TXPortSimThread module(QHostAddress(QStringLiteral("127.0.0.2")));
+        QVERIFY(module.Port() != 0);
+        TXPortOptions o = TXPort::DefaultOptions();
+        o.Broadcast.clear();
+        o.Adapters = [] {
+            QList<TAdapter> list;
+            for (const char *name : {"eth0", "wlan0"}) {
+                TAdapter a;
+                a.Name = QString::fromLatin1(name);
+                ParseIPv4(name[0] == 'e' ? QStringLiteral("127.0.0.3") : QStringLiteral("127.0.0.4"), a.Address);
+                a.PrefixLength = 32;
+                ParseIPv4(QStringLiteral("127.0.0.2"), a.Broadcast); // both lead to the module
+                list << a;
+            }
+            return list;
+        };
+        TXPort x(o);
+        QCOMPARE(x.FindDevices(), 1);
+        QCOMPARE(x.FoundDevices, QStringList{"127.0.0.2  (00-20-4A-C9-19-08)"});
+        QCOMPARE(module.Get<int>([](SimXPort &s) { return s.SearchReplies; }), 2);
+        QVERIFY(x.Found.first().Via != 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestXPortReview)
