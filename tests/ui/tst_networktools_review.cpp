@@ -72,9 +72,18 @@ private slots:
 
     // The module restarts as soon as it has stored, and with it goes the multiplexer's channel
     // through it: the option word that the view filter changed must reach the device before.
+    void viewFilterIsUndoneBeforeTheModuleRestarts_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("stored") << false;
+        // The channel is closed all the same, and the main window says so.
+        QTest::newRow("store refused") << true;
+    }
     void viewFilterIsUndoneBeforeTheModuleRestarts()
     {
+        QFETCH(bool, refused);
         Rig rig;
+        rig.module.Run([&](SimXPort &s) { s.faults().RefuseStore = refused; });
         TLoopbackDevice device;
         QVERIFY(ConnectToLoopback(rig.form, device));
         rig.form.TimeOutTimer->stop();
@@ -97,10 +106,12 @@ private slots:
                        dlg->edtPort->setText(QStringLiteral("2000"));
                        dlg->btnOK->click();
                    });
-        QCOMPARE(rig.module.Get<int>([](SimXPort &s) { return int(s.Stores.size()); }), 1);
+        QCOMPARE(rig.module.Get<int>([](SimXPort &s) { return int(s.Stores.size()); }), refused ? 0 : 1);
         QVERIFY(!rig.form.ChannelOpen());
-        QVERIFY(device.Lines.contains(options));
+        QTRY_VERIFY(device.Lines.contains(options));
         QCOMPARE(rig.form.ViewFilter, 0);
+        QCOMPARE(rig.form.btnConnect->text(), QStringLiteral("Connect"));
+        QVERIFY(!rig.form.btnReadConfig->isEnabled());
     }
 
     // The dialogs wait for the restarting module with the window's messages running, so the user
