@@ -362,7 +362,9 @@ int TXPort::FindDevices()
     for (;;) {
         bool any = false;
         for (const Target &t : targets) {
-            while (t.Socket->hasPendingDatagrams()) {
+            // Checked per datagram: answers that come faster than they are read would keep
+            // this loop, and the search, going for as long as they come.
+            while (!end.hasExpired() && t.Socket->hasPendingDatagrams()) {
                 any = true;
                 const QNetworkDatagram d = t.Socket->receiveDatagram();
                 if (d.data().size() != XPortSearchReplySize)

@@ -4,7 +4,12 @@
 
 #include "core/XPort.h"
 
+#include <QNetworkDatagram>
 #include <QTest>
+#include <QUdpSocket>
+
+#include <atomic>
+#include <thread>
 
 class TestXPortReview : public QObject {
     Q_OBJECT
@@ -79,6 +84,53 @@ private slots:
         QCOMPARE(x.FoundDevices, QStringList{"127.0.0.2  (00-20-4A-C9-19-08)"});
         QCOMPARE(module.Get<int>([](SimXPort &s) { return s.SearchReplies; }), 2);
         QVERIFY(x.Found.first().Via != 0);
+    }
+
+    // A hostile sender answers the search without pause, each answer with another MAC. The
+    // search still ends after its time-out, while the answers keep coming.
+    void searchEndsUnderAFloodOfAnswers()
+    {
+        std::atomic<quint16> port{0};
+        std::atomic<bool> stop{false}, flooding{false};
+        std::atomic<int> sent{0};
+        std::thread flooder([&] {
+            QUdpSocket socket;
+            if (!socket.bind(QHostAddress(QHostAddress::LocalHost), 0))
+                return;
+            port = socket.localPort();
+            if (!socket.waitForReadyRead(5000))
+                return;
+            const QNetworkDatagram query = socket.receiveDatagram();
+            QByteArray reply = XPortHeader(XPortCode::SearchReply) + QByteArray(26, '\0');
+            flooding = true;
+            // At most ten seconds, far beyond the search's time-out.
+            QDeadlineTimer end(10000);
+            for (quint32 n = 0; !stop && !end.hasExpired(); ++n) {
+                for (int i = 0; i < 4; ++i)
+                    reply[26 + i] = char(n >> (24 - 8 * i));
+                if (socket.writeDatagram(reply, query.senderAddress(), quint16(query.senderPort())) > 0)
+                    ++sent;
+            }
+            flooding = false;
+        });
+        struct Joiner {
+            std::thread &t;
+            std::atomic<bool> &stop;
+            ~Joiner() { stop = true; t.join(); }
+        } joiner{flooder, stop};
+        QTRY_VERIFY(port != 0);
+        TXPortOptions o = TXPort::DefaultOptions();
+        o.Broadcast = QStringLiteral("127.0.0.1");
+        o.Adapters = [] { return QList<TAdapter>{}; };
+        o.Port = port;
+        o.SearchTimeoutMs = 150;
+        TXPort x(o);
+        x.FindDevices();
+        const bool stillFlooding = flooding;
+        stop = true;
+        QVERIFY2(stillFlooding, qPrintable(QStringLiteral("the search waited for %1 answers to stop, listing %2")
+                                              .arg(int(sent)).arg(x.FoundDevices.size())));
+        QVERIFY(x.FoundDevices.size() > 0);
     }
 };
 
