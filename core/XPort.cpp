@@ -362,7 +362,9 @@ int TXPort::FindDevices()
     for (;;) {
         bool any = false;
         for (const Target &t : targets) {
-            while (t.Socket->hasPendingDatagrams()) {
+            // Checked per datagram: answers that come faster than they are read would keep
+            // this loop, and the search, going for as long as they come.
+            while (!end.hasExpired() && t.Socket->hasPendingDatagrams()) {
                 any = true;
                 const QNetworkDatagram d = t.Socket->receiveDatagram();
                 if (d.data().size() != XPortSearchReplySize)
@@ -402,9 +404,22 @@ int TXPort::FindDevices()
 bool TXPort::Connect(const QString &host, int timeoutMs)
 {
     TcpClient->abort();
-    if (host.trimmed().isEmpty())
+    const QString text = host.trimmed();
+    if (text.isEmpty())
         return false;
-    TcpClient->connectToHost(host.trimmed(), FOptions.Port);
+    quint32 ip = 0;
+    if (ParseIPv4(text, ip)) {
+        TcpClient->connectToHost(QHostAddress(ip), FOptions.Port);
+    } else {
+        // Qt's reader takes "010" for octal and fills in short forms ("127.1"): such a text would
+        // reach another host than the one it shows, so any IPv4-like text must be strict.
+        const bool numeric = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return (c.isDigit() && c.unicode() < 128) || c == QLatin1Char('.') || c == QLatin1Char(' ');
+        });
+        if (numeric || QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol)
+            return false;
+        TcpClient->connectToHost(text, FOptions.Port);
+    }
     return TcpClient->waitForConnected(timeoutMs);
 }
 

@@ -4,6 +4,7 @@
 #include "QvlTest.h"
 #include "RecordingUi.h"
 #include "TestEnv.h"
+#include "WhileModal.h"
 #include "XPortSimThread.h"
 
 #include "core/ConfigSentences.h"
@@ -30,13 +31,6 @@ QByteArray searchReply(quint8 last)
     QByteArray r = XPortHeader(XPortCode::SearchReply) + QByteArray(26, '\0');
     r.replace(24, 6, QByteArray::fromHex("00204AC919") + char(last));
     return r;
-}
-
-// Runs act once the modal dialog that start opens is up, then lets start return.
-template <typename Start, typename Act> void whileModal(Start start, Act act)
-{
-    QTimer::singleShot(0, [act] { act(); });
-    start();
 }
 
 struct Rig {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -209,6 +210,9 @@ int TNetworkDlg::btnOKClick()
         Ui->ShowMessage(QStringLiteral("Invalid IP address, network mask or port number entered"));
         return Accepted;
     }
+    const QScopedValueRollback busy(Busy, true);
+    if (BeforeStore)
+        BeforeStore();
     bool stored = false;
     {
         TWaitCursor wait;
@@ -244,6 +248,9 @@ int TNetworkDlg::btnOKClick()
 
 void TNetworkDlg::done(int result)
 {
+    // The dialog closes by itself once the module is back.
+    if (Busy)
+        return;
     if (!CloseAllowed) {
         CloseAllowed = true;
         return;

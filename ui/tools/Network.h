@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -57,6 +58,9 @@ public:
     QString HostAddress;
     bool CloseAllowed = true;
     bool IpEdited = false;
+    // Runs once the input is good and just before the store: the module restarts when it has
+    // stored, and every connection through it goes with it.
+    std::function<void()> BeforeStore;
 
 public slots:
     void done(int result) override;
@@ -66,6 +70,9 @@ protected:
 
 private:
     void EnableSettings(bool enable);
+    // True while the store and the wait for the module run: the window's messages run in
+    // between, and a close then would take the client away from under them.
+    bool Busy = false;
     TUiServices *Ui = nullptr;
     TProgress *Progress = nullptr;
 };

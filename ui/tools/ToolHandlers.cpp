@@ -103,9 +103,17 @@ void TMainForm::miAssignIPClick()
 void TMainForm::miNetworkSetupClick()
 {
     NetworkDlg->HostAddress = edtMuxIP->text();
-    if (NetworkDlg->exec() != QDialog::Accepted)
+    // What the view filter or a route capture changed in the device goes back before the store,
+    // as Disconnect does: the module restarts once it has stored, and nothing reaches the device
+    // through it any more.
+    NetworkDlg->BeforeStore = [this] {
+        if (ChannelOpen() && (ViewFilter > 0 || CommandState == 2))
+            CloseChannel();
+    };
+    const int result = NetworkDlg->exec();
+    NetworkDlg->BeforeStore = nullptr;
+    if (result != QDialog::Accepted)
         return;
-    // As Disconnect does: the view filter's TAG setting goes back to the device first.
     if (ChannelOpen())
         CloseChannel();
     else

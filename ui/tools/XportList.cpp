@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 TXPortListDlg::TXPortListDlg(QWidget *parent)
@@ -101,6 +102,10 @@ void TXPortListDlg::FormShow()
 
 void TXPortListDlg::done(int result)
 {
+    // The window's messages run during the wait for a restarting module; a close then would
+    // take the client away from under it. The list shows the module again soon after.
+    if (Busy)
+        return;
     XPort.reset();
     QDialog::done(result);
 }
@@ -161,8 +166,8 @@ QString TXPortListDlg::SelectedMAC() const
 
 void TXPortListDlg::lbxIPListClick()
 {
-    if (selectedLine(lbxIPList))
-        EnableChoice(true);
+    // A selection taken back (Ctrl+click) leaves no module for OK or the other buttons.
+    EnableChoice(selectedLine(lbxIPList) != nullptr);
 }
 
 void TXPortListDlg::lbxIPListDblClick()
@@ -179,6 +184,7 @@ void TXPortListDlg::btnResetClick()
         return;
     bool restored = false;
     {
+        const QScopedValueRollback busy(Busy, true);
         TWaitCursor wait;
         // A module that cannot be reached throws; the general error report shows its text.
         restored = XPort->RestoreFactorySetup(SelectedIP());

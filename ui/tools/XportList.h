@@ -56,6 +56,8 @@ protected:
 
 private:
     void EnableChoice(bool enable);
+    // True while a factory reset and the wait for the module run (see done()).
+    bool Busy = false;
     void ChangeIP(const QString &mac, const QString &suggestedIP);
 
     TUiServices *Ui = nullptr;
