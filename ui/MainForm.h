@@ -327,6 +327,8 @@ public:
     // Loads a file through LoadConfigFile; a file the user chose becomes ConfigFileName, a backup
     // does not (so that "Save Configuration" never writes into the backup folder).
     void LoadChosenFile(const QString &path, bool isBackup);
+    // Asks before a backup replaces the device's configuration; warns when it is another device's.
+    bool ConfirmRestore(const QString &path);
     // Fills the compare dialog with what path would change in the device.
     void ShowComparison(const QString &path);
     void SetConfigFileName(const QString &path);

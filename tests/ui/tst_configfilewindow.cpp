@@ -221,14 +221,34 @@ void TestConfigFileWindow::loadMessages_data()
     QTest::addColumn<bool>("sends");
     QTest::newRow("route ZZ") << QByteArray("[Configuration]\r\nRoute Inputs to Out1=ZZ\r\nBaud In1=2\r\n")
                               << QStringList{"Error reading default route from INI file"} << true;
+    // A routing row that cannot be read would leave the device with the rows before it: nothing goes.
     QTest::newRow("options and routing")
-        << QByteArray("[Configuration]\r\nOptions=x\r\n[Filter/Routing]\r\nR0=GPRMC,QQ,0,30,255\r\n")
-        << QStringList{"Error reading options from INI file", "Error reading routing table from INI file"} << true;
-    QTest::newRow("too few fields") << QByteArray("[ModBus]\r\nR0=1,2\r\n")
+        << QByteArray("[Configuration]\r\nOptions=x\r\nBaud In1=4\r\n[Filter/Routing]\r\nR0=GPRMC,01,0,30,255\r\n"
+                      "R1=GPGGA,QQ,0,30,255\r\n")
+        << QStringList{"Error reading options from INI file",
+                       "Error reading routing table from INI file:\rR1=GPGGA,QQ,0,30,255\rThe configuration was not sent."}
+        << false;
+    QTest::newRow("divisor above 255")
+        << QByteArray("[Filter/Routing]\r\nR0=GPRMC,01,256,30,255\r\n")
+        << QStringList{"Error reading routing table from INI file:\rR0=GPRMC,01,256,30,255\rThe configuration was not sent."}
+        << false;
+    QTest::newRow("unquoted blank in a Modbus field")
+        << QByteArray("[Configuration]\r\nBaud In1=4\r\n[ModBus]\r\nR0=1,100,H,F,R,1,C,C,ENGINE 1\r\n")
+        << QStringList{"The row \"R0=1,100,H,F,R,1,C,C,ENGINE 1\" of section [ModBus] of the INI file has a blank "
+                       "inside a field that is not in double quotes; the configuration was not sent"}
+        << false;
+    QTest::newRow("too few fields") << QByteArray("[Configuration]\r\nBaud In1=4\r\n[Filter/Routing]\r\n"
+                                                  "R0=GPRMC,01,0,30,255\r\n[ModBus]\r\nR0=1,2\r\n")
                                     << QStringList{"Too few fields in the row \"R0=1,2\" of section [ModBus] of the "
                                                    "INI file; the configuration was not sent"}
                                     << false;
-    QTest::newRow("no sections") << QByteArray("just text\r\n") << QStringList{} << true;
+    // A notes file is no configuration: sending it would put every setting at its default and empty
+    // the tables.
+    QTest::newRow("no sections") << QByteArray("just text\r\nand notes\r\n")
+                                 << QStringList{"%path% is no Kestrimo configuration file; nothing was sent"} << false;
+    QTest::newRow("other sections only") << QByteArray("[Notes]\r\nboat=Ariel\r\n")
+                                         << QStringList{"%path% is no Kestrimo configuration file; nothing was sent"}
+                                         << false;
     QTest::newRow("binary") << QByteArray("\x7f" "ELF\0\0\1\2", 8) << QStringList{"binary"} << false;
 }
 
@@ -241,8 +261,19 @@ void TestConfigFileWindow::loadMessages()
     QVERIFY(rig.ConnectAndRead());
     const QString path = dir.filePath("case.ini");
     writeFile(path, file);
+    messages.replaceInStrings("%path%", QDir::toNativeSeparators(path));
+    // The window holds a routing row of its own; a load that stops leaves it and the model alone.
+    TDeviceTables own;
+    own.Routes << TRouteRow{"HCHDG", 0x02, 5, 0x02, 255};
+    rig.form.FillGridsFromTables(own);
+    const TDeviceConfig before = rig.form.Config;
     rig.ui.FileNames.enqueue(path);
     const QList<QByteArray> sent = rig.SentBy([&] { rig.form.miLoadConfigClick(); });
+    if (!sends) {
+        QCOMPARE(ConfigurationCommands(rig.form.Config), ConfigurationCommands(before));
+        QCOMPARE(rig.form.TablesFromGrids().Routes.size(), 1);
+        QCOMPARE(rig.form.TablesFromGrids().Routes[0].Sentence, QString("HCHDG"));
+    }
     if (messages == QStringList{"binary"}) {
         QCOMPARE(rig.ui.Texts().size(), 1);
         QCOMPARE(rig.ui.Texts()[0], "Cannot read file \"" + QDir::toNativeSeparators(path) + "\". It is not a text file.");
@@ -356,6 +387,18 @@ void TestConfigFileWindow::backupAndRestore()
     QVERIFY(dlg && dlg->isVisible());
     QCOMPARE(dlg->lvBackups->topLevelItemCount(), 2);
     QCOMPARE(dlg->lvBackups->topLevelItem(0)->text(1), QString("K3-20417"));
+    // The window asks first, naming the device, its serial number and the backup's time; No sends
+    // nothing.
+    QVERIFY(rig.SentBy([&] { dlg->btnRestore->click(); }).isEmpty());
+    QCOMPARE(rig.ui.Messages.size(), 1);
+    QCOMPARE(rig.ui.Messages[0].Kind, QString("question"));
+    QVERIFY2(rig.ui.Messages[0].Text.startsWith("Send the backup of Kestrimo-3 K3-20417 taken "
+                                                + BackupTimeText(backups[0].Time)),
+             qPrintable(rig.ui.Messages[0].Text));
+    QVERIFY(!rig.ui.Messages[0].Text.contains("serial number"));
+    rig.ui.Clear();
+    rig.form.miRestoreBackupClick();
+    rig.ui.Answers.enqueue(true);
     const QList<QByteArray> sent = rig.SentBy([&] { dlg->btnRestore->click(); });
     QCOMPARE(sent.mid(0, 10), configCommands(asRead));
     // A backup never becomes the file that "Save Configuration" writes to.

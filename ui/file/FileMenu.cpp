@@ -47,13 +47,17 @@ void TMainForm::LoadConfigFile(const QString &path)
         Ui->Error(e.text());
         return;
     }
+    // Into a copy: a read that stops must leave nothing of the file in the model or the grids,
+    // where the next option click or "Store List" would send it.
+    TDeviceConfig config = Config;
     TDeviceTables tables;
-    const TConfigRead read = ConfigFile::Read(file, Config, tables);
-    FillGridsFromTables(tables); // empties the grids first
+    const TConfigRead read = ConfigFile::Read(file, config, tables);
     for (const QString &message : read.Messages)
         Ui->ShowMessage(message);
     if (read.Stopped)
         return;
+    Config = config;
+    FillGridsFromTables(tables); // empties the grids first
     UpdateWindow();
     SendConfiguration();
 }
@@ -64,8 +68,14 @@ void TMainForm::SaveConfigFile(const QString &path)
         return;
     TProfileFile file(path);
     file.Load();
-    ConfigFile::Write(file, Config, identityOf(*this), TablesFromGrids());
+    const TDeviceTables tables = TablesFromGrids();
+    ConfigFile::Write(file, Config, identityOf(*this), tables);
     file.Save();
+    const QStringList odd = ConfigFile::ValuesOutsideRanges(Config, tables);
+    if (!odd.isEmpty())
+        Ui->ShowMessage(QStringLiteral("The multiplexer holds values that this program does not know; they "
+                                       "were saved as the multiplexer holds them:\r")
+                        + odd.join(QLatin1Char('\r')));
 }
 
 void TMainForm::SendConfiguration()
@@ -144,9 +154,28 @@ void TMainForm::LoadChosenFile(const QString &path, bool isBackup)
 {
     if (!ChannelOpen())
         return;
+    if (isBackup && !ConfirmRestore(path))
+        return;
     if (!isBackup)
         SetConfigFileName(path);
     LoadConfigFile(path);
+}
+
+bool TMainForm::ConfirmRestore(const QString &path)
+{
+    const auto entry = ConfigBackup::Describe(path);
+    if (!entry)
+        return true; // the load says what is wrong with the file
+    QString text = QStringLiteral("Send the backup of %1 %2 taken %3 to the connected multiplexer?\r\r"
+                                  "It replaces the multiplexer's configuration and its routing and Modbus "
+                                  "tables.")
+                       .arg(entry->DeviceName, entry->SerialNumber, BackupTimeText(entry->Time));
+    if (entry->SerialNumber != SerialNumber)
+        text += QStringLiteral("\r\rThis backup was taken from serial number %1, but the connected "
+                               "multiplexer has serial number %2.")
+                    .arg(entry->SerialNumber.isEmpty() ? QStringLiteral("(none)") : entry->SerialNumber,
+                         SerialNumber.isEmpty() ? QStringLiteral("(none)") : SerialNumber);
+    return Ui->AskYesNo(text, QStringLiteral("QVL-Config-3"));
 }
 
 void TMainForm::ShowComparison(const QString &path)
