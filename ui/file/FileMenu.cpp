@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QtDebug>
 
@@ -24,7 +25,30 @@ TDeviceIdentity identityOf(const TMainForm &form)
     id.SerialNumber = form.SerialNumber;
     return id;
 }
+// The same rows in the same order, as a file would hold them.
+bool sameTables(const TDeviceTables &a, const TDeviceTables &b)
+{
+    auto rows = [](const TDeviceTables &t) {
+        QStringList out;
+        for (const TRouteRow &r : t.Routes)
+            out << ConfigFile::RouteValue(r);
+        out << QString();
+        for (const TModbusRow &r : t.Modbus)
+            out << ConfigFile::ModbusValue(r);
+        out << QString();
+        for (const TMobRow &r : t.Mob)
+            out << r.Mmsi;
+        return out;
+    };
+    return rows(a) == rows(b);
+}
 } // namespace
+
+void TMainForm::RememberTablesAsRead()
+{
+    TablesAsRead = TablesFromGrids();
+    TablesReadTime = QDateTime::currentDateTime();
+}
 
 void TMainForm::SetConfigFileName(const QString &path)
 {
@@ -60,6 +84,10 @@ void TMainForm::LoadConfigFile(const QString &path)
     FillGridsFromTables(tables); // empties the grids first
     UpdateWindow();
     SendConfiguration();
+    // The device now holds the file's routing and Modbus tables; its MOB list is as it was.
+    const QList<TMobRow> mob = TablesAsRead.Mob;
+    RememberTablesAsRead();
+    TablesAsRead.Mob = mob;
 }
 
 void TMainForm::SaveConfigFile(const QString &path)
@@ -194,9 +222,18 @@ void TMainForm::ShowComparison(const QString &path)
     TDeviceConfig fileConfig = Config;
     TDeviceTables fileTables;
     const TConfigRead read = ConfigFile::Read(file, fileConfig, fileTables);
+    // The device's side is what it holds, as far as the window knows: the settings (every edit
+    // goes out at once) and the tables as read, not grid edits that no "Store List" sent yet.
     QStringList lines;
-    for (const TConfigDifference &d : CompareConfigurations(Config, TablesFromGrids(), fileConfig, fileTables))
-        lines << d.Text();
+    for (const TConfigDifference &d : CompareConfigurations(Config, TablesAsRead, fileConfig, fileTables))
+        lines << d.Text()
+                     + (d.Section == ConfigFile::MobSection
+                            ? QStringLiteral(" (sent only with Store List on the AIS MOB tab)")
+                            : QString());
+    if (!sameTables(TablesFromGrids(), TablesAsRead))
+        lines.prepend(QStringLiteral("The multiplexer's tables as read at %1; the window's tables have changes "
+                                     "not stored since.")
+                          .arg(QLocale().toString(TablesReadTime.time(), QStringLiteral("hh:mm"))));
     if (read.Stopped || !read.Messages.isEmpty()) {
         QStringList notes;
         for (const QString &m : read.Messages)
