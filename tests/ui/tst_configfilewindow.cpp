@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const QList<QByteArray> Answers = {
@@ -111,6 +114,10 @@ private slots:
     void compareWithDevice();
     void backupAndRestore();
     void simulatorRoundTrip();
+    void restoreChecks();
+    void compareTellsWhatALoadDoes();
+    void saveOnFullDisk();
+    void saveTellsOfUnknownValues();
 
 private:
     TIsolatedSettings settings; // also keeps the backups away from the user's
@@ -447,7 +454,7 @@ void TestConfigFileWindow::simulatorRoundTrip()
         lines << dlg->lbDifferences->item(i)->text();
     QVERIFY2(lines.contains("Baud In2: 4800 -> 19200"), qPrintable(lines.join('|')));
     QVERIFY(lines.contains("Filter/Routing: added IIMWV,81,5,01,35"));
-    QVERIFY(lines.contains("AIS MOB: added 235012345"));
+    QVERIFY(lines.contains("AIS MOB: added 235012345 (sent only with Store List on the AIS MOB tab)"));
 
     dlg->btnCompareLoad->click();
     QTRY_COMPARE_WITH_TIMEOUT(sim.tables().Modbus.size(), 1, 10000);
@@ -462,6 +469,131 @@ void TestConfigFileWindow::simulatorRoundTrip()
     QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0, 10000);
     QCOMPARE(form.TablesFromGrids().Modbus.size(), 1);
     QVERIFY(ui.Texts().isEmpty());
+}
+
+// Restore Backup names what it overwrites, warns about another device's backup and refuses a file
+// that holds no configuration.
+void TestConfigFileWindow::restoreChecks()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    TDeviceConfig other;
+    other.BaudIn1 = 4;
+    const QDateTime taken(QDate(2026, 12, 1), QTime(8, 30));
+    ConfigBackup::Write(ConfigBackup::Folder(), other, {QString(), QStringLiteral("Kestrimo-3"), QStringLiteral("K3-99999"), {}},
+                        {}, taken);
+    rig.form.miRestoreBackupClick();
+    TRestoreDlg *dlg = rig.form.findChild<TRestoreDlg *>("RestoreDlg");
+    QVERIFY(dlg);
+    rig.ui.Answers.enqueue(true);
+    const QList<QByteArray> sent = rig.SentBy([&] { dlg->btnRestore->click(); });
+    QCOMPARE(rig.ui.Messages.size(), 1);
+    QCOMPARE(rig.ui.Messages[0].Text,
+             "Send the backup of Kestrimo-3 K3-99999 taken " + BackupTimeText(taken)
+                 + " to the connected multiplexer?\r\rIt replaces the multiplexer's configuration and its routing and "
+                   "Modbus tables.\r\rThis backup was taken from serial number K3-99999, but the connected "
+                   "multiplexer has serial number K3-20417.");
+    QCOMPARE(sent.mid(0, 10), configCommands(other));
+
+    // A notes file in the backup folder is listed, but sends nothing.
+    QDir(ConfigBackup::Folder()).removeRecursively();
+    QDir().mkpath(ConfigBackup::Folder());
+    const QString notes = ConfigBackup::Folder() + "/notes.ini";
+    writeFile(notes, "boat: Ariel\r\nberth 12\r\n");
+    rig.ui.Clear();
+    rig.form.miRestoreBackupClick();
+    QCOMPARE(dlg->lvBackups->topLevelItemCount(), 1);
+    rig.ui.Answers.enqueue(true);
+    QVERIFY(rig.SentBy([&] { dlg->btnRestore->click(); }).isEmpty());
+    QCOMPARE(rig.ui.Texts().size(), 2);
+    QCOMPARE(rig.ui.Texts()[1], QDir::toNativeSeparators(notes) + " is no Kestrimo configuration file; nothing was sent");
+}
+
+// The comparison shows what a load would do: the MOB list waits for its own "Store List", and the
+// device's side is its tables as read, not grid edits that were never stored.
+void TestConfigFileWindow::compareTellsWhatALoadDoes()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    const QString path = dir.filePath("mob.ini");
+    writeFile(path, "[Configuration]\r\nBaud In1=1\r\n[AIS MOB]\r\nR0=970000001\r\n");
+    rig.form.miCompareConfigClick();
+    TCompareDlg *dlg = rig.form.findChild<TCompareDlg *>("CompareDlg");
+    QVERIFY(dlg);
+    auto shown = [&] {
+        QStringList lines;
+        for (int i = 0; i < dlg->lbDifferences->count(); ++i)
+            lines << dlg->lbDifferences->item(i)->text();
+        return lines;
+    };
+    rig.ui.FileNames.enqueue(path);
+    dlg->btnCompareBrowse->click();
+    QVERIFY2(shown().contains("AIS MOB: added 970000001 (sent only with Store List on the AIS MOB tab)"),
+             qPrintable(shown().join('|')));
+    QVERIFY(!shown().join('|').contains("as read at"));
+
+    // A routing row typed into the grid but not stored is not the device's.
+    TDeviceTables typed;
+    typed.Routes << TRouteRow{"GPRMC", 0x01, 0, 0x30, 255};
+    rig.form.FillGridsFromTables(typed);
+    rig.ui.FileNames.enqueue(path);
+    dlg->btnCompareBrowse->click();
+    const QStringList lines = shown();
+    QVERIFY2(lines.value(0).startsWith("The multiplexer's tables as read at "), qPrintable(lines.join('|')));
+    QVERIFY2(lines.value(0).endsWith("; the window's tables have changes not stored since."), qPrintable(lines.value(0)));
+    QVERIFY(!lines.join('|').contains("GPRMC"));
+}
+
+// A file-size limit or a full disk: the save says so and the old file stays whole.
+void TestConfigFileWindow::saveOnFullDisk()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    TDeviceTables tables;
+    for (int i = 0; i < 50; ++i)
+        tables.Routes << TRouteRow{QStringLiteral("GP%1").arg(i), 0x01, 0, 0x30, 255};
+    rig.form.FillGridsFromTables(tables);
+    const QString path = dir.filePath("full.ini");
+    const QByteArray old = "[Configuration]\r\nBaud In1=2\r\n";
+    writeFile(path, old);
+    rlimit saved{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    rig.ui.FileNames.enqueue(path);
+    rig.form.miSaveConfigAsClick();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QCOMPARE(rig.ui.Texts(), QStringList{"Cannot create file \"" + QDir::toNativeSeparators(path) + "\". The disk is full."});
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+}
+
+// What the device holds beyond the program's lists is saved as it is, and the save says so once.
+void TestConfigFileWindow::saveTellsOfUnknownValues()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    TDeviceTables tables;
+    tables.Routes << TRouteRow{"GPRMC", 0x01, 200, 0x30, 255} << TRouteRow{"GPGGA", 0x01, 150, 0x30, 255};
+    rig.form.FillGridsFromTables(tables);
+    rig.form.Config.DevFunc[2] = 40;
+    const QString path = dir.filePath("odd.ini");
+    rig.form.SaveConfigFile(path);
+    QCOMPARE(rig.ui.Texts(), QStringList{"The multiplexer holds values that this program does not know; they were "
+                                         "saved as the multiplexer holds them:\rDevice Function In2 40 lies outside "
+                                         "0..33\rDivisor 200 of routing row 1 (GPRMC) lies outside 0..99\rDivisor 150 "
+                                         "of routing row 2 (GPGGA) lies outside 0..99"});
+    QVERIFY(fileText(path).contains("R0=GPRMC,01,200,30,255\r\n"));
+    // And it loads back whole.
+    rig.ui.Clear();
+    rig.form.EmptyTables();
+    rig.form.LoadConfigFile(path);
+    QVERIFY(rig.ui.Texts().isEmpty());
+    QCOMPARE(rig.form.TablesFromGrids().Routes.value(0).Divisor, quint8(200));
 }
 
 QVL_TEST_MAIN(TestConfigFileWindow)
