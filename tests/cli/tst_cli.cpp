@@ -145,6 +145,9 @@ void TestCli::failures_data()
                                                   << "no such file";
     QTest::newRow("restore notes file, no device") << "restore" << "tcp:127.0.0.1:1" << QByteArray("just notes\nline two\n")
                                                    << false << 1 << "is no Kestrimo configuration file; nothing was sent";
+    // A file written by a version that left blanks unquoted is refused, never sent shifted.
+    QTest::newRow("unquoted blank") << "restore" << "sim" << QByteArray("[ModBus]\nR0=1,100,H,F,R,1,C,C,ENGINE 1\n")
+                                    << false << 1 << "has a blank inside a field that is not in double quotes";
     QTest::newRow("restore notes file") << "restore" << "sim" << QByteArray("[Notes]\nboat=Ariel\n") << false << 1
                                         << "is no Kestrimo configuration file; nothing was sent";
     QTest::newRow("silent device") << "backup" << "sim" << QByteArray() << true << 1 << "does not respond";
