@@ -23,12 +23,12 @@ struct TRun {
 // Runs qvl-cli while the simulator in this thread answers it; setup runs in the child before it
 // starts (a lower file-size limit, another user).
 TRun run(const QStringList &args, const std::function<void()> &setup = {},
-         const std::function<void()> &whileRunning = {})
+         const std::function<void()> &whileRunning = {}, const QString &program = QStringLiteral(QVL_CLI_BINARY))
 {
     QProcess p;
     if (setup)
         p.setChildProcessModifier(setup);
-    p.start(QStringLiteral(QVL_CLI_BINARY), args);
+    p.start(program, args);
     TRun r;
     if (!p.waitForStarted(5000)) {
         r.Err = p.errorString();
@@ -60,6 +60,19 @@ void fillTables(KestrimoSim &sim)
 {
     for (int i = 0; i < 50; ++i)
         sim.tables().Routing << QStringList{QStringLiteral("GP%1").arg(i, 3, 10, QLatin1Char('0')), "01", "0", "30", "255"};
+}
+
+// The user "nobody" may not reach a build folder under a private home: a copy of qvl-cli in the
+// test's own folder runs for it.
+QString programFor(bool asNobody, const QString &folder)
+{
+    if (!asNobody)
+        return QStringLiteral(QVL_CLI_BINARY);
+    const QString copy = folder + QStringLiteral("/qvl-cli");
+    QFile::remove(copy);
+    QFile::copy(QStringLiteral(QVL_CLI_BINARY), copy);
+    ::chmod(qPrintable(copy), 0755);
+    return copy;
 }
 
 } // namespace
@@ -101,10 +114,11 @@ void TestCliFiles::writableFileInReadOnlyFolder()
     } else {
         QVERIFY(::chmod(qPrintable(folder), 0555) == 0);
     }
+    const QString program = programFor(root, dir.path());
     const TRun r = run({"-c", QStringLiteral("tcp:127.0.0.1:%1").arg(port), "backup", path}, [root] {
         if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(99);
-    });
+    }, {}, program);
     ::chmod(qPrintable(folder), 0755);
     QVERIFY2(r.ExitCode == 0, qPrintable(r.Err));
     TProfileFile saved(path);
@@ -124,8 +138,8 @@ void TestCliFiles::fileSizeLimit_data()
 void TestCliFiles::fileSizeLimit()
 {
     QFETCH(bool, readOnlyFolder);
-    if (readOnlyFolder && ::geteuid() != 0)
-        QSKIP("needs root to run qvl-cli as another user beside a folder it may not write");
+    // As in the test above: root runs qvl-cli as "nobody", anyone else makes the folder read-only.
+    const bool asNobody = readOnlyFolder && ::geteuid() == 0;
     KestrimoSim sim;
     fillTables(sim);
     const quint16 port = sim.startTcp();
@@ -140,20 +154,26 @@ void TestCliFiles::fileSizeLimit()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(old);
     }
-    if (readOnlyFolder)
+    const QString program = programFor(asNobody, dir.path());
+    if (asNobody)
         QVERIFY(::chown(qPrintable(path), 65534, 65534) == 0);
+    else if (readOnlyFolder)
+        QVERIFY(::chmod(qPrintable(dir.path()), 0555) == 0);
     // The 50 routing rows make the file larger than the limit.
-    const TRun r = run({"-c", QStringLiteral("tcp:127.0.0.1:%1").arg(port), "backup", path}, [readOnlyFolder] {
+    const TRun r = run({"-c", QStringLiteral("tcp:127.0.0.1:%1").arg(port), "backup", path}, [asNobody] {
         const rlimit limit{1024, 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        if (readOnlyFolder && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(99);
-    });
+    }, {}, program);
+    ::chmod(qPrintable(dir.path()), 0755);
     QVERIFY2(!r.Crashed, "qvl-cli died of the file-size limit");
     QCOMPARE(r.ExitCode, 1);
     QVERIFY2(r.Err.contains("Cannot create file \"" + path + "\". The disk is full."), qPrintable(r.Err));
     QCOMPARE(bytesOf(path), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"boat.ini"});
+    QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    files.removeAll("qvl-cli");
+    QCOMPARE(files, QStringList{"boat.ini"});
 }
 
 void TestCliFiles::deviceLostDuringRestore()
