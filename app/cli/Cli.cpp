@@ -248,6 +248,10 @@ int TCli::restore(TComm &comm, const TProfileFile &f)
                            "serial number %3; its configuration is replaced all the same")
                 .arg(native(f.FileName), fileSerial.isEmpty() ? QStringLiteral("(none)") : fileSerial,
                      device->Identity.SerialNumber));
+    if (const QString tooLong = CommandTooLong(*file, true); !tooLong.isEmpty()) {
+        say(native(f.FileName) + QStringLiteral(": ") + tooLong);
+        return ExitFailed;
+    }
     const QString partial = QStringLiteral("the multiplexer may now hold part of the configuration of %1; "
                                            "run restore again to finish")
                                 .arg(native(f.FileName));

@@ -148,6 +148,11 @@ void TestCli::failures_data()
     // A file written by a version that left blanks unquoted is refused, never sent shifted.
     QTest::newRow("unquoted blank") << "restore" << "sim" << QByteArray("[ModBus]\nR0=1,100,H,F,R,1,C,C,ENGINE 1\n")
                                     << false << 1 << "has a blank inside a field that is not in double quotes";
+    QTest::newRow("row too long to send") << "restore" << "sim"
+                                          << QByteArray("[ModBus]\nR0=" + QByteArray(15, 'A') + ",B,H,I,R,"
+                                                        + QByteArray(15, 'C') + "," + QByteArray(15, 'D') + ","
+                                                        + QByteArray(15, 'E') + "," + QByteArray(15, 'F') + "\n")
+                                          << false << 1 << "is longer than one sentence may be (97 characters); nothing was sent";
     QTest::newRow("restore notes file") << "restore" << "sim" << QByteArray("[Notes]\nboat=Ariel\n") << false << 1
                                         << "is no Kestrimo configuration file; nothing was sent";
     QTest::newRow("silent device") << "backup" << "sim" << QByteArray() << true << 1 << "does not respond";

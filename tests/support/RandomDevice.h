@@ -63,9 +63,10 @@ public:
             QStringList row{text(Chars, 1, 15)};
             for (int f = 1; f < 9; ++f)
                 row << (f == 4 ? (code(1) ? QStringLiteral("R") : QString()) : text(Chars, 0, 15));
-            // The row's store command is one line of at most 100 characters, which leaves 78 for
-            // the fields: the device can hold no more than that.
-            while (row.join(u',').size() > 78 - 8) {
+            // The row's store command "PZRTMB,C,X,..." is one line of at most 100 characters with
+            // '$' and CR LF, which leaves 86 for the fields and their commas: the device can be
+            // given no more than that.
+            while (row.join(u',').size() > 86) {
                 QString &longest = *std::max_element(row.begin(), row.end(),
                                                      [](const QString &a, const QString &b) { return a.size() < b.size(); });
                 longest.chop(1 + code(int(longest.size()) / 2));

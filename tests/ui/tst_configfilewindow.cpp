@@ -249,6 +249,16 @@ void TestConfigFileWindow::loadMessages_data()
                                     << QStringList{"Too few fields in the row \"R0=1,2\" of section [ModBus] of the "
                                                    "INI file; the configuration was not sent"}
                                     << false;
+    // A Modbus row whose store command is longer than one sentence would be left out of the table.
+    {
+        const QString f = QString(15, 'A');
+        const QString row = QStringList{f, f, f, f, "R", f, f, f, f}.join(',');
+        QTest::newRow("row too long to send")
+            << QByteArray("[Configuration]\r\nBaud In1=4\r\n[ModBus]\r\nR0=1,2,H,I,,0,,,\r\nR1=" + row.toLatin1() + "\r\n")
+            << QStringList{"The command \"PZRTMB,C,X," + row + "\" is longer than one sentence may be (97 characters); "
+                           "nothing was sent"}
+            << false;
+    }
     // A notes file is no configuration: sending it would put every setting at its default and empty
     // the tables.
     QTest::newRow("no sections") << QByteArray("just text\r\nand notes\r\n")

@@ -80,6 +80,13 @@ void TMainForm::LoadConfigFile(const QString &path)
         Ui->ShowMessage(message);
     if (read.Stopped)
         return;
+    TDeviceSnapshot loaded;
+    loaded.Config = config;
+    loaded.Tables = tables;
+    if (const QString tooLong = CommandTooLong(loaded, false); !tooLong.isEmpty()) {
+        Ui->ShowMessage(tooLong);
+        return;
+    }
     Config = config;
     FillGridsFromTables(tables); // empties the grids first
     UpdateWindow();
