@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -43,6 +44,10 @@ int main(int argc, char *argv[])
 {
     if (AsksForHelpOrVersion(argc, argv))
         return AnswerHelpOrVersion(argc, argv);
+#ifdef SIGXFSZ
+    // A file-size limit must end a save with "The disk is full.", not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     TApplication app(argc, argv);
     TMainForm mainForm;
     mainForm.CreateOtherWindows();

@@ -43,26 +43,32 @@ QString Write(const QString &folder, const TDeviceConfig &config, const TDeviceI
     return path;
 }
 
+std::optional<TBackupEntry> Describe(const QString &path)
+{
+    const QFileInfo info(path);
+    TProfileFile file(info.filePath());
+    try {
+        if (!file.Load())
+            return std::nullopt;
+    } catch (const EInOutError &) {
+        return std::nullopt; // not ours to judge here; the list shows what can be restored
+    }
+    const TDeviceIdentity id = ConfigFile::ReadIdentity(file);
+    // The time stands in the name; a file copied in by hand has its modification time.
+    const QString stamp = info.completeBaseName().section(QLatin1Char('_'), -1).left(15);
+    QDateTime time = QDateTime::fromString(stamp, TimeFormat);
+    if (!time.isValid())
+        time = info.lastModified();
+    return TBackupEntry{info.filePath(), id.DeviceName, id.SerialNumber, time};
+}
+
 QList<TBackupEntry> List(const QString &folder)
 {
     QList<TBackupEntry> out;
     const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.ini")}, QDir::Files);
-    for (const QFileInfo &info : files) {
-        TProfileFile file(info.filePath());
-        try {
-            if (!file.Load())
-                continue;
-        } catch (const EInOutError &) {
-            continue; // not ours to judge here; the list shows what can be restored
-        }
-        const TDeviceIdentity id = ConfigFile::ReadIdentity(file);
-        // The time stands in the name; a file copied in by hand has its modification time.
-        const QString stamp = info.completeBaseName().section(QLatin1Char('_'), -1).left(15);
-        QDateTime time = QDateTime::fromString(stamp, TimeFormat);
-        if (!time.isValid())
-            time = info.lastModified();
-        out.append({info.filePath(), id.DeviceName, id.SerialNumber, time});
-    }
+    for (const QFileInfo &info : files)
+        if (const auto entry = Describe(info.filePath()))
+            out.append(*entry);
     std::stable_sort(out.begin(), out.end(),
                      [](const TBackupEntry &a, const TBackupEntry &b) { return a.Time > b.Time; });
     return out;

@@ -5,6 +5,7 @@
 #include "core/TableSentences.h"
 #include "core/VersionCheck.h"
 
+#include <QDir>
 #include <QHash>
 #include <QSet>
 
@@ -62,8 +63,10 @@ bool readInteger(const QString &text, qint32 &value)
         // Hexadecimal covers the whole 32-bit word, as the platform's conversion does.
         if (magnitude > 0xFFFFFFFFull)
             return false;
-        const qint32 v = qint32(quint32(magnitude));
-        value = negative ? -v : v;
+        // The sign applies to the 32-bit word ("-$1" is -1); unsigned arithmetic keeps "-$80000000"
+        // defined.
+        const quint32 word = quint32(magnitude);
+        value = qint32(negative ? 0u - word : word);
         return true;
     }
     if (magnitude > (negative ? 0x80000000ull : 0x7FFFFFFFull))
@@ -111,26 +114,48 @@ QString tooFewFields(const QString &section, const std::pair<QString, QString> &
         .arg(kv.first, kv.second, section);
 }
 
+// A blank inside a field that is not quoted ends the field there and shifts every later one.
+QString blankInField(const QString &section, const std::pair<QString, QString> &kv)
+{
+    return QStringLiteral("The row \"%1=%2\" of section [%3] of the INI file has a blank inside a field "
+                          "that is not in double quotes; the configuration was not sent")
+        .arg(kv.first, kv.second, section);
+}
+
+// The row's fields, or a message and a stop when they cannot be taken as they stand.
+bool splitRow(const QString &section, const std::pair<QString, QString> &kv, int count, QStringList &fields,
+              TConfigRead &r)
+{
+    bool blankSplit = false;
+    fields = SplitTableValue(kv.second, &blankSplit);
+    if (blankSplit || fields.size() < count) {
+        r.Messages << (blankSplit ? blankInField(section, kv) : tooFewFields(section, kv));
+        r.Stopped = true;
+        return false;
+    }
+    return true;
+}
+
 // Routing rows; false when the read must stop.
 bool readRouteSection(const TProfileFile &f, TDeviceTables &t, TConfigRead &r)
 {
     for (const auto &kv : f.ReadSectionValues(RoutingSection)) {
-        const QStringList fields = SplitTableValue(kv.second);
-        if (fields.size() < 5) {
-            r.Messages << tooFewFields(RoutingSection, kv);
-            r.Stopped = true;
+        QStringList fields;
+        if (!splitRow(RoutingSection, kv, 5, fields, r))
             return false;
-        }
         quint32 in = 0, out = 0;
         qint32 divisor = 0, source = 0;
-        // An empty divisor is none; a mask wider than its byte or a divisor beyond two digits is
-        // as unreadable as text.
+        // An empty divisor is none; a mask wider than its byte or a divisor beyond the byte the
+        // device keeps it in is as unreadable as text.
         const bool divisorOk = fields.at(2).isEmpty()
-                               || (readInteger(fields.at(2), divisor) && divisor >= 0 && divisor <= 99);
+                               || (readInteger(fields.at(2), divisor) && divisor >= 0 && divisor <= 255);
         const bool masksOk = readHex(fields.at(1), in) && in <= 0xFF && readHex(fields.at(3), out) && out <= 0xFF;
         if (!masksOk || !divisorOk || !readInteger(fields.at(4), source)) {
-            r.Messages << RoutingTableError;
-            return true;
+            // The rows before it alone would replace the device's whole table: nothing is sent.
+            r.Messages << RoutingTableError + QStringLiteral(":\r%1=%2\rThe configuration was not sent.")
+                                                  .arg(kv.first, kv.second);
+            r.Stopped = true;
+            return false;
         }
         if (t.Routes.size() >= TDeviceTables::RouteCapacity)
             continue;
@@ -149,12 +174,9 @@ bool readRouteSection(const TProfileFile &f, TDeviceTables &t, TConfigRead &r)
 bool readModbusSection(const TProfileFile &f, TDeviceTables &t, TConfigRead &r)
 {
     for (const auto &kv : f.ReadSectionValues(ModbusSection)) {
-        QStringList fields = SplitTableValue(kv.second);
-        if (fields.size() < 9) {
-            r.Messages << tooFewFields(ModbusSection, kv);
-            r.Stopped = true;
+        QStringList fields;
+        if (!splitRow(ModbusSection, kv, 9, fields, r))
             return false;
-        }
         if (t.Modbus.size() >= TDeviceTables::ModbusCapacity)
             continue;
         for (QString &field : fields)
@@ -189,6 +211,15 @@ TConfigRead Read(const TProfileFile &f, TDeviceConfig &c, TDeviceTables &t)
 {
     TConfigRead r;
     t = TDeviceTables();
+    // A notes file or any other profile would otherwise send an all-default configuration and
+    // empty the device's tables.
+    if (!IsConfigurationFile(f)) {
+        r.Messages << QStringLiteral("%1 is no Kestrimo configuration file; nothing was sent")
+                          .arg(QDir::toNativeSeparators(f.FileName));
+        r.Stopped = true;
+        r.NoConfiguration = true;
+        return r;
+    }
 
     c.BaudIn1 = readIntegerKey(f, QStringLiteral("Baud In1"), 0);
     c.BaudIn2 = readIntegerKey(f, QStringLiteral("Baud In2"), 0);
@@ -255,19 +286,29 @@ QList<std::pair<QString, QString>> ConfigurationValues(const TDeviceConfig &c)
     return v;
 }
 
+bool IsConfigurationFile(const TProfileFile &f)
+{
+    for (const QString &s : {ConfigurationSection, RoutingSection, ModbusSection, MobSection})
+        if (f.SectionExists(s))
+            return true;
+    return false;
+}
+
 QString RouteValue(const TRouteRow &row)
 {
     return QStringLiteral("%1,%2,%3,%4,%5")
-        .arg(row.Sentence, hex(row.InputMask, 2), QString::number(row.Divisor), hex(row.OutputMask, 2),
+        .arg(QuoteTableField(row.Sentence), hex(row.InputMask, 2), QString::number(row.Divisor), hex(row.OutputMask, 2),
              QString::number(row.SourceAddress));
 }
 
 QString ModbusValue(const TModbusRow &row)
 {
-    return QStringList{row.SlaveAddress, row.RegisterAddress, row.RegisterType, row.DataType,
+    QStringList fields{row.SlaveAddress, row.RegisterAddress, row.RegisterType, row.DataType,
                        row.RFlag ? QStringLiteral("R") : QString(), row.PDigit, row.XdrType, row.XdrUnits,
-                       row.XdrId}
-        .join(QLatin1Char(','));
+                       row.XdrId};
+    for (QString &field : fields)
+        field = QuoteTableField(field);
+    return fields.join(QLatin1Char(','));
 }
 
 void Write(TProfileFile &f, const TDeviceConfig &c, const TDeviceIdentity &id, const TDeviceTables &t)
@@ -287,6 +328,37 @@ void Write(TProfileFile &f, const TDeviceConfig &c, const TDeviceIdentity &id, c
         f.WriteString(ModbusSection, QStringLiteral("R%1").arg(i), ModbusValue(t.Modbus.at(i)));
     for (int i = 0; i < t.Mob.size(); ++i)
         f.WriteString(MobSection, QStringLiteral("R%1").arg(i), t.Mob.at(i).Mmsi);
+}
+
+QStringList ValuesOutsideRanges(const TDeviceConfig &c, const TDeviceTables &t)
+{
+    QStringList out;
+    auto code = [&out](const QString &name, qint32 value, int last) {
+        if (value < 0 || value > last)
+            out << QStringLiteral("%1 %2 lies outside 0..%3").arg(name).arg(value).arg(last);
+    };
+    code(QStringLiteral("Baud In1"), c.BaudIn1, 4);
+    code(QStringLiteral("Baud In2"), c.BaudIn2, 4);
+    code(QStringLiteral("Baud In3"), c.BaudIn3, 4);
+    code(QStringLiteral("Baud In4/Out1"), c.BaudIn4Out1, 4);
+    code(QStringLiteral("Baud Out2"), c.BaudOut2, 5);
+    code(QStringLiteral("Priority Timeout"), c.PrioTimeout, 5);
+    for (int i = 0; i < 4; ++i) {
+        code(key("Mode ", InputNames[i]), c.ModeIn[i], i == 0 ? 6 : 5);
+        code(key("Priority ", InputNames[i]), c.PrioIn[i], 5);
+    }
+    code(QStringLiteral("Mode Out1"), c.ModeOut1, 2);
+    code(QStringLiteral("Mode Out2"), c.ModeOut2, 2);
+    code(QStringLiteral("Priority NMEA 2000"), c.PrioN2K, 5);
+    for (int i = 0; i < GatewayDeviceCount; ++i) {
+        code(key("Device Function ", GatewayNames[i]), c.DevFunc[i], 33);
+        code(key("Device Instance ", GatewayNames[i]), c.DevInst[i], MaxDeviceInstance);
+    }
+    for (int i = 0; i < t.Routes.size(); ++i)
+        if (t.Routes.at(i).Divisor > 99)
+            out << QStringLiteral("Divisor %1 of routing row %2 (%3) lies outside 0..99")
+                       .arg(t.Routes.at(i).Divisor).arg(i + 1).arg(t.Routes.at(i).Sentence);
+    return out;
 }
 
 TDeviceIdentity ReadIdentity(const TProfileFile &f)

@@ -19,6 +19,8 @@
 struct TConfigRead {
     QStringList Messages;
     bool Stopped = false;
+    // The file has none of the configuration's sections (Stopped is set as well).
+    bool NoConfiguration = false;
 };
 
 namespace ConfigFile {
@@ -31,6 +33,14 @@ inline const QString MobSection = QStringLiteral("AIS MOB");
 inline const QString RouteError = QStringLiteral("Error reading default route from INI file");
 inline const QString OptionsError = QStringLiteral("Error reading options from INI file");
 inline const QString RoutingTableError = QStringLiteral("Error reading routing table from INI file");
+
+// True when the file has at least one of the sections a configuration is written in.
+bool IsConfigurationFile(const TProfileFile &file);
+
+// The values of config and tables that lie outside what the program's lists and the tables allow,
+// one line each ("Divisor 200 of routing row 3 (GPRMC) lies outside 0..99"). They are written
+// and sent as they are; the user is told once.
+QStringList ValuesOutsideRanges(const TDeviceConfig &config, const TDeviceTables &tables);
 
 // Reads the file's configuration into config (keys that fail to read leave their fields as they
 // were) and its tables into tables (emptied first, rows beyond a table's capacity dropped).

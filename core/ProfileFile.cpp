@@ -5,6 +5,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -15,12 +23,28 @@ QString nativeName(const QString &path) { return QDir::toNativeSeparators(path);
 
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+QString cannotCreate(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot create file \"%1\". %2").arg(nativeName(path), reason);
+}
+
+// A write cut short by a full disk or by the process's file-size limit says so in the user's words.
+QString writeFailure(const QFileDevice &file)
+{
+    const QString text = file.errorString();
+    if (file.error() == QFileDevice::NoError || text == QString::fromLocal8Bit(std::strerror(ENOSPC))
+        || text == QString::fromLocal8Bit(std::strerror(EFBIG)))
+        return QStringLiteral("The disk is full.");
+    return text;
+}
+
 } // namespace
 
 bool TProfileFile::Load()
 {
     FLines.clear();
     FLineEnd = QStringLiteral("\r\n");
+    FEncoding = TEncoding::Utf8;
     QFile file(FileName);
     if (!file.exists())
         return false;
@@ -38,6 +62,7 @@ bool TProfileFile::Load()
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     QString text;
     if (utf16) {
+        FEncoding = bytes.startsWith("\xFF\xFE") ? TEncoding::Utf16LE : TEncoding::Utf16BE;
         QStringDecoder decoder(QStringDecoder::Utf16, QStringDecoder::Flag::Stateless);
         text = decoder(bytes);
         if (decoder.hasError() || text.contains(QChar(0)))
@@ -52,8 +77,11 @@ bool TProfileFile::Load()
         // UTF-8 when it decodes cleanly, else the single-byte code page of older files.
         QStringDecoder utf8(QStringDecoder::Utf8);
         text = utf8(bytes);
-        if (utf8.hasError())
+        FEncoding = bytes.startsWith("\xEF\xBB\xBF") ? TEncoding::Utf8Bom : TEncoding::Utf8;
+        if (utf8.hasError()) {
             text = QString::fromLatin1(bytes);
+            FEncoding = TEncoding::Latin1;
+        }
     }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -85,30 +113,78 @@ QString TProfileFile::Text() const
     return out;
 }
 
+QByteArray TProfileFile::Encoded() const
+{
+    const QString text = Text();
+    switch (FEncoding) {
+    case TEncoding::Utf8: return text.toUtf8();
+    case TEncoding::Utf8Bom: return "\xEF\xBB\xBF" + text.toUtf8();
+    case TEncoding::Latin1:
+        for (const QChar ch : text)
+            if (ch.unicode() > 0xFF)
+                throw EInOutError(cannotCreate(FileName, QStringLiteral(
+                    "The file is stored in the Latin-1 character set, which cannot hold the "
+                    "character \"%1\".").arg(ch)));
+        return text.toLatin1();
+    case TEncoding::Utf16LE:
+    case TEncoding::Utf16BE: {
+        QStringEncoder encoder(FEncoding == TEncoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                               QStringEncoder::Flag::WriteBom);
+        return encoder(text);
+    }
+    }
+    return text.toUtf8();
+}
+
 void TProfileFile::Save() const
 {
+    const QByteArray bytes = Encoded();
     const QFileInfo info(FileName);
     // QSaveFile renames over the target, which would replace a file the user made read-only.
     if (info.exists() && !info.isWritable())
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2")
-                             .arg(nativeName(FileName), QStringLiteral("Permission denied")));
+        throw EInOutError(cannotCreate(FileName, QStringLiteral("Permission denied")));
     QSaveFile file(FileName);
     // Unbuffered, so that a short write (disk full, size limit) shows in write()'s result: the
     // buffered flush inside commit() takes a short write for success and renames a cut file into
     // place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2")
-                             .arg(nativeName(FileName), file.errorString()));
-    const QByteArray bytes = Text().toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // No new file may be made beside it (a read-only folder), but the file itself may be
+        // written.
+        if (info.exists() && info.isFile() && info.isWritable()) {
+            WriteInPlace(bytes);
+            return;
+        }
+        throw EInOutError(cannotCreate(FileName, file.errorString()));
+    }
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                    : QStringLiteral("The disk is full.");
+        const QString reason = writeFailure(file);
         file.cancelWriting();
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(nativeName(FileName), reason));
+        throw EInOutError(cannotCreate(FileName, reason));
     }
     if (!file.commit())
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2")
-                             .arg(nativeName(FileName), file.errorString()));
+        throw EInOutError(cannotCreate(FileName, writeFailure(file)));
+}
+
+void TProfileFile::WriteInPlace(const QByteArray &bytes) const
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        throw EInOutError(cannotCreate(FileName, file.errorString()));
+    const QByteArray old = file.readAll();
+    bool ok = file.error() == QFileDevice::NoError && file.seek(0) && file.write(bytes) == bytes.size()
+              && file.resize(bytes.size());
+#ifdef Q_OS_UNIX
+    ok = ok && ::fsync(file.handle()) == 0;
+#endif
+    if (ok)
+        return;
+    const QString reason = writeFailure(file);
+    // The old text goes back into the room it had.
+    file.unsetError();
+    if (file.seek(0))
+        file.write(old);
+    file.resize(old.size());
+    throw EInOutError(cannotCreate(FileName, reason));
 }
 
 bool TProfileFile::IsHeader(const QString &line, QString *name)
@@ -208,12 +284,19 @@ QString TProfileFile::ReadString(const QString &section, const QString &key, con
 
 void TProfileFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    // A line break inside a value (a device name with a stray CR) would start a line of its own,
-    // which a later read could take for a key or a section.
+    // A line break would start a line of its own, which a later read could take for a key or a
+    // section; a NUL makes the file no text file.
+    for (const QChar ch : value)
+        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch.unicode() == 0)
+            throw EInOutError(QStringLiteral("Cannot write \"%1\" into file \"%2\": the value \"%3\" "
+                                             "holds a line break, which a configuration file cannot hold.")
+                                  .arg(key, nativeName(FileName), QString(value).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+    // The readers take blanks off both ends and one pair of enclosing quotes.
     QString text = value;
-    for (QChar &ch : text)
-        if (ch.unicode() < 0x20)
-            ch = QLatin1Char(' ');
+    const bool enclosed = text.size() >= 2 && (text.front() == QLatin1Char('"') || text.front() == QLatin1Char('\''))
+                          && text.back() == text.front();
+    if (enclosed || text.trimmed() != text)
+        text = QLatin1Char('"') + text + QLatin1Char('"');
     const QString line = key + QLatin1Char('=') + text;
     int header = SectionLine(section);
     if (header < 0) {
@@ -241,8 +324,20 @@ void TProfileFile::EraseSection(const QString &section)
         FLines.erase(FLines.begin() + header, FLines.begin() + SectionEnd(header));
 }
 
-QStringList SplitTableValue(const QString &value)
+QString QuoteTableField(const QString &field)
 {
+    bool quote = false;
+    for (const QChar ch : field)
+        quote = quote || ch.unicode() <= ' ' || ch == QLatin1Char(',') || ch == QLatin1Char('"');
+    if (!quote)
+        return field;
+    return QLatin1Char('"') + QString(field).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QStringList SplitTableValue(const QString &value, bool *blankSplit)
+{
+    if (blankSplit)
+        *blankSplit = false;
     QStringList fields;
     const qsizetype n = value.size();
     auto blank = [&](qsizetype i) { return i < n && value.at(i).unicode() <= ' '; };
@@ -280,6 +375,8 @@ QStringList SplitTableValue(const QString &value)
             do
                 ++i;
             while (blank(i));
+        } else if (i < n && blankSplit) {
+            *blankSplit = true;
         }
     }
     return fields;

@@ -83,6 +83,20 @@ QList<QByteArray> ConfigurationCommands(const TDeviceConfig &c)
             ConfigCmd::DeviceFunctions(c),            ConfigCmd::DeviceInstances(c)};
 }
 
+QString CommandTooLong(const TDeviceSnapshot &s, bool sendMob)
+{
+    QList<QByteArray> commands = ConfigurationCommands(s.Config);
+    commands << RouteStoreCommands(s.Tables.Routes) << ModbusStoreCommands(s.Tables.Modbus);
+    if (sendMob)
+        commands << MobStoreCommands(s.Tables.Mob);
+    for (const QByteArray &c : commands)
+        if (FrameOutgoing(c).isEmpty())
+            return QStringLiteral("The command \"%1\" is longer than one sentence may be (%2 characters); "
+                                  "nothing was sent")
+                .arg(QString::fromLatin1(c)).arg(MaxOutgoingLength - 3);
+    return {};
+}
+
 bool TConfigSession::Send(const QByteArray &text)
 {
     try {

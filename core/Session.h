@@ -41,6 +41,11 @@ TAnswerResult ApplyConfigAnswer(int type, QByteArrayView line, TDeviceSnapshot &
 // device functions, device instances. The tables' stores follow them.
 QList<QByteArray> ConfigurationCommands(const TDeviceConfig &c);
 
+// The first command of a whole write (configuration, routing and Modbus tables, and the MOB list
+// when sendMob) that is too long for one sentence line, as a message; empty when all fit. A row
+// that long would be left out of its table without a word, so nothing is sent then.
+QString CommandTooLong(const TDeviceSnapshot &snapshot, bool sendMob);
+
 // Reads and writes a whole configuration over an open channel without a window: the version
 // query, the configuration query with its reports up to "PZRTRDY", and the change commands.
 // Each call blocks until it is done or its wait runs out; received lines that are not its own

@@ -73,6 +73,26 @@ template <size_t N> bool decimalFields(QByteArrayView line, int first, std::arra
     return true;
 }
 
+// Every value within 0..last, as the device keeps only what its lists have.
+template <size_t N> bool within(const std::array<int, N> &v, const std::array<int, N> &last)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (v[i] < 0 || v[i] > last[i])
+            return false;
+    return true;
+}
+
+// A talker ID as the device keeps it: at most two capital letters or digits.
+bool talkerId(const QByteArray &f)
+{
+    if (f.size() > 2)
+        return false;
+    for (char c : f)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
 } // namespace
 
 KestrimoSim::KestrimoSim(QObject *parent) : QObject(parent)
@@ -397,6 +417,8 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
             break;
         if (s < 0 || s > 8) // 4800 .. 921600; anything else is no speed the port can take
             break;
+        if (t < 0 || t > 5)
+            break;
         Config.BaudHost = s;
         Config.PrioTimeout = t;
         applied = true;
@@ -404,8 +426,9 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
     }
     case stDR: {
         quint32 r1, m1, r2, m2;
+        // The route masks are bytes, the host-data modes 0..2.
         if (hexField(line, 2, r1) && hexField(line, 3, m1) && hexField(line, 4, r2)
-            && hexField(line, 5, m2)) {
+            && hexField(line, 5, m2) && r1 <= 0xFF && r2 <= 0xFF && m1 <= 2 && m2 <= 2) {
             Config.RouteOut1 = r1;
             Config.ModeOut1 = int(m1);
             Config.RouteOut2 = r2;
@@ -419,8 +442,8 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
         bool ok = true;
         for (int i = 0; i < 5 && ok; ++i) {
             QByteArray f;
-            ok = GetField(line, 2 + i, f) >= 0;
-            ids[size_t(i)] = QString::fromLatin1(f.left(2));
+            ok = GetField(line, 2 + i, f) >= 0 && talkerId(f);
+            ids[size_t(i)] = QString::fromLatin1(f);
         }
         if (ok) {
             Config.TalkerId = ids;
@@ -430,7 +453,7 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
     }
     case stSP: {
         std::array<int, 5> v{};
-        if (decimalFields(line, 2, v)) {
+        if (decimalFields(line, 2, v) && within(v, {4, 4, 4, 4, 5})) {
             Config.BaudIn1 = v[0];
             Config.BaudIn2 = v[1];
             Config.BaudIn3 = v[2];
@@ -461,16 +484,34 @@ void KestrimoSim::applyChange(const QByteArray &line, int type)
     }
     case stPR: {
         std::array<int, 5> v{};
-        if (decimalFields(line, 2, v)) {
+        if (decimalFields(line, 2, v) && within(v, {5, 5, 5, 5, 5})) {
             std::copy(v.begin(), v.begin() + 4, Config.PrioIn.begin());
             Config.PrioN2K = v[4];
             applied = true;
         }
         break;
     }
-    case stIN: applied = decimalFields(line, 2, Config.ModeIn); break;
-    case stND: applied = decimalFields(line, 2, Config.DevInst); break;
-    case stNF: applied = decimalFields(line, 2, Config.DevFunc); break;
+    case stIN: {
+        std::array<int, 4> v{};
+        applied = decimalFields(line, 2, v) && within(v, {6, 5, 5, 5}); // SeaTalk on input 1 only
+        if (applied)
+            Config.ModeIn = v;
+        break;
+    }
+    case stND: {
+        std::array<int, 6> v{};
+        applied = decimalFields(line, 2, v) && within(v, {251, 251, 251, 251, 251, 251});
+        if (applied)
+            Config.DevInst = v;
+        break;
+    }
+    case stNF: {
+        std::array<int, 6> v{};
+        applied = decimalFields(line, 2, v) && within(v, {33, 33, 33, 33, 33, 33});
+        if (applied)
+            Config.DevFunc = v;
+        break;
+    }
     case stNO: {
         quint32 mask;
         if (hexField(line, 2, mask)) {

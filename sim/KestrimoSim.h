@@ -66,6 +66,7 @@ public:
     // The bootloader that "PZRTRESET" starts; its device type and faults are set there.
     SimBootloader &bootloader() { return *Boot; }
     const SimConfig &config() const { return Config; }
+    const SimTables &tables() const { return Tables; }
     // What "PZRTRESET,1" restores: the factory configuration and empty tables.
     void factoryReset();
 

@@ -23,12 +23,28 @@ bool isHex(const QString &s, int maxDigits)
     return ok && !s.isEmpty() && s.size() <= maxDigits;
 }
 
-bool isDecimal(const QString &s)
+// A decimal number 0..last in plain digits.
+bool byteNumber(const QString &s, uint last, uint &value)
 {
-    bool ok = false;
-    s.toUInt(&ok, 10);
-    return ok;
+    if (s.isEmpty() || s.size() > 3)
+        return false;
+    for (const QChar ch : s)
+        if (!ch.isDigit() || ch.unicode() > '9')
+            return false;
+    value = s.toUInt();
+    return value <= last;
 }
+
+// What the device keeps of a text field: its first width characters.
+QStringList cut(QStringList fields, int width)
+{
+    for (QString &f : fields)
+        f.truncate(width);
+    return fields;
+}
+
+constexpr int SentenceWidth = 10;
+constexpr int FieldWidth = 15;
 
 } // namespace
 
@@ -55,12 +71,17 @@ bool Apply(SimTables &tables, int type, QByteArrayView line)
             tables.Routing.clear();
             return true;
         }
-        // sentence, input mask (hex), divisor, output mask (hex), source address
+        // sentence, input mask (hex), divisor, output mask (hex), source address; the device keeps
+        // the sentence's first ten characters and the numbers in a byte each, and reports them in
+        // its own form.
         const QStringList row = fields(line, 2, 5);
-        if (row[0].isEmpty() || !isHex(row[1], 2) || !isDecimal(row[2]) || !isHex(row[3], 2)
-            || !isDecimal(row[4]) || tables.Routing.size() >= RoutingRows)
+        uint divisor = 0, source = 0;
+        if (row[0].isEmpty() || !isHex(row[1], 2) || !byteNumber(row[2], 255, divisor) || !isHex(row[3], 2)
+            || !byteNumber(row[4], 255, source) || tables.Routing.size() >= RoutingRows)
             return false;
-        tables.Routing << row;
+        auto hex2 = [](const QString &h) { return QString::number(h.toUInt(nullptr, 16), 16).toUpper().rightJustified(2, u'0'); };
+        tables.Routing << QStringList{row[0].left(SentenceWidth), hex2(row[1]), QString::number(divisor),
+                                      hex2(row[3]), QString::number(source)};
         return true;
     }
     case stMB: {
@@ -70,7 +91,7 @@ bool Apply(SimTables &tables, int type, QByteArrayView line)
         }
         if (FieldOf(line, 2) != "X" || tables.Modbus.size() >= ModbusRows)
             return false;
-        QStringList row = fields(line, 3, 9);
+        QStringList row = cut(fields(line, 3, 9), FieldWidth);
         row << ModbusStatus(row);
         tables.Modbus << row;
         return true;
@@ -82,7 +103,7 @@ bool Apply(SimTables &tables, int type, QByteArrayView line)
         }
         if (tables.Mob.size() >= MobRows)
             return false;
-        tables.Mob << QStringList{QString::fromLatin1(FieldOf(line, 2)), QStringLiteral("V")};
+        tables.Mob << QStringList{QString::fromLatin1(FieldOf(line, 2)).left(FieldWidth), QStringLiteral("V")};
         return true;
     }
     default: return false;

@@ -151,6 +151,7 @@ void TMainForm::DispatchSentence(const QByteArray &line)
         case stRDY:
             CommandState = 0;
             UpdatingControls = false;
+            RememberTablesAsRead();
             if (HostInterface >= 0) {
                 ConfigLoaded = true;
                 EnableConfigControls(true);

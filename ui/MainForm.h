@@ -4,6 +4,7 @@
 #include "core/DeviceTables.h"
 #include "core/VersionCheck.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QIcon>
 #include <QMainWindow>
@@ -337,6 +338,13 @@ public:
     // Loads a file through LoadConfigFile; a file the user chose becomes ConfigFileName, a backup
     // does not (so that "Save Configuration" never writes into the backup folder).
     void LoadChosenFile(const QString &path, bool isBackup);
+    // Asks before a backup replaces the device's configuration; warns when it is another device's.
+    bool ConfirmRestore(const QString &path);
+    // The tables as the device last reported them (or as a load sent them): the device's side of
+    // a comparison, which grid edits not yet stored do not change.
+    void RememberTablesAsRead();
+    TDeviceTables TablesAsRead;
+    QDateTime TablesReadTime;
     // Fills the compare dialog with what path would change in the device.
     void ShowComparison(const QString &path);
     void SetConfigFileName(const QString &path);

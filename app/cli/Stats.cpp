@@ -8,9 +8,8 @@
 #include <QFile>
 #include <QTextStream>
 
-int RunStats(const QString &path)
+int RunStats(const QString &path, QTextStream &out, QTextStream &err)
 {
-    QTextStream out(stdout), err(stderr);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         err << "qvl-cli: " << QDir::toNativeSeparators(path) << ": " << file.errorString() << Qt::endl;

@@ -128,11 +128,33 @@ void TestCli::failures_data()
     QTest::addColumn<bool>("silent");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no connection") << "backup" << "" << QByteArray() << false << 1 << "no connection given";
-    QTest::newRow("tcp without port") << "backup" << "tcp:127.0.0.1" << QByteArray() << false << 1 << "needs a host and a port";
-    QTest::newRow("refused") << "diff" << "tcp:127.0.0.1:1" << QByteArray() << false << 2 << "cannot connect";
-    QTest::newRow("no serial port") << "restore" << "/dev/qvl-no-such-port" << QByteArray() << false << 1
-                                    << "cannot open serial port";
+    const QByteArray good("[Configuration]\nBaud In1=1\n");
+    // A wrong command line is 2 for every command, as the manual page says.
+    QTest::newRow("no connection") << "backup" << "" << QByteArray() << false << 2 << "no connection given";
+    QTest::newRow("tcp without port") << "backup" << "tcp:127.0.0.1" << QByteArray() << false << 2 << "needs a host and a port";
+    QTest::newRow("bad speed") << "restore" << "/dev/ttyUSB0 -b 1234" << good << false << 2 << "no speed of the host port";
+    QTest::newRow("unknown option") << "restore" << "sim --force" << good << false << 2 << "Unknown option";
+    QTest::newRow("too many arguments") << "backup" << "sim extra" << QByteArray() << false << 2 << "usage";
+    QTest::newRow("refused") << "diff" << "tcp:127.0.0.1:1" << good << false << 2 << "cannot connect";
+    // The serial error names the path and what to do, in a terminal's words.
+    QTest::newRow("no serial port") << "restore" << "/dev/qvl-no-such-port" << good << false << 1
+                                    << "cannot open serial port /dev/qvl-no-such-port: it is not there. Is the "
+                                       "multiplexer plugged in? Check the path";
+    // The file is looked at before the device is opened: no connection is made at all.
+    QTest::newRow("diff missing file, no device") << "diff" << "tcp:127.0.0.1:1" << QByteArray("none") << false << 2
+                                                  << "no such file";
+    QTest::newRow("restore notes file, no device") << "restore" << "tcp:127.0.0.1:1" << QByteArray("just notes\nline two\n")
+                                                   << false << 1 << "is no Kestrimo configuration file; nothing was sent";
+    // A file written by a version that left blanks unquoted is refused, never sent shifted.
+    QTest::newRow("unquoted blank") << "restore" << "sim" << QByteArray("[ModBus]\nR0=1,100,H,F,R,1,C,C,ENGINE 1\n")
+                                    << false << 1 << "has a blank inside a field that is not in double quotes";
+    QTest::newRow("row too long to send") << "restore" << "sim"
+                                          << QByteArray("[ModBus]\nR0=" + QByteArray(15, 'A') + ",B,H,I,R,"
+                                                        + QByteArray(15, 'C') + "," + QByteArray(15, 'D') + ","
+                                                        + QByteArray(15, 'E') + "," + QByteArray(15, 'F') + "\n")
+                                          << false << 1 << "is longer than one sentence may be (97 characters); nothing was sent";
+    QTest::newRow("restore notes file") << "restore" << "sim" << QByteArray("[Notes]\nboat=Ariel\n") << false << 1
+                                        << "is no Kestrimo configuration file; nothing was sent";
     QTest::newRow("silent device") << "backup" << "sim" << QByteArray() << true << 1 << "does not respond";
     QTest::newRow("missing file") << "restore" << "sim" << QByteArray("none") << false << 1 << "no such file";
     QTest::newRow("damaged file") << "restore" << "sim" << QByteArray("[ModBus]\nR0=1,2\n") << false << 1
@@ -151,6 +173,8 @@ void TestCli::failures()
     QFETCH(QString, message);
     KestrimoSim sim;
     sim.faults().Silent = silent;
+    QStringList extra = connection.split(' ').mid(1);
+    connection = connection.section(' ', 0, 0);
     if (connection == "sim") {
         const quint16 port = sim.startTcp();
         QVERIFY(port != 0);
@@ -165,8 +189,11 @@ void TestCli::failures()
         f.write(file);
     }
     QStringList args{command, path};
+    if (extra.contains("extra"))
+        args << "extra";
+    extra.removeAll("extra");
     if (!connection.isEmpty())
-        args = QStringList{"-c", connection} + args;
+        args = QStringList{"-c", connection} + extra + args;
     const SimConfig before = sim.config();
     const TRun r = run(args);
     QCOMPARE(r.ExitCode, exitCode);

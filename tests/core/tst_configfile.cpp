@@ -88,7 +88,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 TConfigRead readText(const QString &text, TDeviceConfig &c, TDeviceTables &t)
 {
-    TProfileFile f;
+    TProfileFile f(QStringLiteral("notes.ini"));
     f.SetText(text);
     return ConfigFile::Read(f, c, t);
 }
@@ -133,9 +133,10 @@ void TestConfigFile::profileSemantics()
     f.WriteString("Configuration", "Baud In2", "4");     // after the section's last line
     f.WriteString("New/Section", "k", "v");              // new section at the end
     f.EraseSection("OTHER");
+    // A line break cannot stand in a value: refused, and nothing is written.
     TProfileFile g;
-    g.WriteString("Information", "Device", "K3\r[Configuration]\nBaud In1=4");
-    QCOMPARE(g.ReadSection("Information"), QStringList{"Device"});
+    QVERIFY_THROWS_EXCEPTION(EInOutError, g.WriteString("Information", "Device", "K3\r[Configuration]\nBaud In1=4"));
+    QVERIFY(!g.SectionExists("Information"));
     QVERIFY(!g.SectionExists("Configuration"));
     QCOMPARE(f.Text(), QString("; a comment\r\n[configuration]\r\nBAUD IN1=3\r\n; note\r\nLine without equals\r\n"
                                "Baud In2=4\r\n\r\n[Next]\r\ny=2\r\n[New/Section]\r\nk=v\r\n")
@@ -230,7 +231,7 @@ void TestConfigFile::missingKeys()
 {
     TDeviceConfig c = everyFieldSet();
     TDeviceTables t = someTables();
-    const TConfigRead r = readText("[Something else]\nBaud In1=4\n", c, t);
+    const TConfigRead r = readText("[Configuration]\n[Something else]\nBaud In1=4\n", c, t);
     QVERIFY(r.Messages.isEmpty());
     QCOMPARE(c.BaudIn1, 0);
     QCOMPARE(c.BaudOut2, 3);
@@ -286,10 +287,34 @@ void TestConfigFile::readCases_data()
                                         << false << "routes" << "GPRMCXXXXX,01,0,30,255";
     QTest::newRow("route number bad") << "[Filter/Routing]\nR0=GPRMC,01,0,30,255\nR1=GPGGA,QQ,0,30,255\n"
                                          "R2=GPGLL,01,0,30,255\n[ModBus]\nR0=1,2,H,I,,0,,,"
-                                      << QStringList{ConfigFile::RoutingTableError} << false << "routes+modbus"
-                                      << "GPRMC,01,0,30,255|1,2,H,I,,0,,,";
+                                      << QStringList{ConfigFile::RoutingTableError
+                                                     + ":\rR1=GPGGA,QQ,0,30,255\rThe configuration was not sent."}
+                                      << true << "routes+modbus" << "GPRMC,01,0,30,255|";
     QTest::newRow("route mask out of range") << "[Filter/Routing]\nR0=GPRMC,100,0,30,255"
-                                             << QStringList{ConfigFile::RoutingTableError} << false << "routes" << "";
+                                             << QStringList{ConfigFile::RoutingTableError
+                                                            + ":\rR0=GPRMC,100,0,30,255\rThe configuration was not sent."}
+                                             << true << "routes" << "";
+    // The device keeps its divisor in a byte: all of it reads back.
+    QTest::newRow("route divisor 255") << "[Filter/Routing]\nR0=GPRMC,01,255,30,255" << QStringList{} << false
+                                       << "routes" << "GPRMC,01,255,30,255";
+    QTest::newRow("route divisor 256")
+        << "[Filter/Routing]\nR0=GPRMC,01,256,30,255"
+        << QStringList{ConfigFile::RoutingTableError + ":\rR0=GPRMC,01,256,30,255\rThe configuration was not sent."}
+        << true << "routes" << "";
+    QTest::newRow("quoted sentence") << "[Filter/Routing]\nR0=\"GP,\"\"X\",01,0,30,255" << QStringList{} << false
+                                     << "routes" << "\"GP,\"\"X\",01,0,30,255";
+    QTest::newRow("modbus unquoted blank")
+        << "[ModBus]\nR0=1,100,H,F,R,1,C,C,ENGINE 1"
+        << QStringList{"The row \"R0=1,100,H,F,R,1,C,C,ENGINE 1\" of section [ModBus] of the INI file has a blank "
+                       "inside a field that is not in double quotes; the configuration was not sent"}
+        << true << "modbus" << "";
+    QTest::newRow("modbus quoted blank") << "[ModBus]\nR0=1,100,H,F,R,1,C,C,\"ENGINE 1\"" << QStringList{} << false
+                                         << "modbus" << "1,100,H,F,R,1,C,C,\"ENGINE 1\"";
+    QTest::newRow("negative hex") << cfg + "Baud In1=-$80000000" << QStringList{} << false << "baudin1"
+                                  << "-2147483648";
+    QTest::newRow("negative hex one") << cfg + "Baud In1=-$1" << QStringList{} << false << "baudin1" << "-1";
+    QTest::newRow("no configuration") << "[Notes]\nBaud In1=2" << QStringList{"notes.ini is no Kestrimo configuration file; nothing was sent"}
+                                      << true << "baudin1" << "0";
     QTest::newRow("route too few fields")
         << "[Configuration]\nBaud In1=2\n[Filter/Routing]\nR0=GPRMC,01,0,30,255\nR1=GPGGA,01,0\nR2=GPGLL,01,0,30,255"
         << QStringList{"Too few fields in the row \"R1=GPGGA,01,0\" of section [Filter/Routing] of the INI file; "

@@ -168,7 +168,7 @@ void TestConfigSession::writeBackInOrder()
     TDeviceConfig &c = s.Config;
     c.PrioTimeout = 2;
     c.BaudIn1 = 1;
-    c.BaudIn4Out1 = 5;
+    c.BaudIn4Out1 = 4;
     c.BaudOut2 = 3;
     c.ModeIn[2] = 1;
     c.PrioIn[0] = 4;
@@ -194,7 +194,7 @@ void TestConfigSession::writeBackInOrder()
     QCOMPARE(sim.received().first(), QStringLiteral("$PZRTCF,C,,2"));
     QCOMPARE(sim.config().PrioTimeout, 2);
     QCOMPARE(sim.config().BaudHost, 3); // the host port keeps its speed
-    QCOMPARE(sim.config().BaudIn4Out1, 5);
+    QCOMPARE(sim.config().BaudIn4Out1, 4);
     QCOMPARE(sim.config().RouteOut1, 0x03u);
     QCOMPARE(sim.config().Options, 0x00004000u);
     QCOMPARE(sim.config().DevInst[1], 7);

@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const QList<QByteArray> Answers = {
@@ -111,6 +114,10 @@ private slots:
     void compareWithDevice();
     void backupAndRestore();
     void simulatorRoundTrip();
+    void restoreChecks();
+    void compareTellsWhatALoadDoes();
+    void saveOnFullDisk();
+    void saveTellsOfUnknownValues();
 
 private:
     TIsolatedSettings settings; // also keeps the backups away from the user's
@@ -221,14 +228,44 @@ void TestConfigFileWindow::loadMessages_data()
     QTest::addColumn<bool>("sends");
     QTest::newRow("route ZZ") << QByteArray("[Configuration]\r\nRoute Inputs to Out1=ZZ\r\nBaud In1=2\r\n")
                               << QStringList{"Error reading default route from INI file"} << true;
+    // A routing row that cannot be read would leave the device with the rows before it: nothing goes.
     QTest::newRow("options and routing")
-        << QByteArray("[Configuration]\r\nOptions=x\r\n[Filter/Routing]\r\nR0=GPRMC,QQ,0,30,255\r\n")
-        << QStringList{"Error reading options from INI file", "Error reading routing table from INI file"} << true;
-    QTest::newRow("too few fields") << QByteArray("[ModBus]\r\nR0=1,2\r\n")
+        << QByteArray("[Configuration]\r\nOptions=x\r\nBaud In1=4\r\n[Filter/Routing]\r\nR0=GPRMC,01,0,30,255\r\n"
+                      "R1=GPGGA,QQ,0,30,255\r\n")
+        << QStringList{"Error reading options from INI file",
+                       "Error reading routing table from INI file:\rR1=GPGGA,QQ,0,30,255\rThe configuration was not sent."}
+        << false;
+    QTest::newRow("divisor above 255")
+        << QByteArray("[Filter/Routing]\r\nR0=GPRMC,01,256,30,255\r\n")
+        << QStringList{"Error reading routing table from INI file:\rR0=GPRMC,01,256,30,255\rThe configuration was not sent."}
+        << false;
+    QTest::newRow("unquoted blank in a Modbus field")
+        << QByteArray("[Configuration]\r\nBaud In1=4\r\n[ModBus]\r\nR0=1,100,H,F,R,1,C,C,ENGINE 1\r\n")
+        << QStringList{"The row \"R0=1,100,H,F,R,1,C,C,ENGINE 1\" of section [ModBus] of the INI file has a blank "
+                       "inside a field that is not in double quotes; the configuration was not sent"}
+        << false;
+    QTest::newRow("too few fields") << QByteArray("[Configuration]\r\nBaud In1=4\r\n[Filter/Routing]\r\n"
+                                                  "R0=GPRMC,01,0,30,255\r\n[ModBus]\r\nR0=1,2\r\n")
                                     << QStringList{"Too few fields in the row \"R0=1,2\" of section [ModBus] of the "
                                                    "INI file; the configuration was not sent"}
                                     << false;
-    QTest::newRow("no sections") << QByteArray("just text\r\n") << QStringList{} << true;
+    // A Modbus row whose store command is longer than one sentence would be left out of the table.
+    {
+        const QString f = QString(15, 'A');
+        const QString row = QStringList{f, f, f, f, "R", f, f, f, f}.join(',');
+        QTest::newRow("row too long to send")
+            << QByteArray("[Configuration]\r\nBaud In1=4\r\n[ModBus]\r\nR0=1,2,H,I,,0,,,\r\nR1=" + row.toLatin1() + "\r\n")
+            << QStringList{"The command \"PZRTMB,C,X," + row + "\" is longer than one sentence may be (97 characters); "
+                           "nothing was sent"}
+            << false;
+    }
+    // A notes file is no configuration: sending it would put every setting at its default and empty
+    // the tables.
+    QTest::newRow("no sections") << QByteArray("just text\r\nand notes\r\n")
+                                 << QStringList{"%path% is no Kestrimo configuration file; nothing was sent"} << false;
+    QTest::newRow("other sections only") << QByteArray("[Notes]\r\nboat=Ariel\r\n")
+                                         << QStringList{"%path% is no Kestrimo configuration file; nothing was sent"}
+                                         << false;
     QTest::newRow("binary") << QByteArray("\x7f" "ELF\0\0\1\2", 8) << QStringList{"binary"} << false;
 }
 
@@ -241,8 +278,19 @@ void TestConfigFileWindow::loadMessages()
     QVERIFY(rig.ConnectAndRead());
     const QString path = dir.filePath("case.ini");
     writeFile(path, file);
+    messages.replaceInStrings("%path%", QDir::toNativeSeparators(path));
+    // The window holds a routing row of its own; a load that stops leaves it and the model alone.
+    TDeviceTables own;
+    own.Routes << TRouteRow{"HCHDG", 0x02, 5, 0x02, 255};
+    rig.form.FillGridsFromTables(own);
+    const TDeviceConfig before = rig.form.Config;
     rig.ui.FileNames.enqueue(path);
     const QList<QByteArray> sent = rig.SentBy([&] { rig.form.miLoadConfigClick(); });
+    if (!sends) {
+        QCOMPARE(ConfigurationCommands(rig.form.Config), ConfigurationCommands(before));
+        QCOMPARE(rig.form.TablesFromGrids().Routes.size(), 1);
+        QCOMPARE(rig.form.TablesFromGrids().Routes[0].Sentence, QString("HCHDG"));
+    }
     if (messages == QStringList{"binary"}) {
         QCOMPARE(rig.ui.Texts().size(), 1);
         QCOMPARE(rig.ui.Texts()[0], "Cannot read file \"" + QDir::toNativeSeparators(path) + "\". It is not a text file.");
@@ -356,6 +404,18 @@ void TestConfigFileWindow::backupAndRestore()
     QVERIFY(dlg && dlg->isVisible());
     QCOMPARE(dlg->lvBackups->topLevelItemCount(), 2);
     QCOMPARE(dlg->lvBackups->topLevelItem(0)->text(1), QString("K3-20417"));
+    // The window asks first, naming the device, its serial number and the backup's time; No sends
+    // nothing.
+    QVERIFY(rig.SentBy([&] { dlg->btnRestore->click(); }).isEmpty());
+    QCOMPARE(rig.ui.Messages.size(), 1);
+    QCOMPARE(rig.ui.Messages[0].Kind, QString("question"));
+    QVERIFY2(rig.ui.Messages[0].Text.startsWith("Send the backup of Kestrimo-3 K3-20417 taken "
+                                                + BackupTimeText(backups[0].Time)),
+             qPrintable(rig.ui.Messages[0].Text));
+    QVERIFY(!rig.ui.Messages[0].Text.contains("serial number"));
+    rig.ui.Clear();
+    rig.form.miRestoreBackupClick();
+    rig.ui.Answers.enqueue(true);
     const QList<QByteArray> sent = rig.SentBy([&] { dlg->btnRestore->click(); });
     QCOMPARE(sent.mid(0, 10), configCommands(asRead));
     // A backup never becomes the file that "Save Configuration" writes to.
@@ -404,7 +464,7 @@ void TestConfigFileWindow::simulatorRoundTrip()
         lines << dlg->lbDifferences->item(i)->text();
     QVERIFY2(lines.contains("Baud In2: 4800 -> 19200"), qPrintable(lines.join('|')));
     QVERIFY(lines.contains("Filter/Routing: added IIMWV,81,5,01,35"));
-    QVERIFY(lines.contains("AIS MOB: added 235012345"));
+    QVERIFY(lines.contains("AIS MOB: added 235012345 (sent only with Store List on the AIS MOB tab)"));
 
     dlg->btnCompareLoad->click();
     QTRY_COMPARE_WITH_TIMEOUT(sim.tables().Modbus.size(), 1, 10000);
@@ -419,6 +479,131 @@ void TestConfigFileWindow::simulatorRoundTrip()
     QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0, 10000);
     QCOMPARE(form.TablesFromGrids().Modbus.size(), 1);
     QVERIFY(ui.Texts().isEmpty());
+}
+
+// Restore Backup names what it overwrites, warns about another device's backup and refuses a file
+// that holds no configuration.
+void TestConfigFileWindow::restoreChecks()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    TDeviceConfig other;
+    other.BaudIn1 = 4;
+    const QDateTime taken(QDate(2026, 12, 1), QTime(8, 30));
+    ConfigBackup::Write(ConfigBackup::Folder(), other, {QString(), QStringLiteral("Kestrimo-3"), QStringLiteral("K3-99999"), {}},
+                        {}, taken);
+    rig.form.miRestoreBackupClick();
+    TRestoreDlg *dlg = rig.form.findChild<TRestoreDlg *>("RestoreDlg");
+    QVERIFY(dlg);
+    rig.ui.Answers.enqueue(true);
+    const QList<QByteArray> sent = rig.SentBy([&] { dlg->btnRestore->click(); });
+    QCOMPARE(rig.ui.Messages.size(), 1);
+    QCOMPARE(rig.ui.Messages[0].Text,
+             "Send the backup of Kestrimo-3 K3-99999 taken " + BackupTimeText(taken)
+                 + " to the connected multiplexer?\r\rIt replaces the multiplexer's configuration and its routing and "
+                   "Modbus tables.\r\rThis backup was taken from serial number K3-99999, but the connected "
+                   "multiplexer has serial number K3-20417.");
+    QCOMPARE(sent.mid(0, 10), configCommands(other));
+
+    // A notes file in the backup folder is listed, but sends nothing.
+    QDir(ConfigBackup::Folder()).removeRecursively();
+    QDir().mkpath(ConfigBackup::Folder());
+    const QString notes = ConfigBackup::Folder() + "/notes.ini";
+    writeFile(notes, "boat: Ariel\r\nberth 12\r\n");
+    rig.ui.Clear();
+    rig.form.miRestoreBackupClick();
+    QCOMPARE(dlg->lvBackups->topLevelItemCount(), 1);
+    rig.ui.Answers.enqueue(true);
+    QVERIFY(rig.SentBy([&] { dlg->btnRestore->click(); }).isEmpty());
+    QCOMPARE(rig.ui.Texts().size(), 2);
+    QCOMPARE(rig.ui.Texts()[1], QDir::toNativeSeparators(notes) + " is no Kestrimo configuration file; nothing was sent");
+}
+
+// The comparison shows what a load would do: the MOB list waits for its own "Store List", and the
+// device's side is its tables as read, not grid edits that were never stored.
+void TestConfigFileWindow::compareTellsWhatALoadDoes()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    const QString path = dir.filePath("mob.ini");
+    writeFile(path, "[Configuration]\r\nBaud In1=1\r\n[AIS MOB]\r\nR0=970000001\r\n");
+    rig.form.miCompareConfigClick();
+    TCompareDlg *dlg = rig.form.findChild<TCompareDlg *>("CompareDlg");
+    QVERIFY(dlg);
+    auto shown = [&] {
+        QStringList lines;
+        for (int i = 0; i < dlg->lbDifferences->count(); ++i)
+            lines << dlg->lbDifferences->item(i)->text();
+        return lines;
+    };
+    rig.ui.FileNames.enqueue(path);
+    dlg->btnCompareBrowse->click();
+    QVERIFY2(shown().contains("AIS MOB: added 970000001 (sent only with Store List on the AIS MOB tab)"),
+             qPrintable(shown().join('|')));
+    QVERIFY(!shown().join('|').contains("as read at"));
+
+    // A routing row typed into the grid but not stored is not the device's.
+    TDeviceTables typed;
+    typed.Routes << TRouteRow{"GPRMC", 0x01, 0, 0x30, 255};
+    rig.form.FillGridsFromTables(typed);
+    rig.ui.FileNames.enqueue(path);
+    dlg->btnCompareBrowse->click();
+    const QStringList lines = shown();
+    QVERIFY2(lines.value(0).startsWith("The multiplexer's tables as read at "), qPrintable(lines.join('|')));
+    QVERIFY2(lines.value(0).endsWith("; the window's tables have changes not stored since."), qPrintable(lines.value(0)));
+    QVERIFY(!lines.join('|').contains("GPRMC"));
+}
+
+// A file-size limit or a full disk: the save says so and the old file stays whole.
+void TestConfigFileWindow::saveOnFullDisk()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    TDeviceTables tables;
+    for (int i = 0; i < 50; ++i)
+        tables.Routes << TRouteRow{QStringLiteral("GP%1").arg(i), 0x01, 0, 0x30, 255};
+    rig.form.FillGridsFromTables(tables);
+    const QString path = dir.filePath("full.ini");
+    const QByteArray old = "[Configuration]\r\nBaud In1=2\r\n";
+    writeFile(path, old);
+    rlimit saved{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    rig.ui.FileNames.enqueue(path);
+    rig.form.miSaveConfigAsClick();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QCOMPARE(rig.ui.Texts(), QStringList{"Cannot create file \"" + QDir::toNativeSeparators(path) + "\". The disk is full."});
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+}
+
+// What the device holds beyond the program's lists is saved as it is, and the save says so once.
+void TestConfigFileWindow::saveTellsOfUnknownValues()
+{
+    Rig rig;
+    QVERIFY(rig.ConnectAndRead());
+    TDeviceTables tables;
+    tables.Routes << TRouteRow{"GPRMC", 0x01, 200, 0x30, 255} << TRouteRow{"GPGGA", 0x01, 150, 0x30, 255};
+    rig.form.FillGridsFromTables(tables);
+    rig.form.Config.DevFunc[2] = 40;
+    const QString path = dir.filePath("odd.ini");
+    rig.form.SaveConfigFile(path);
+    QCOMPARE(rig.ui.Texts(), QStringList{"The multiplexer holds values that this program does not know; they were "
+                                         "saved as the multiplexer holds them:\rDevice Function In2 40 lies outside "
+                                         "0..33\rDivisor 200 of routing row 1 (GPRMC) lies outside 0..99\rDivisor 150 "
+                                         "of routing row 2 (GPGGA) lies outside 0..99"});
+    QVERIFY(fileText(path).contains("R0=GPRMC,01,200,30,255\r\n"));
+    // And it loads back whole.
+    rig.ui.Clear();
+    rig.form.EmptyTables();
+    rig.form.LoadConfigFile(path);
+    QVERIFY(rig.ui.Texts().isEmpty());
+    QCOMPARE(rig.form.TablesFromGrids().Routes.value(0).Divisor, quint8(200));
 }
 
 QVL_TEST_MAIN(TestConfigFileWindow)

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QtDebug>
 
@@ -24,7 +25,30 @@ TDeviceIdentity identityOf(const TMainForm &form)
     id.SerialNumber = form.SerialNumber;
     return id;
 }
+// The same rows in the same order, as a file would hold them.
+bool sameTables(const TDeviceTables &a, const TDeviceTables &b)
+{
+    auto rows = [](const TDeviceTables &t) {
+        QStringList out;
+        for (const TRouteRow &r : t.Routes)
+            out << ConfigFile::RouteValue(r);
+        out << QString();
+        for (const TModbusRow &r : t.Modbus)
+            out << ConfigFile::ModbusValue(r);
+        out << QString();
+        for (const TMobRow &r : t.Mob)
+            out << r.Mmsi;
+        return out;
+    };
+    return rows(a) == rows(b);
+}
 } // namespace
+
+void TMainForm::RememberTablesAsRead()
+{
+    TablesAsRead = TablesFromGrids();
+    TablesReadTime = QDateTime::currentDateTime();
+}
 
 void TMainForm::SetConfigFileName(const QString &path)
 {
@@ -47,15 +71,30 @@ void TMainForm::LoadConfigFile(const QString &path)
         Ui->Error(e.text());
         return;
     }
+    // Into a copy: a read that stops must leave nothing of the file in the model or the grids,
+    // where the next option click or "Store List" would send it.
+    TDeviceConfig config = Config;
     TDeviceTables tables;
-    const TConfigRead read = ConfigFile::Read(file, Config, tables);
-    FillGridsFromTables(tables); // empties the grids first
+    const TConfigRead read = ConfigFile::Read(file, config, tables);
     for (const QString &message : read.Messages)
         Ui->ShowMessage(message);
     if (read.Stopped)
         return;
+    TDeviceSnapshot loaded;
+    loaded.Config = config;
+    loaded.Tables = tables;
+    if (const QString tooLong = CommandTooLong(loaded, false); !tooLong.isEmpty()) {
+        Ui->ShowMessage(tooLong);
+        return;
+    }
+    Config = config;
+    FillGridsFromTables(tables); // empties the grids first
     UpdateWindow();
     SendConfiguration();
+    // The device now holds the file's routing and Modbus tables; its MOB list is as it was.
+    const QList<TMobRow> mob = TablesAsRead.Mob;
+    RememberTablesAsRead();
+    TablesAsRead.Mob = mob;
 }
 
 void TMainForm::SaveConfigFile(const QString &path)
@@ -64,8 +103,14 @@ void TMainForm::SaveConfigFile(const QString &path)
         return;
     TProfileFile file(path);
     file.Load();
-    ConfigFile::Write(file, Config, identityOf(*this), TablesFromGrids());
+    const TDeviceTables tables = TablesFromGrids();
+    ConfigFile::Write(file, Config, identityOf(*this), tables);
     file.Save();
+    const QStringList odd = ConfigFile::ValuesOutsideRanges(Config, tables);
+    if (!odd.isEmpty())
+        Ui->ShowMessage(QStringLiteral("The multiplexer holds values that this program does not know; they "
+                                       "were saved as the multiplexer holds them:\r")
+                        + odd.join(QLatin1Char('\r')));
 }
 
 void TMainForm::SendConfiguration()
@@ -144,9 +189,28 @@ void TMainForm::LoadChosenFile(const QString &path, bool isBackup)
 {
     if (!ChannelOpen())
         return;
+    if (isBackup && !ConfirmRestore(path))
+        return;
     if (!isBackup)
         SetConfigFileName(path);
     LoadConfigFile(path);
+}
+
+bool TMainForm::ConfirmRestore(const QString &path)
+{
+    const auto entry = ConfigBackup::Describe(path);
+    if (!entry)
+        return true; // the load says what is wrong with the file
+    QString text = QStringLiteral("Send the backup of %1 %2 taken %3 to the connected multiplexer?\r\r"
+                                  "It replaces the multiplexer's configuration and its routing and Modbus "
+                                  "tables.")
+                       .arg(entry->DeviceName, entry->SerialNumber, BackupTimeText(entry->Time));
+    if (entry->SerialNumber != SerialNumber)
+        text += QStringLiteral("\r\rThis backup was taken from serial number %1, but the connected "
+                               "multiplexer has serial number %2.")
+                    .arg(entry->SerialNumber.isEmpty() ? QStringLiteral("(none)") : entry->SerialNumber,
+                         SerialNumber.isEmpty() ? QStringLiteral("(none)") : SerialNumber);
+    return Ui->AskYesNo(text, QStringLiteral("QVL-Config-3"));
 }
 
 void TMainForm::ShowComparison(const QString &path)
@@ -165,9 +229,18 @@ void TMainForm::ShowComparison(const QString &path)
     TDeviceConfig fileConfig = Config;
     TDeviceTables fileTables;
     const TConfigRead read = ConfigFile::Read(file, fileConfig, fileTables);
+    // The device's side is what it holds, as far as the window knows: the settings (every edit
+    // goes out at once) and the tables as read, not grid edits that no "Store List" sent yet.
     QStringList lines;
-    for (const TConfigDifference &d : CompareConfigurations(Config, TablesFromGrids(), fileConfig, fileTables))
-        lines << d.Text();
+    for (const TConfigDifference &d : CompareConfigurations(Config, TablesAsRead, fileConfig, fileTables))
+        lines << d.Text()
+                     + (d.Section == ConfigFile::MobSection
+                            ? QStringLiteral(" (sent only with Store List on the AIS MOB tab)")
+                            : QString());
+    if (!sameTables(TablesFromGrids(), TablesAsRead))
+        lines.prepend(QStringLiteral("The multiplexer's tables as read at %1; the window's tables have changes "
+                                     "not stored since.")
+                          .arg(QLocale().toString(TablesReadTime.time(), QStringLiteral("hh:mm"))));
     if (read.Stopped || !read.Messages.isEmpty()) {
         QStringList notes;
         for (const QString &m : read.Messages)
