@@ -19,10 +19,11 @@ constexpr int OutputColumn[8] = {11, 12, 13, 0, 15, 14, 0, 0};
 
 TRouteGrid::TRouteGrid(QWidget *parent) : TBaseGrid(parent)
 {
-    // The sentence column has room for the longest address the device carries.
-    const int sentenceWidth =
-        qMax(55, QFontMetrics(GridTextFont()).horizontalAdvance(QString(RouteSentenceChars, u'W')) + 6);
-    SetupColumns({17, 16, 16, 16, 16, 16, 16, 16, 31, sentenceWidth, 21, 16, 16, 16, 16, 16}, 32);
+    // The sentence and divisor columns have room for the longest text the device carries.
+    const QFontMetrics fm(GridTextFont());
+    const int sentenceWidth = qMax(55, fm.horizontalAdvance(QString(RouteSentenceChars, u'W')) + 6);
+    const int divisorWidth = qMax(21, fm.horizontalAdvance(QString::number(RouteDivisorMax)) + 6);
+    SetupColumns({17, 16, 16, 16, 16, 16, 16, 16, 31, sentenceWidth, divisorWidth, 16, 16, 16, 16, 16}, 32);
 }
 
 int TRouteGrid::InputBitOfColumn(int col)
@@ -78,11 +79,12 @@ bool TRouteGrid::ColumnShown(int col) const
 
 TBaseGrid::TEditRule TRouteGrid::EditRule(int col) const
 {
-    // The sentence in upper case, as long as the device carries it; the divisor up to two digits.
+    // The sentence in upper case, as long as the device carries it; the divisor in digits, as
+    // many as can be typed (a longer one from the device opens whole and stays as it was).
     if (col == colSentence)
         return {QString(), RouteSentenceChars, true, false};
     if (col == colDiv)
-        return {QStringLiteral("00")};
+        return {QString(), RouteDivisorDigits, false, true};
     return {};
 }
 
@@ -90,6 +92,8 @@ QString TRouteGrid::RefuseReason(int col, const QString &text) const
 {
     if (col == colSentence && !text.isEmpty() && text.size() < RouteSentenceMinChars)
         return QStringLiteral("A sentence needs %1 to %2 characters").arg(RouteSentenceMinChars).arg(RouteSentenceChars);
+    if (col == colDiv && text.size() > RouteDivisorDigits)
+        return QStringLiteral("A divisor typed in has at most %1 digits").arg(RouteDivisorDigits);
     return {};
 }
 
@@ -159,14 +163,16 @@ int TRouteGrid::Add(const TRouteRow &row, bool append)
 // device or a file is no divisor and shows empty.
 QString TRouteGrid::DivisorCellText(const QString &divisor)
 {
-    if (divisor == Zero)
+    if (divisor.isEmpty() || divisor == Zero)
         return {};
-    const quint8 sent = RouteDivisorOf(divisor);
-    bool digits = !divisor.isEmpty();
+    bool digits = true;
     for (const QChar ch : divisor)
         digits = digits && ch >= u'0' && ch <= u'9';
-    if (divisor.isEmpty() || (digits && divisor.toUInt() == sent))
+    bool ok = false;
+    const uint v = divisor.toUInt(&ok);
+    if (digits && ok && v <= RouteDivisorMax)
         return divisor;
+    const quint8 sent = RouteDivisorOf(divisor);
     return sent ? QString::number(sent) : QString();
 }
 

@@ -1,0 +1,100 @@
+// The tables tried as a careless user and a strange device would: divisors the device holds, keys
+// on columns that are switched off, editors open while the window changes under them, questions
+// answered in every way, and rows with odd values from the device.
+#include "QvlTest.h"
+#include "TableRig.h"
+#include "TestEnv.h"
+
+#include "core/TableSentences.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+
+class TestTablesReview : public QObject {
+    Q_OBJECT
+    TIsolatedSettings settings;
+
+private slots:
+    void init() { SetPauseScale(0.05); }
+    void cleanup() { SetPauseScale(1.0); }
+
+    // ---- divisors ----
+    // A divisor the device holds opens whole in the editor and goes back unchanged; what is typed
+    // keeps to two digits, and the column shows three.
+    void divisorFromDeviceSurvivesItsEditor()
+    {
+        TRig rig;
+        rig.sim.tables().Routing = {{"HCHDG", "02", "150", "02", "255"}, {"GPRMC", "01", "5", "01", "255"}};
+        QVERIFY(rig.Start(&TMainForm::tabRouting));
+        TRouteGrid *g = rig.form.RouteGrid;
+        QCOMPARE(g->Cell(0, 10), QStringLiteral("150"));
+        const int threeDigits = QFontMetrics(GridTextFont()).horizontalAdvance(QStringLiteral("255"));
+        QVERIFY2(g->columnWidth(10) >= threeDigits + 3, qPrintable(QString::number(g->columnWidth(10))));
+        QLineEdit *editor = rig.OpenEditor(g, 0, 10);
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("150"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!g->indexWidget(g->model()->index(0, 10)));
+        QCOMPARE(g->Cell(0, 10), QStringLiteral("150"));
+        QVERIFY(!g->Modified());
+        // Typed: two digits at most.
+        editor = rig.OpenEditor(g, 1, 10);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("123"));
+        QCOMPARE(editor->text(), QStringLiteral("12"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(g->Cell(1, 10), QStringLiteral("12"));
+        // Three digits typed over the device's three are refused, and say why.
+        editor = rig.OpenEditor(g, 0, 10);
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("200"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!g->indexWidget(g->model()->index(0, 10)));
+        QCOMPARE(g->Cell(0, 10), QStringLiteral("150"));
+        QTRY_COMPARE(rig.ui.Texts(), QStringList{QStringLiteral("A divisor typed in has at most 2 digits")});
+        rig.form.btnRouteStore->click();
+        QVERIFY(rig.Settled());
+        QCOMPARE(rig.sim.tables().Routing.value(0).value(2), QStringLiteral("150"));
+        QCOMPARE(rig.sim.tables().Routing.value(1).value(2), QStringLiteral("12"));
+    }
+
+    // What a divisor text shows and sends, whatever brings it.
+    void divisorCellText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("empty") << "" << "" << 0;
+        QTest::newRow("0 is none") << "0" << "" << 0;
+        QTest::newRow("00") << "00" << "00" << 0;
+        QTest::newRow("7") << "7" << "7" << 7;
+        QTest::newRow("leading zero") << "07" << "07" << 7;
+        QTest::newRow("255") << "255" << "255" << 255;
+        QTest::newRow("256") << "256" << "" << 0;
+        QTest::newRow("huge") << "18446744073709551616" << "" << 0;
+        QTest::newRow("huge 2") << "99999999999999999999999" << "" << 0;
+        QTest::newRow("negative") << "-5" << "" << 0;
+        QTest::newRow("plus") << "+5" << "" << 0;
+        QTest::newRow("letters") << "x" << "" << 0;
+    }
+    void divisorCellText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(int, sent);
+        TRouteGrid g;
+        QCOMPARE(g.Add(QStringLiteral("GPRMC"), text, 1, 1, 255, true), 0);
+        QCOMPARE(g.Cell(0, 10), shown);
+        TRouteRow row;
+        QVERIFY(g.Get(0, row));
+        QCOMPARE(int(row.Divisor), sent);
+        // Shown as sent: the cell read back gives the same divisor.
+        QCOMPARE(int(RouteDivisorOf(g.Cell(0, 10))), sent);
+    }
+};
+
+QVL_TEST_MAIN(TestTablesReview)
+#include "tst_tables_review.moc"
