@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 
 class TestTablesReview : public QObject {
     Q_OBJECT
@@ -59,6 +60,105 @@ private slots:
         QVERIFY(rig.Settled());
         QCOMPARE(rig.sim.tables().Routing.value(0).value(2), QStringLiteral("150"));
         QCOMPARE(rig.sim.tables().Routing.value(1).value(2), QStringLiteral("12"));
+    }
+
+    // ---- the Modbus read-back ----
+    // From "Store List" to the end of the read-back the table is the device's: an edit made
+    // meanwhile would vanish with the read-back and leave the table marked unstored.
+    void modbusTableRestsDuringReadBack_data()
+    {
+        QTest::addColumn<bool>("deviceEnds"); // false: the read-back reaches its limit
+        QTest::newRow("device sends the list") << true;
+        QTest::newRow("read-back limit") << false;
+    }
+    void modbusTableRestsDuringReadBack()
+    {
+        QFETCH(bool, deviceEnds);
+        TRig rig;
+        rig.sim.config().Options |= 1u << OptModbus;
+        rig.sim.tables().Modbus = {{"1", "100", "H", "I", "", "0", "C", "C", "ENGINE1", "00"}};
+        QVERIFY(rig.Start(&TMainForm::tabModbus));
+        TMainForm &f = rig.form;
+        TModbusGrid *g = f.ModbusGrid;
+        f.btnModbusStore->click();
+        QVERIFY(rig.Settled());
+        rig.sim.faults().Silent = !deviceEnds;
+        QCOMPARE(f.CommandState, quint8(5));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(g, 0, 5));
+        f.btnModbusAdd->click();
+        f.btnModbusClear->click();
+        QCOMPARE(g->Count(), 1);
+        QCOMPARE(g->Cell(0, 5), QStringLiteral("0"));
+        QVERIFY(!g->Modified());
+        if (deviceEnds) {
+            QVERIFY(rig.WaitFor([&] { return f.CommandState == 0; }));
+        } else {
+            QVERIFY(rig.WaitFor([&] { return f.CommandState == 6; }));
+            f.ModbusReadBackTimerTimer();
+            QCOMPARE(f.CommandState, quint8(0));
+        }
+        // What the device sent back, and nothing else.
+        QCOMPARE(g->Count(), deviceEnds ? 1 : 0);
+        if (deviceEnds)
+            QCOMPARE(rowCells(g, 0), QStringList({"1", "100", "H", "I", "0", "0", "C", "ENGINE1", "C", "00"}));
+        QVERIFY(!g->Modified());
+        QCOMPARE(f.btnModbusStore->text(), QStringLiteral("Store List"));
+        // The table is the user's again.
+        QVERIFY(g->isEnabled() && f.btnModbusAdd->isEnabled() && f.btnModbusClear->isEnabled()
+                && f.btnModbusStore->isEnabled());
+        if (!deviceEnds)
+            f.btnModbusAdd->click();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(g, 0, 5));
+        QCOMPARE(g->Cell(0, 5), QStringLiteral("1"));
+        QVERIFY(g->Modified());
+    }
+
+    // ---- questions ----
+    // The connection is lost while the question about unstored edits waits: the answer then
+    // neither starts a read on no connection nor leaves the port list empty.
+    void connectionLostWhileAsked_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("yes");
+        for (const char *p : {"read", "disconnect", "port"})
+            for (bool yes : {false, true})
+                QTest::addRow("%s, %s", p, yes ? "Yes" : "No") << QString::fromLatin1(p) << yes;
+    }
+    void connectionLostWhileAsked()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, yes);
+        TRig rig;
+        rig.sim.tables().Routing = {{"GPRMC", "01", "0", "20", "255"}};
+        QVERIFY(rig.Start(&TMainForm::tabRouting));
+        TMainForm &f = rig.form;
+        QTest::mouseClick(f.RouteGrid->viewport(), Qt::LeftButton, {}, cellCentre(f.RouteGrid, 0, 2));
+        QVERIFY(f.RouteGrid->Modified());
+        rig.ui.Answers.enqueue(yes);
+        bool lost = false;
+        rig.ui.WhileAsking = [&] {
+            rig.sim.stop();
+            lost = rig.WaitFor([&] { return !f.ChannelOpen(); });
+        };
+        if (path == u"read") {
+            f.btnReadConfig->click();
+        } else if (path == u"disconnect") {
+            f.btnConnect->click();
+        } else {
+            f.cbPort->setCurrentIndex(1);
+            f.cbPortChange();
+        }
+        QVERIFY(lost);
+        QVERIFY(!f.ChannelOpen());
+        QCOMPARE(f.CommandState, quint8(0));
+        QCOMPARE(f.btnConnect->text(), QStringLiteral("Connect"));
+        QCOMPARE(f.cbPort->currentIndex(), path == u"port" ? 1 : 2);
+        QVERIFY(f.btnConnect->isEnabled());
+        // Nothing waits for a device that is gone.
+        QTest::qWait(f.TimeOutTimer->interval() + 300);
+        f.NmeaReadTimerTimer();
+        QCOMPARE(rig.ui.Texts().size(), 2); // the question and the lost connection
+        QVERIFY(rig.ui.Texts().at(1).startsWith(QStringLiteral("The connection to the multiplexer was lost.")));
     }
 
     // What a divisor text shows and sends, whatever brings it.
