@@ -161,6 +161,42 @@ private slots:
         QVERIFY(rig.ui.Texts().at(1).startsWith(QStringLiteral("The connection to the multiplexer was lost.")));
     }
 
+    // ---- odd rows from the device ----
+    // Mask bits that no column shows stay as the device reported them: a Store List without an
+    // edit gives the device back its own table, and a merge keeps them too.
+    void maskBitsWithoutColumnKept()
+    {
+        TRig rig;
+        rig.sim.tables().Routing = {{"GPRMC", "41", "0", "C8", "255"}, {"GPGGA", "C0", "0", "FF", "7"}};
+        QVERIFY(rig.Start(&TMainForm::tabRouting));
+        TRouteGrid *g = rig.form.RouteGrid;
+        QCOMPARE(g->Count(), 2);
+        // Shown: input 1 of the first row, N and SA 7 of the second; no output tick but 1, 2, ST, PC, W.
+        QCOMPARE(rowCells(g, 0), QStringList({"1", "0", "0", "0", "0", "0", "0", "", "GPRMC", "", "0", "0", "0", "0", "0"}));
+        QCOMPARE(rowCells(g, 1), QStringList({"0", "0", "0", "0", "0", "0", "1", "7", "GPGGA", "", "1", "1", "1", "1", "1"}));
+        const QList<QStringList> device = rig.sim.tables().Routing;
+        rig.form.btnRouteStore->click();
+        QVERIFY(rig.Settled());
+        QCOMPARE(rig.sim.tables().Routing, device);
+        // A captured input merges into the row and keeps what it held.
+        QCOMPARE(g->Add(QStringLiteral("GPRMC"), QString(), 0x02, 0x30, 255, false), 0);
+        QCOMPARE(g->Count(), 2);
+        TRouteRow row;
+        QVERIFY(g->Get(0, row));
+        QCOMPARE(int(row.InputMask), 0x43);
+        QCOMPARE(int(row.OutputMask), 0xF8);
+        // A file's rows, through the window and back.
+        TDeviceTables tables;
+        TRouteRow fileRow;
+        fileRow.Sentence = QStringLiteral("HCHDG");
+        fileRow.InputMask = 0x40;
+        fileRow.OutputMask = 0x08;
+        tables.Routes << fileRow;
+        rig.form.FillGridsFromTables(tables);
+        QCOMPARE(rig.form.TablesFromGrids().Routes.value(0).InputMask, quint8(0x40));
+        QCOMPARE(rig.form.TablesFromGrids().Routes.value(0).OutputMask, quint8(0x08));
+    }
+
     // What a divisor text shows and sends, whatever brings it.
     void divisorCellText_data()
     {

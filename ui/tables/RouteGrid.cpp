@@ -14,6 +14,9 @@ const QString One = QStringLiteral("1"), Zero = QStringLiteral("0");
 // Column of each input bit 0..7 and of each output bit 0..7; 0 for a bit without a column.
 constexpr int InputColumn[8] = {1, 2, 3, 4, 5, 6, 0, 7};
 constexpr int OutputColumn[8] = {11, 12, 13, 0, 15, 14, 0, 0};
+// The mask bits that no column shows; a row keeps them as the device or a file gave them.
+constexpr quint8 InputBitsUnshown = 0x40, OutputBitsUnshown = 0xC8;
+constexpr int UnshownBitsRole = Qt::UserRole; // on the row-number cell: input << 8 | output
 
 } // namespace
 
@@ -149,7 +152,8 @@ int TRouteGrid::Add(const QString &sentence, const QString &divisor, int inputMa
     cells[colSA] = saText;
     cells[colSentence] = name;
     cells[colDiv] = DivisorCellText(divisor);
-    AppendRow(cells, 1);
+    const int row = AppendRow(cells, 1);
+    item(row, 0)->setData(UnshownBitsRole, (inputMask & InputBitsUnshown) << 8 | (outputMask & OutputBitsUnshown));
     return 0;
 }
 
@@ -179,6 +183,9 @@ QString TRouteGrid::DivisorCellText(const QString &divisor)
 // A merge only adds ticks; a tick already set stays set.
 void TRouteGrid::MergeTicks(int row, int inputMask, int outputMask)
 {
+    QTableWidgetItem *number = item(row, 0);
+    number->setData(UnshownBitsRole, number->data(UnshownBitsRole).toInt()
+                                         | (inputMask & InputBitsUnshown) << 8 | (outputMask & OutputBitsUnshown));
     for (int b = 0; b < 8; ++b) {
         if (InputColumn[b] && ((inputMask >> b) & 1))
             SetCell(row, InputColumn[b], One);
@@ -199,6 +206,9 @@ bool TRouteGrid::Get(int index, TRouteRow &row) const
         if (OutputColumn[b] && Cell(index, OutputColumn[b]) == One)
             row.OutputMask |= quint8(1u << b);
     }
+    const int unshown = item(index, 0) ? item(index, 0)->data(UnshownBitsRole).toInt() : 0;
+    row.InputMask |= quint8((unshown >> 8) & InputBitsUnshown);
+    row.OutputMask |= quint8(unshown & OutputBitsUnshown);
     row.Divisor = RouteDivisorOf(Cell(index, colDiv));
     bool ok = false;
     const QString sa = Cell(index, colSA);
