@@ -25,16 +25,18 @@ inline QStringList rowCells(const TBaseGrid *g, int row)
     return out;
 }
 
-// The simulator, read, with the window on screen and the given tab in front.
+// The simulator, read, with the window on screen and the given tab in front. The window is
+// shown first, as the program shows it at start: its first showing lays out the window for no
+// device.
 struct TRig : TSimForm {
     bool Start(TTabSheet *TMainForm::*tab)
     {
-        if (!Connect())
-            return false;
         form.show();
         form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form) || !Connect())
+            return false;
         form.PageControl->setCurrentWidget(form.*tab);
-        return QTest::qWaitForWindowActive(&form);
+        return form.PageControl->currentWidget() == form.*tab;
     }
     // Everything sent so far has reached the simulator.
     bool Settled()
