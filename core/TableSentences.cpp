@@ -43,9 +43,9 @@ quint8 RouteDivisorOf(const QString &text)
 {
     bool ok = false;
     const qulonglong v = text.toULongLong(&ok);
-    if (!ok || text.startsWith(u'+'))
+    if (!ok || text.startsWith(u'+') || v > RouteDivisorMax)
         return 0;
-    return quint8(qMin<qulonglong>(v, RouteDivisorMax));
+    return quint8(v);
 }
 
 namespace TableAnswer {
@@ -72,7 +72,7 @@ TAnswerResult FL(QByteArrayView line, TRouteRow &row, QByteArray *divisorText)
 
     const QByteArray divisor = FieldOf(line, 4);
     qint32 div = 0;
-    if (!ReadDecimal(divisor, div) || div < 0 || div > 255)
+    if (!ReadDecimal(divisor, div) || div < 0 || div > RouteDivisorMax)
         div = 0;
     row.Sentence = latin(sentence, RouteSentenceChars);
     row.InputMask = quint8(inMask);

@@ -18,12 +18,14 @@ inline constexpr int TableStoreRowPause = 5;
 // How many characters a table field carries.
 inline constexpr int RouteSentenceChars = 10;
 inline constexpr int TableFieldChars = 15;
-// Shortest sentence address the routing table takes (talker and formatter), and the largest divisor.
+// Shortest sentence address the routing table takes (talker and formatter); the largest divisor
+// the device holds, and how many digits of it can be typed.
 inline constexpr int RouteSentenceMinChars = 5;
-inline constexpr int RouteDivisorMax = 99;
+inline constexpr int RouteDivisorMax = 255;
+inline constexpr int RouteDivisorDigits = 2;
 
-// The divisor a routing row sends for the text of its cell: a number above the largest is sent
-// as the largest, anything that is no number as 0 (none).
+// The divisor a routing row sends for the text of its cell: a number up to the largest as it is,
+// anything else (no number, or above the largest) as 0 (none).
 quint8 RouteDivisorOf(const QString &text);
 
 namespace TableAnswer {

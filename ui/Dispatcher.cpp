@@ -178,7 +178,7 @@ void TMainForm::DispatchSentence(const QByteArray &line)
     case 6:
         if (type == stRDY) {
             CommandState = 0;
-            btnModbusStore->setEnabled(true);
+            SetModbusReadBack(false);
         } else if (type == stMB) {
             HandleMBAnswer(line);
         }

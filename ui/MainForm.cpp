@@ -149,7 +149,8 @@ void TMainForm::ConnectFrame()
 
     connect(btnConnect, &QPushButton::clicked, this, slot([this] { btnConnectClick(); }));
     connect(btnReadConfig, &QPushButton::clicked, this, slot([this] {
-                if (DiscardUnstoredTables())
+                // The connection may be lost while the question waits.
+                if (DiscardUnstoredTables() && ChannelOpen())
                     btnReadConfigClick();
             }));
     connect(cbPort, &QComboBox::activated, this, slot([this] { cbPortChange(); }));
@@ -296,7 +297,8 @@ void TMainForm::cbPortChange()
     // The list reports a pick even when it did not change: keep the connection then.
     if (ChannelOpen() && cbPort->currentIndex() == OpenPortChoice)
         return;
-    if (ChannelOpen() && !DiscardUnstoredTables()) {
+    // Kept only while there is still a connection to keep: it may be lost while the question waits.
+    if (ChannelOpen() && !DiscardUnstoredTables() && ChannelOpen()) {
         cbPort->setCurrentIndex(OpenPortChoice);
         return;
     }

@@ -316,6 +316,9 @@ public:
     void RouteGridPickSource(int row);
     // Ends a Modbus read-back that the device never finishes.
     void ModbusReadBackTimerTimer();
+    // From a Modbus store to the end of its read-back the table is the device's to fill: an
+    // edit made meanwhile would be thrown away by the read-back.
+    void SetModbusReadBack(bool running);
     // Edits not yet stored: the tab and "Store List" of each table show them, and whatever would
     // throw them away asks first. True when nothing is unstored or the user lets it go.
     bool DiscardUnstoredTables();

@@ -6,6 +6,8 @@
 #include <QQueue>
 #include <QString>
 
+#include <functional>
+
 // Records every message the program shows and answers its questions and file dialogs from
 // scripted queues, so that no test ever waits on a modal window.
 class TRecordingUi : public TUiServices {
@@ -25,6 +27,9 @@ public:
     bool AskYesNo(const QString &text, const QString &caption) override
     {
         Record("question", text, caption);
+        // What happens while a real question box waits for the user.
+        if (WhileAsking)
+            WhileAsking();
         return Answers.isEmpty() ? false : Answers.dequeue();
     }
     QString OpenFileName(const QString &filter, int filterIndex, const QString &) override
@@ -52,6 +57,7 @@ public:
     QList<Message> Messages;
     QQueue<bool> Answers;       // for AskYesNo; No when empty
     QQueue<QString> FileNames;  // for the file dialogs; cancel when empty
+    std::function<void()> WhileAsking; // run inside every question, before it is answered
 
 private:
     void Record(const char *kind, const QString &text, const QString &caption)

@@ -2,7 +2,7 @@
 // changed, lists choose only when open, texts are never cut, refused input says why, capture
 // and the view filter share the TAG blocks, and unstored edits are not thrown away unasked.
 #include "QvlTest.h"
-#include "SimForm.h"
+#include "TableRig.h"
 #include "TestEnv.h"
 
 #include "core/ConfigCodes.h"
@@ -22,62 +22,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-QPoint cellCentre(const QTableWidget *g, int row, int col)
-{
-    return g->visualRect(g->model()->index(row, col)).center();
-}
-
-QStringList rowCells(const TBaseGrid *g, int row)
-{
-    QStringList out;
-    for (int c = 1; c < g->columnCount(); ++c)
-        out << g->Cell(row, c);
-    return out;
-}
-
-// The simulator, read, with the window on screen and the given tab in front.
-struct TRig : TSimForm {
-    bool Start(TTabSheet *TMainForm::*tab)
-    {
-        if (!Connect())
-            return false;
-        form.show();
-        form.activateWindow();
-        form.PageControl->setCurrentWidget(form.*tab);
-        return QTest::qWaitForWindowActive(&form);
-    }
-    // Everything sent so far has reached the simulator.
-    bool Settled()
-    {
-        const QByteArray mark = "PZRTMARK," + QByteArray::number(++Marks);
-        form.SendSentence(mark);
-        return WaitFor([&] { return sim.received().contains(QString::fromLatin1("$" + mark)); });
-    }
-    int Marks = 0;
-    bool TagsOn() const { return TestBit(sim.config().Options, OptChanTAG); }
-    QStringList Questions() const
-    {
-        QStringList q;
-        for (const auto &m : ui.Messages)
-            if (m.Kind == QLatin1String("question"))
-                q << m.Text;
-        return q;
-    }
-    void SetViewFilter(int index)
-    {
-        form.cbViewFilter->setCurrentIndex(index);
-        form.cbViewFilterChange();
-    }
-    // Opens the grid's editor on a cell; null when none opened.
-    QLineEdit *OpenEditor(TBaseGrid *g, int row, int col)
-    {
-        g->setFocus();
-        g->setCurrentCell(row, col);
-        QTest::keyClick(g, Qt::Key_F2);
-        return qobject_cast<QLineEdit *>(g->indexWidget(g->model()->index(row, col)));
-    }
-};
 
 enum TAction { acClick, acDoubleClick, acEnter };
 
@@ -354,8 +298,11 @@ private slots:
         QTest::newRow("5") << "5" << "5" << "5";
         QTest::newRow("0 is none") << "0" << "" << "0";
         QTest::newRow("99") << "99" << "99" << "99";
-        QTest::newRow("150") << "150" << "99" << "99";
-        QTest::newRow("300") << "300" << "99" << "99";
+        // The device holds a byte: what it reported goes back as it was.
+        QTest::newRow("150") << "150" << "150" << "150";
+        QTest::newRow("255") << "255" << "255" << "255";
+        QTest::newRow("256") << "256" << "" << "0";
+        QTest::newRow("300") << "300" << "" << "0";
         QTest::newRow("no number") << "x" << "" << "0";
     }
     void divisorShownAsSent()

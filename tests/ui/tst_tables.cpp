@@ -282,8 +282,9 @@ private slots:
         QFETCH(int, expectedDiv);
         QCOMPARE(int(r.SourceAddress), expectedSa);
         QCOMPARE(int(r.Divisor), expectedDiv);
-        QCOMPARE(int(r.InputMask), 0xBF);  // bit 6 has no column
-        QCOMPARE(int(r.OutputMask), 0x37); // nor bits 3, 6 and 7
+        // Input bit 6 and output bits 3, 6 and 7 have no column: the row keeps them as given.
+        QCOMPARE(int(r.InputMask), 0xFF);
+        QCOMPARE(int(r.OutputMask), 0xFF);
     }
 
     void routeCellEditing()

@@ -14,15 +14,19 @@ const QString One = QStringLiteral("1"), Zero = QStringLiteral("0");
 // Column of each input bit 0..7 and of each output bit 0..7; 0 for a bit without a column.
 constexpr int InputColumn[8] = {1, 2, 3, 4, 5, 6, 0, 7};
 constexpr int OutputColumn[8] = {11, 12, 13, 0, 15, 14, 0, 0};
+// The mask bits that no column shows; a row keeps them as the device or a file gave them.
+constexpr quint8 InputBitsUnshown = 0x40, OutputBitsUnshown = 0xC8;
+constexpr int UnshownBitsRole = Qt::UserRole; // on the row-number cell: input << 8 | output
 
 } // namespace
 
 TRouteGrid::TRouteGrid(QWidget *parent) : TBaseGrid(parent)
 {
-    // The sentence column has room for the longest address the device carries.
-    const int sentenceWidth =
-        qMax(55, QFontMetrics(GridTextFont()).horizontalAdvance(QString(RouteSentenceChars, u'W')) + 6);
-    SetupColumns({17, 16, 16, 16, 16, 16, 16, 16, 31, sentenceWidth, 21, 16, 16, 16, 16, 16}, 32);
+    // The sentence and divisor columns have room for the longest text the device carries.
+    const QFontMetrics fm(GridTextFont());
+    const int sentenceWidth = qMax(55, fm.horizontalAdvance(QString(RouteSentenceChars, u'W')) + 6);
+    const int divisorWidth = qMax(21, fm.horizontalAdvance(QString::number(RouteDivisorMax)) + 6);
+    SetupColumns({17, 16, 16, 16, 16, 16, 16, 16, 31, sentenceWidth, divisorWidth, 16, 16, 16, 16, 16}, 32);
 }
 
 int TRouteGrid::InputBitOfColumn(int col)
@@ -78,11 +82,12 @@ bool TRouteGrid::ColumnShown(int col) const
 
 TBaseGrid::TEditRule TRouteGrid::EditRule(int col) const
 {
-    // The sentence in upper case, as long as the device carries it; the divisor up to two digits.
+    // The sentence in upper case, as long as the device carries it; the divisor in digits, as
+    // many as can be typed (a longer one from the device opens whole and stays as it was).
     if (col == colSentence)
         return {QString(), RouteSentenceChars, true, false};
     if (col == colDiv)
-        return {QStringLiteral("00")};
+        return {QString(), RouteDivisorDigits, false, true};
     return {};
 }
 
@@ -90,6 +95,8 @@ QString TRouteGrid::RefuseReason(int col, const QString &text) const
 {
     if (col == colSentence && !text.isEmpty() && text.size() < RouteSentenceMinChars)
         return QStringLiteral("A sentence needs %1 to %2 characters").arg(RouteSentenceMinChars).arg(RouteSentenceChars);
+    if (col == colDiv && text.size() > RouteDivisorDigits)
+        return QStringLiteral("A divisor typed in has at most %1 digits").arg(RouteDivisorDigits);
     return {};
 }
 
@@ -145,7 +152,8 @@ int TRouteGrid::Add(const QString &sentence, const QString &divisor, int inputMa
     cells[colSA] = saText;
     cells[colSentence] = name;
     cells[colDiv] = DivisorCellText(divisor);
-    AppendRow(cells, 1);
+    const int row = AppendRow(cells, 1);
+    item(row, 0)->setData(UnshownBitsRole, (inputMask & InputBitsUnshown) << 8 | (outputMask & OutputBitsUnshown));
     return 0;
 }
 
@@ -159,20 +167,25 @@ int TRouteGrid::Add(const TRouteRow &row, bool append)
 // device or a file is no divisor and shows empty.
 QString TRouteGrid::DivisorCellText(const QString &divisor)
 {
-    if (divisor == Zero)
+    if (divisor.isEmpty() || divisor == Zero)
         return {};
-    const quint8 sent = RouteDivisorOf(divisor);
-    bool digits = !divisor.isEmpty();
+    bool digits = true;
     for (const QChar ch : divisor)
         digits = digits && ch >= u'0' && ch <= u'9';
-    if (divisor.isEmpty() || (digits && divisor.toUInt() == sent))
+    bool ok = false;
+    const uint v = divisor.toUInt(&ok);
+    if (digits && ok && v <= RouteDivisorMax)
         return divisor;
+    const quint8 sent = RouteDivisorOf(divisor);
     return sent ? QString::number(sent) : QString();
 }
 
 // A merge only adds ticks; a tick already set stays set.
 void TRouteGrid::MergeTicks(int row, int inputMask, int outputMask)
 {
+    QTableWidgetItem *number = item(row, 0);
+    number->setData(UnshownBitsRole, number->data(UnshownBitsRole).toInt()
+                                         | (inputMask & InputBitsUnshown) << 8 | (outputMask & OutputBitsUnshown));
     for (int b = 0; b < 8; ++b) {
         if (InputColumn[b] && ((inputMask >> b) & 1))
             SetCell(row, InputColumn[b], One);
@@ -193,6 +206,9 @@ bool TRouteGrid::Get(int index, TRouteRow &row) const
         if (OutputColumn[b] && Cell(index, OutputColumn[b]) == One)
             row.OutputMask |= quint8(1u << b);
     }
+    const int unshown = item(index, 0) ? item(index, 0)->data(UnshownBitsRole).toInt() : 0;
+    row.InputMask |= quint8((unshown >> 8) & InputBitsUnshown);
+    row.OutputMask |= quint8(unshown & OutputBitsUnshown);
     row.Divisor = RouteDivisorOf(Cell(index, colDiv));
     bool ok = false;
     const QString sa = Cell(index, colSA);

@@ -208,7 +208,7 @@ void TMainForm::btnModbusStoreClick()
     }
     ModbusGrid->SetModified(false);
     CommandState = 5;
-    btnModbusStore->setEnabled(false);
+    SetModbusReadBack(true);
     TimeOutTimer->start();
     // The read-back that follows in two seconds may never end: give it a limit of its own.
     ModbusReadBackTimer->start(TimeOutTimer->interval() + ModbusReadBackLimit);
@@ -220,10 +220,19 @@ void TMainForm::ModbusReadBackTimerTimer()
         return;
     CommandState = 0;
     TimeOutTimer->stop();
-    btnModbusStore->setEnabled(true);
+    SetModbusReadBack(false);
     UpdateWindow();
     Ui->ShowMessage(QStringLiteral("The multiplexer did not send its Modbus table back.\r"
                                    "The table shows the rows received so far."));
+}
+
+void TMainForm::SetModbusReadBack(bool running)
+{
+    ModbusGrid->setEnabled(!running);
+    for (QPushButton *b : {btnModbusAdd, btnModbusClear, btnModbusStore})
+        b->setEnabled(!running);
+    // A row is picked for deletion anew once the table is back.
+    btnModbusDel->setEnabled(false);
 }
 
 void TMainForm::btnMobStoreClick()
