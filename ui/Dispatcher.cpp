@@ -154,6 +154,8 @@ void TMainForm::DispatchSentence(const QByteArray &line)
                 ConfigLoaded = true;
                 EnableConfigControls(true);
             }
+            if (Traffic)
+                Traffic->DeviceRoutesKnown(TablesFromGrids().Routes);
             break;
         case stCF: HandleCFAnswer(line); break;
         case stDR: HandleDRAnswer(line); break;
@@ -316,6 +318,8 @@ void TMainForm::CloseChannel()
     ABTimer->stop();
     EnableConfigControls(false);
     cbBaudHost->setEnabled(true);
+    if (Traffic)
+        Traffic->ChannelClosed();
 }
 
 void TMainForm::btnReadConfigClick()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QLabel;
 
@@ -15,6 +16,8 @@ class TLoadBar : public QWidget {
 public:
     explicit TLoadBar(QWidget *parent = nullptr);
     void SetBudget(const TOutputBudget &budget);
+    // No figures at all: grey, with text saying why.
+    void SetNoData(const QString &text);
     TBudgetLevel Level() const { return FLevel; }
     QString Text() const { return FText; }
     QSize sizeHint() const override;
@@ -30,7 +33,8 @@ private:
     QString FText;
 };
 
-// The largest contributors of one output, name on the left and ch/s on the right, one a row.
+// The largest contributors of one output, name on the left and characters per second on the
+// right, one a row.
 class TLoadTopList : public QWidget {
     Q_OBJECT
 public:
@@ -46,16 +50,24 @@ private:
     QList<std::pair<QString, QString>> FRows;
 };
 
-// The output load beside the routing grid: for each output its speed, its load bar and the five
-// largest contributors, and what to do when it is (or is reported) overloaded.
+// The output load beside the routing grid: for each output its speed, its load bar, what unstored
+// edits of the grid would make of it, the five largest contributors, and what to do when it is
+// (or is reported) overloaded.
 class TLoadBudgetPanel : public QWidget {
     Q_OBJECT
 public:
     explicit TLoadBudgetPanel(QWidget *parent = nullptr);
-    // overflowed: the device reported an overflow of that output a short while ago.
-    void Show(const std::array<TOutputBudget, 2> &budget, const std::array<bool, 2> &overflowed);
+    // overflowed: the device reported an overflow of that output a short while ago; pending: the
+    // budget after Store List, when the grid holds edits the device has not got.
+    void Show(const std::array<TOutputBudget, 2> &budget, const std::array<bool, 2> &overflowed,
+              const std::optional<std::array<TOutputBudget, 2>> &pending = std::nullopt);
+    // No figures to show, and why.
+    void ShowNoData(const QString &text);
     TLoadBar *Bar(int output) const { return FOutputs[size_t(output - 1)].Bar; }
+    TLoadTopList *Top(int output) const { return FOutputs[size_t(output - 1)].Top; }
     QString Advice(int output) const { return FOutputs[size_t(output - 1)].FullAdvice; }
+    // "" without unstored edits.
+    QString PendingText(int output) const;
 
     static QString ShortName(const TBudgetContributor &c);
 
@@ -63,9 +75,11 @@ private:
     struct Output {
         QLabel *Title = nullptr;
         TLoadBar *Bar = nullptr;
+        QLabel *Pending = nullptr;
         TLoadTopList *Top = nullptr;
         QLabel *Advice = nullptr;
         QString FullAdvice;
     };
+    void SetTitle(Output &out, int output, const TOutputBudget &b);
     std::array<Output, 2> FOutputs;
 };

@@ -202,8 +202,7 @@ void TTrafficInsight::FindTextChanged()
 
 QString TMainForm::MonitorSourceText(const QByteArray &line) const
 {
-    if (!chbSourceShow || !chbSourceShow->isChecked())
-        return {};
+    // Kept with every line, shown or not, so that ticking "Source" labels the lines already there.
     QByteArray tag;
     if (!ExtractTagBlock(line, tag))
         return {};

@@ -20,8 +20,7 @@
 TTrafficInsight::TTrafficInsight(TMainForm *form) : QObject(form), FForm(form)
 {
     setObjectName(QStringLiteral("TrafficInsight"));
-    FClock.start();
-    FNow = [this] { return FClock.elapsed(); };
+    FNow = [] { return TrafficClockMs(); };
 }
 
 TTrafficStatsWindow *TTrafficInsight::StatsWindow()
@@ -85,7 +84,7 @@ void TTrafficInsight::BudgetChanged()
 TBudgetConfig TTrafficInsight::BudgetConfig() const
 {
     TBudgetConfig c;
-    c.Routes = FForm->TablesFromGrids().Routes;
+    c.Routes = FDeviceRoutes ? *FDeviceRoutes : FForm->TablesFromGrids().Routes;
     c.Options = FForm->Config.Options;
     c.RouteOut1 = FForm->Config.RouteOut1;
     c.RouteOut2 = FForm->Config.RouteOut2;
@@ -95,16 +94,56 @@ TBudgetConfig TTrafficInsight::BudgetConfig() const
     return c;
 }
 
+namespace {
+
+bool sameRoutes(const QList<TRouteRow> &a, const QList<TRouteRow> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TRouteRow &x, const TRouteRow &y) {
+        return x.Sentence == y.Sentence && x.InputMask == y.InputMask && x.Divisor == y.Divisor
+            && x.OutputMask == y.OutputMask && x.SourceAddress == y.SourceAddress;
+    });
+}
+
+} // namespace
+
+void TTrafficInsight::DeviceRoutesKnown(const QList<TRouteRow> &routes)
+{
+    FDeviceRoutes = routes;
+    BudgetChanged();
+}
+
+void TTrafficInsight::ChannelClosed()
+{
+    FDeviceRoutes.reset();
+    FOverflowMs = {-1, -1};
+    FNoData = true;
+    BudgetChanged();
+}
+
 void TTrafficInsight::RecomputeBudget()
 {
     if (!FBudgetPanel)
         return;
-    FBudget = ComputeLoadBudget(BudgetConfig(), Stats.Rows(Now()));
     const qint64 now = Now();
+    const QList<TTrafficRow> rows = Stats.Rows(now);
+    const TBudgetConfig config = BudgetConfig();
+    FBudget = ComputeLoadBudget(config, rows);
+    // The grid's rows while a read refills it are no edits.
+    FPending.reset();
+    const QList<TRouteRow> grid = FForm->TablesFromGrids().Routes;
+    if (FDeviceRoutes && FForm->CommandState != 3 && FForm->CommandState != 4 && !sameRoutes(grid, *FDeviceRoutes)) {
+        TBudgetConfig edited = config;
+        edited.MeasuredRoutes = config.Routes;
+        edited.Routes = grid;
+        FPending = ComputeLoadBudget(edited, rows);
+    }
     std::array<bool, 2> overflowed{};
     for (size_t o = 0; o < 2; ++o)
         overflowed[o] = FOverflowMs[o] >= 0 && now - FOverflowMs[o] < OverflowShownMs;
-    FBudgetPanel->Show(FBudget, overflowed);
+    if (FNoData)
+        FBudgetPanel->ShowNoData(QStringLiteral("No data: not connected."));
+    else
+        FBudgetPanel->Show(FBudget, overflowed, FPending);
     // The lamps tell what to do about what they show.
     FForm->ldOverflow1->setToolTip(FBudgetPanel->Advice(1));
     FForm->ldOverflow2->setToolTip(FBudgetPanel->Advice(2));
