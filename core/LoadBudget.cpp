@@ -122,7 +122,7 @@ QString TBudgetContributor::HowToCut(int output) const
     if (Row >= 0)
         return QStringLiteral("untick output %1 in row %2").arg(output).arg(Row + 1);
     if (DefaultRoute)
-        return QStringLiteral("untick \"To Output\" %1 of %2, NMEA Inputs/Outputs tab")
+        return QStringLiteral("untick \"To Output\" %1 of %2 on NMEA Inputs/Outputs")
             .arg(output)
             .arg(inputBoxName(Source));
     return Route();
@@ -260,8 +260,7 @@ QString estimateText(const TOutputBudget &budget)
 
 QString tagAdvice()
 {
-    return QStringLiteral("Sentences without TAG block count as from any input: switch \"TAG Blocks\" "
-                          "on (Options tab) to see where they come from.");
+    return QStringLiteral("Sources unknown: tick \"TAG Blocks\" (Options tab) to see them.");
 }
 
 } // namespace
@@ -285,8 +284,8 @@ QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported)
             return {};
         if (level == blUnknown)
             return QStringLiteral("Output %1 overflowed; its load is not known here.").arg(budget.Output);
-        const QString more = QStringLiteral("the device sends it more than reaches this program (sentences "
-                                            "it makes itself, or routes that leave out the host port).");
+        const QString more = QStringLiteral("it gets more than is seen here (sentences the device makes, "
+                                            "routes that leave out the host port).");
         if (budget.Top.isEmpty())
             return QStringLiteral("Output %1 overflowed, though nothing measured here goes to it: ")
                        .arg(budget.Output)
@@ -295,7 +294,6 @@ QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported)
                            .arg(budget.Output)
                            .arg(estimateText(budget))
             + more;
-        text += QStringLiteral(" Largest: %1 (%2).").arg(budget.Top.first().Name(), budget.Top.first().Route());
         if (budget.SourcesUnknown())
             text += QLatin1Char(' ') + tagAdvice();
         return text;

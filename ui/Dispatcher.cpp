@@ -155,7 +155,7 @@ void TMainForm::DispatchSentence(const QByteArray &line)
                 EnableConfigControls(true);
             }
             if (Traffic)
-                Traffic->DeviceRoutesKnown(TablesFromGrids().Routes);
+                Traffic->DeviceRoutesRead(TablesFromGrids().Routes);
             break;
         case stCF: HandleCFAnswer(line); break;
         case stDR: HandleDRAnswer(line); break;

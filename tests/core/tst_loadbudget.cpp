@@ -229,11 +229,11 @@ void TestLoadBudget::contributorsAndAdvice()
     plain.RouteOut2 = 0x01 | 0x10 | 0x80;
     const auto byDefault = ComputeLoadBudget(plain, traffic("GPRMC,1,400;GPHDT,6,300;HEHDT,1012,250"));
     QCOMPARE(BudgetAdvice(byDefault[1]),
-             QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 2 of In 1, NMEA Inputs/Outputs tab) and "
-                            "GPHDT Conv. (untick \"To Output\" 2 of NMEA Conversions, NMEA Inputs/Outputs tab), "
+             QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 2 of In 1 on NMEA Inputs/Outputs) and "
+                            "GPHDT Conv. (untick \"To Output\" 2 of NMEA Conversions on NMEA Inputs/Outputs), "
                             "or raise output 2 to 19200 baud."));
     QCOMPARE(byDefault[1].Top[2].HowToCut(2),
-             QStringLiteral("untick \"To Output\" 2 of NMEA 2000, NMEA Inputs/Outputs tab"));
+             QStringLiteral("untick \"To Output\" 2 of NMEA 2000 on NMEA Inputs/Outputs"));
 
     // Under Modbus, output 2 has no contributors to list.
     config.Options = 1u << 14;
@@ -251,10 +251,9 @@ void TestLoadBudget::unknownSources_data()
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("advice");
 
-    const QString tag = QStringLiteral(" Sentences without TAG block count as from any input: switch \"TAG "
-                                       "Blocks\" on (Options tab) to see where they come from.");
-    const QString more = QStringLiteral("the device sends it more than reaches this program (sentences it makes "
-                                        "itself, or routes that leave out the host port).");
+    const QString tag = QStringLiteral(" Sources unknown: tick \"TAG Blocks\" (Options tab) to see them.");
+    const QString more = QStringLiteral("it gets more than is seen here (sentences the device makes, routes that "
+                                        "leave out the host port).");
     // Output 1 at 4800 baud carries 480 ch/s.
     QTest::newRow("no source known, up to 146 %")
         << "GPRMC,-2,700" << 0x01u << false << int(blOver) << "Raise output 1 to 9600 baud." + tag;
@@ -262,17 +261,17 @@ void TestLoadBudget::unknownSources_data()
         << "GPRMC,1,300;SDDPT,-2,100" << 0x01u << false << int(blHigh) << "Raise output 1 to 9600 baud." + tag;
     QTest::newRow("known load over anyway: no word on TAG blocks")
         << "GPRMC,1,600;SDDPT,-2,10" << 0x01u << false << int(blOver)
-        << QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 1 of In 1, NMEA Inputs/Outputs tab) or raise "
+        << QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 1 of In 1 on NMEA Inputs/Outputs) or raise "
                           "output 1 to 9600 baud.");
     QTest::newRow("overflow reported, sources unknown")
         << "GPRMC,-2,200" << 0x01u << true << int(blNormal)
-        << "Output 1 overflowed at an estimated up to 42 %: " + more + " Largest: GPRMC (source unknown)." + tag;
+        << "Output 1 overflowed at an estimated up to 42 %: " + more + tag;
     QTest::newRow("overflow reported, nothing measured goes there")
         << "GPRMC,1,200" << 0x00u << true << int(blNormal)
         << "Output 1 overflowed, though nothing measured here goes to it: " + more;
     QTest::newRow("overflow reported, sources known")
         << "GPRMC,1,200" << 0x01u << true << int(blNormal)
-        << "Output 1 overflowed at an estimated 42 %: " + more + " Largest: GPRMC In 1 (default route).";
+        << "Output 1 overflowed at an estimated 42 %: " + more;
 }
 
 void TestLoadBudget::unknownSources()

@@ -168,7 +168,7 @@ void TMainForm::btnRouteStoreClick()
     sendStore(RouteStoreCommands(routes), [this](const QByteArray &c) { SendSentence(c); });
     // What the device now holds, for the output load (a closed channel sent nothing).
     if (Traffic && ChannelOpen())
-        Traffic->DeviceRoutesKnown(routes);
+        Traffic->DeviceRoutesStored(routes);
 }
 
 void TMainForm::btnModbusStoreClick()

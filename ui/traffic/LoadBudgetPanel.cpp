@@ -81,14 +81,29 @@ TLoadTopList::TLoadTopList(QWidget *parent) : QWidget(parent)
 
 QSize TLoadTopList::sizeHint() const
 {
-    return {100, fontMetrics().height() * BudgetContributorCount};
+    return {100, fontMetrics().height() * ShownRows()};
 }
 
 void TLoadTopList::SetRows(const QList<std::pair<QString, QString>> &rows)
 {
     if (rows == FRows)
         return;
+    const int shown = ShownRows();
     FRows = rows;
+    if (ShownRows() != shown)
+        updateGeometry();
+    update();
+}
+
+void TLoadTopList::SetShownRows(int rows)
+{
+    rows = qBound(0, rows, BudgetContributorCount);
+    if (rows == FShown)
+        return;
+    const int shown = ShownRows();
+    FShown = rows;
+    if (ShownRows() != shown)
+        updateGeometry();
     update();
 }
 
@@ -97,7 +112,7 @@ void TLoadTopList::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
     const int h = fontMetrics().height();
-    for (int i = 0; i < FRows.size(); ++i) {
+    for (int i = 0; i < ShownRows(); ++i) {
         const QRect row(0, i * h, width(), h);
         const int numberWidth = fontMetrics().horizontalAdvance(FRows[i].second) + 4;
         p.drawText(row.adjusted(0, 0, -numberWidth, 0), Qt::AlignLeft | Qt::AlignVCenter,
@@ -163,7 +178,7 @@ void TLoadBudgetPanel::SetTitle(Output &out, int output, const TOutputBudget &b)
     if (!b.InUse)
         title += QStringLiteral(", Modbus");
     else if (b.Baud > 0)
-        title += QStringLiteral(", %1 baud").arg(b.Baud);
+        title += QStringLiteral(", %1").arg(b.Baud);
     if (out.Title->text() != title)
         out.Title->setText(title);
 }
@@ -212,6 +227,38 @@ void TLoadBudgetPanel::Show(const std::array<TOutputBudget, 2> &budget, const st
         const bool alarm = overflowed[size_t(o)] || b.Level() == blOver;
         setShown(out.Advice, out.FullAdvice, alarm ? QStringLiteral("color: #c02018;") : QString());
     }
+    FitRows();
+}
+
+void TLoadBudgetPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FitRows();
+}
+
+void TLoadBudgetPanel::FitRows()
+{
+    const QMargins m = layout()->contentsMargins();
+    const int width = this->width() - m.left() - m.right();
+    if (width <= 0)
+        return;
+    const int spacing = layout()->spacing();
+    int room = height() - m.top() - m.bottom() - 4;
+    std::array<int, 2> rows{};
+    for (size_t o = 0; o < 2; ++o) {
+        const Output &out = FOutputs[o];
+        room -= out.Title->sizeHint().height() + out.Bar->sizeHint().height() + 4 * spacing;
+        for (QLabel *l : {out.Pending, out.Advice})
+            if (!l->isHidden())
+                room -= l->heightForWidth(width) + spacing;
+        rows[o] = int(qMin<qsizetype>(out.Top->Rows().size(), BudgetContributorCount));
+    }
+    // The longer list gives up a row first, down to none.
+    const int rowHeight = FOutputs[0].Top->fontMetrics().height();
+    while (rows[0] + rows[1] > 0 && (rows[0] + rows[1]) * rowHeight > room)
+        --rows[rows[0] >= rows[1] ? 0 : 1];
+    for (size_t o = 0; o < 2; ++o)
+        FOutputs[o].Top->SetShownRows(rows[o]);
 }
 
 void TLoadBudgetPanel::ShowNoData(const QString &text)
@@ -227,6 +274,7 @@ void TLoadBudgetPanel::ShowNoData(const QString &text)
         setShown(out.Pending, QString());
         setShown(out.Advice, o == 0 ? text : QString());
     }
+    FitRows();
 }
 
 QString TLoadBudgetPanel::PendingText(int output) const

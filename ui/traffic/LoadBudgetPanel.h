@@ -41,6 +41,9 @@ public:
     explicit TLoadTopList(QWidget *parent = nullptr);
     void SetRows(const QList<std::pair<QString, QString>> &rows);
     const QList<std::pair<QString, QString>> &Rows() const { return FRows; }
+    // At most this many rows take room; the advice below goes first when room is short.
+    void SetShownRows(int rows);
+    int ShownRows() const { return int(qMin<qsizetype>(FShown, FRows.size())); }
     QSize sizeHint() const override;
 
 protected:
@@ -48,6 +51,7 @@ protected:
 
 private:
     QList<std::pair<QString, QString>> FRows;
+    int FShown = BudgetContributorCount;
 };
 
 // The output load beside the routing grid: for each output its speed, its load bar, what unstored
@@ -81,5 +85,12 @@ private:
         QString FullAdvice;
     };
     void SetTitle(Output &out, int output, const TOutputBudget &b);
+    // Gives the contributor lists what room the titles, bars and advice leave.
+    void FitRows();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
     std::array<Output, 2> FOutputs;
 };

@@ -7,7 +7,9 @@
 #include "ui/Lamp.h"
 #include "ui/MainForm.h"
 #include "ui/tables/BaseGrid.h"
+#include "ui/tools/Statistics.h"
 #include "ui/traffic/LoadBudgetPanel.h"
+#include "ui/traffic/Placement.h"
 #include "ui/traffic/TrafficStatsWindow.h"
 
 #include <QAction>
@@ -30,6 +32,11 @@ TTrafficStatsWindow *TTrafficInsight::StatsWindow()
         connect(FStatsWindow, &TTrafficStatsWindow::Cleared, this, &TTrafficInsight::BudgetChanged);
     }
     return FStatsWindow;
+}
+
+void TTrafficInsight::PlaceBesideMain(QWidget *window)
+{
+    PlaceToolWindow(window, FForm, ViewOptionsRect(), {FForm->Stats.data(), FStatsWindow.data()});
 }
 
 void TTrafficInsight::CreateBudgetPanel()
@@ -91,6 +98,8 @@ TBudgetConfig TTrafficInsight::BudgetConfig() const
     c.BaudOut1 = FForm->Config.BaudIn4Out1;
     c.BaudOut2 = FForm->Config.BaudOut2;
     c.HostOutputBit = FForm->HostInterface == hiWiFi ? 4 : 5;
+    if (FMeasuredRoutes && Now() < FMeasuredUntilMs)
+        c.MeasuredRoutes = FMeasuredRoutes;
     return c;
 }
 
@@ -106,8 +115,18 @@ bool sameRoutes(const QList<TRouteRow> &a, const QList<TRouteRow> &b)
 
 } // namespace
 
-void TTrafficInsight::DeviceRoutesKnown(const QList<TRouteRow> &routes)
+void TTrafficInsight::DeviceRoutesRead(const QList<TRouteRow> &routes)
 {
+    FDeviceRoutes = routes;
+    FMeasuredRoutes.reset();
+    BudgetChanged();
+}
+
+void TTrafficInsight::DeviceRoutesStored(const QList<TRouteRow> &routes)
+{
+    if (FDeviceRoutes && !FMeasuredRoutes)
+        FMeasuredRoutes = FDeviceRoutes;
+    FMeasuredUntilMs = Now() + TTrafficStats::WindowSeconds * 1000;
     FDeviceRoutes = routes;
     BudgetChanged();
 }
@@ -115,9 +134,20 @@ void TTrafficInsight::DeviceRoutesKnown(const QList<TRouteRow> &routes)
 void TTrafficInsight::ChannelClosed()
 {
     FDeviceRoutes.reset();
+    FMeasuredRoutes.reset();
     FOverflowMs = {-1, -1};
     FNoData = true;
     BudgetChanged();
+}
+
+void TTrafficInsight::DataAgain()
+{
+    // Lines still queued when the channel closed are counted, but figures come back only with
+    // a channel.
+    if (FForm->ChannelOpen()) {
+        FNoData = false;
+        BudgetChanged();
+    }
 }
 
 void TTrafficInsight::RecomputeBudget()
@@ -125,6 +155,8 @@ void TTrafficInsight::RecomputeBudget()
     if (!FBudgetPanel)
         return;
     const qint64 now = Now();
+    if (FMeasuredRoutes && now >= FMeasuredUntilMs)
+        FMeasuredRoutes.reset();
     const QList<TTrafficRow> rows = Stats.Rows(now);
     const TBudgetConfig config = BudgetConfig();
     FBudget = ComputeLoadBudget(config, rows);
@@ -133,7 +165,8 @@ void TTrafficInsight::RecomputeBudget()
     const QList<TRouteRow> grid = FForm->TablesFromGrids().Routes;
     if (FDeviceRoutes && FForm->CommandState != 3 && FForm->CommandState != 4 && !sameRoutes(grid, *FDeviceRoutes)) {
         TBudgetConfig edited = config;
-        edited.MeasuredRoutes = config.Routes;
+        if (!edited.MeasuredRoutes)
+            edited.MeasuredRoutes = config.Routes;
         edited.Routes = grid;
         FPending = ComputeLoadBudget(edited, rows);
     }
@@ -171,6 +204,8 @@ void TMainForm::CreateTrafficInsight()
 void TMainForm::miTrafficStatsClick()
 {
     TTrafficStatsWindow *window = Traffic->StatsWindow();
+    if (!window->isVisible())
+        Traffic->PlaceBesideMain(window);
     window->show();
     window->raise();
     window->activateWindow();

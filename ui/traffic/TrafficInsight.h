@@ -35,7 +35,8 @@ public:
         const bool tagged = !line.isEmpty() && line[0] == '\\';
         const int tagChars = tagged ? int(line.lastIndexOf('\\')) + 1 : 0;
         Stats.Count(address, tagged ? source : TrafficNoTag, int(line.size()), tagChars, arrivalMs);
-        FNoData = false;
+        if (FNoData)
+            DataAgain();
     }
     void Count(const QByteArray &line, const QByteArray &address, int source)
     {
@@ -46,6 +47,10 @@ public:
     void SetClock(std::function<qint64()> now) { FNow = std::move(now); }
 
     TTrafficStatsWindow *StatsWindow();
+    // Moves a tool window beside the main window, never over the View Options.
+    void PlaceBesideMain(QWidget *window);
+    // The View Options column beside the monitor, in global coordinates.
+    QRect ViewOptionsRect() const;
 
     // The load budget: the routing table, the output speeds and the measured rates.
     void CreateBudgetPanel();
@@ -61,8 +66,11 @@ public:
     // The routing as the device has it now: its table as read or last stored (the grid until
     // one is known), the options and speeds.
     TBudgetConfig BudgetConfig() const;
-    // The table the device holds: after a configuration read and after Store List.
-    void DeviceRoutesKnown(const QList<TRouteRow> &routes);
+    // The table the device holds, as a configuration read found it.
+    void DeviceRoutesRead(const QList<TRouteRow> &routes);
+    // The table Store List gave the device. The rates of the last ten seconds were measured
+    // through the one before, and are read through it until they have gone by.
+    void DeviceRoutesStored(const QList<TRouteRow> &routes);
     // The channel was closed: the figures stop, and the device's table is no longer known.
     void ChannelClosed();
     bool NoData() const { return FNoData; }
@@ -84,6 +92,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void DataAgain();
     void FindTextChanged();
     void UpdatePausedNote();
 
@@ -96,6 +105,8 @@ private:
     std::array<TOutputBudget, 2> FBudget;
     std::optional<std::array<TOutputBudget, 2>> FPending;
     std::optional<QList<TRouteRow>> FDeviceRoutes;
+    std::optional<QList<TRouteRow>> FMeasuredRoutes;
+    qint64 FMeasuredUntilMs = 0;
     bool FNoData = false;
     std::array<qint64, 2> FOverflowMs = {-1, -1};
     QPointer<TMonitorView> FFrozen;
