@@ -210,8 +210,8 @@ void TestLoadBudget::contributorsAndAdvice()
              QStringLiteral("Output 2 overflowed. Cut AIVDM In 4 (untick output 2 in row 1) or raise output 2 "
                             "to 19200 baud."));
     QVERIFY(BudgetAdvice(budget[0], true)
-                .startsWith(QStringLiteral("Output 1 overflowed, though nothing measured here goes to it: the "
-                                           "device sends it more")));
+                .startsWith(QStringLiteral("Output 1 overflowed, though nothing measured here goes to it: it "
+                                           "gets more than is seen here")));
 
     // Between 80 and 100 %: amber, and a speed to choose.
     config.BaudOut2 = 2; // 1920 ch/s
