@@ -122,7 +122,7 @@ QString TBudgetContributor::HowToCut(int output) const
     if (Row >= 0)
         return QStringLiteral("untick output %1 in row %2").arg(output).arg(Row + 1);
     if (DefaultRoute)
-        return QStringLiteral("untick \"To Output\" %1 of %2 on NMEA Inputs/Outputs")
+        return QStringLiteral("untick \"To Output\" %1 of %2")
             .arg(output)
             .arg(inputBoxName(Source));
     return Route();
@@ -284,8 +284,8 @@ QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported)
             return {};
         if (level == blUnknown)
             return QStringLiteral("Output %1 overflowed; its load is not known here.").arg(budget.Output);
-        const QString more = QStringLiteral("it gets more than is seen here (sentences the device makes, "
-                                            "routes that leave out the host port).");
+        const QString more = QStringLiteral("it gets sentences not seen here (made by the device, or not "
+                                            "routed to the host).");
         if (budget.Top.isEmpty())
             return QStringLiteral("Output %1 overflowed, though nothing measured here goes to it: ")
                        .arg(budget.Output)
@@ -300,9 +300,14 @@ QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported)
     }
     if (level != blHigh && level != blOver)
         return {};
+    // Two routes with how to cut them; the rest by number, so that the advice stays short
+    // enough to read beside the grid.
     QStringList cuts;
-    for (const TBudgetContributor &c : budget.Cut)
+    for (const TBudgetContributor &c : budget.Cut.mid(0, BudgetCutsNamed))
         cuts << QStringLiteral("%1 (%2)").arg(c.Name(), c.HowToCut(budget.Output));
+    const qsizetype unnamed = budget.Cut.size() - cuts.size();
+    if (unnamed > 0)
+        cuts << (unnamed == 1 ? QStringLiteral("one more route") : QStringLiteral("%1 more routes").arg(unnamed));
     QString raise;
     if (budget.SuggestedBaudCode >= 0)
         raise = QStringLiteral("raise output %1 to %2 baud")

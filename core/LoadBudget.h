@@ -49,7 +49,7 @@ struct TBudgetContributor {
     QString Name() const;    // "GPRMC In 1"
     QString Route() const;   // "row 3", "default route" or "source unknown"
     // What to change to keep it from an output: "untick output 2 in row 3", or the "To Output"
-    // box of its input for the default route.
+    // box of its input (NMEA Inputs/Outputs tab) for the default route.
     QString HowToCut(int output) const;
 };
 
@@ -83,6 +83,8 @@ struct TOutputBudget {
 
 inline constexpr int BudgetContributorCount = 5;
 inline constexpr double BudgetHighPercent = 80.0;
+// The advice names this many routes to cut, with how; further ones only by number.
+inline constexpr int BudgetCutsNamed = 2;
 
 // Bits per second of an output's speed code; 0 for a code the output does not have.
 qint32 OutputBaud(int output, qint32 code);

@@ -211,7 +211,7 @@ void TestLoadBudget::contributorsAndAdvice()
                             "to 19200 baud."));
     QVERIFY(BudgetAdvice(budget[0], true)
                 .startsWith(QStringLiteral("Output 1 overflowed, though nothing measured here goes to it: it "
-                                           "gets more than is seen here")));
+                                           "gets sentences not seen here")));
 
     // Between 80 and 100 %: amber, and a speed to choose.
     config.BaudOut2 = 2; // 1920 ch/s
@@ -229,11 +229,19 @@ void TestLoadBudget::contributorsAndAdvice()
     plain.RouteOut2 = 0x01 | 0x10 | 0x80;
     const auto byDefault = ComputeLoadBudget(plain, traffic("GPRMC,1,400;GPHDT,6,300;HEHDT,1012,250"));
     QCOMPARE(BudgetAdvice(byDefault[1]),
-             QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 2 of In 1 on NMEA Inputs/Outputs) and "
-                            "GPHDT Conv. (untick \"To Output\" 2 of NMEA Conversions on NMEA Inputs/Outputs), "
+             QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 2 of In 1) and "
+                            "GPHDT Conv. (untick \"To Output\" 2 of NMEA Conversions), "
                             "or raise output 2 to 19200 baud."));
+    // More than two to cut: the two largest by name, the rest by number.
+    plain.RouteOut2 = 0x0f;
+    const auto many = ComputeLoadBudget(
+        plain, traffic("GPRMC,1,100;WIMWV,2,100;SDDPT,3,100;GPGGA,4,100;HCHDG,1,100;HEHDT,2,100;GPVTG,3,100"));
+    QCOMPARE(many[1].Cut.size(), 3);
+    QCOMPARE(BudgetAdvice(many[1]),
+             QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 2 of In 1), WIMWV In 2 (untick \"To Output\" 2 "
+                            "of In 2) and one more route, or raise output 2 to 9600 baud."));
     QCOMPARE(byDefault[1].Top[2].HowToCut(2),
-             QStringLiteral("untick \"To Output\" 2 of NMEA 2000 on NMEA Inputs/Outputs"));
+             QStringLiteral("untick \"To Output\" 2 of NMEA 2000"));
 
     // Under Modbus, output 2 has no contributors to list.
     config.Options = 1u << 14;
@@ -252,8 +260,8 @@ void TestLoadBudget::unknownSources_data()
     QTest::addColumn<QString>("advice");
 
     const QString tag = QStringLiteral(" Sources unknown: tick \"TAG Blocks\" (Options tab) to see them.");
-    const QString more = QStringLiteral("it gets more than is seen here (sentences the device makes, routes that "
-                                        "leave out the host port).");
+    const QString more = QStringLiteral("it gets sentences not seen here (made by the device, or not routed to "
+                                        "the host).");
     // Output 1 at 4800 baud carries 480 ch/s.
     QTest::newRow("no source known, up to 146 %")
         << "GPRMC,-2,700" << 0x01u << false << int(blOver) << "Raise output 1 to 9600 baud." + tag;
@@ -261,7 +269,7 @@ void TestLoadBudget::unknownSources_data()
         << "GPRMC,1,300;SDDPT,-2,100" << 0x01u << false << int(blHigh) << "Raise output 1 to 9600 baud." + tag;
     QTest::newRow("known load over anyway: no word on TAG blocks")
         << "GPRMC,1,600;SDDPT,-2,10" << 0x01u << false << int(blOver)
-        << QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 1 of In 1 on NMEA Inputs/Outputs) or raise "
+        << QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 1 of In 1) or raise "
                           "output 1 to 9600 baud.");
     QTest::newRow("overflow reported, sources unknown")
         << "GPRMC,-2,200" << 0x01u << true << int(blNormal)

@@ -144,8 +144,8 @@ void TestLoadPanel::adviceReadsWhole()
 
     // The longest advice there is: a report, a cut by the input's box, a speed.
     const QString advice = panel->Advice(2);
-    QCOMPARE(advice, QStringLiteral("Output 2 overflowed. Cut GPRMC In 1 (untick \"To Output\" 2 of In 1 on NMEA "
-                                    "Inputs/Outputs) or raise output 2 to 19200 baud."));
+    QCOMPARE(advice, QStringLiteral("Output 2 overflowed. Cut GPRMC In 1 (untick \"To Output\" 2 of In 1) or raise "
+                                    "output 2 to 19200 baud."));
     auto *label = panel->findChild<QLabel *>(QStringLiteral("lblLoadAdviceOut2"));
     QVERIFY(label);
     QCOMPARE(label->text(), advice); // whole, wrapped rather than cut
