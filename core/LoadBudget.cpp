@@ -276,24 +276,21 @@ QString BudgetPercentText(const TOutputBudget &budget)
     return estimateText(budget);
 }
 
-QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported)
+QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported, bool namesOutput, int namedCuts)
 {
     const TBudgetLevel level = budget.Level();
     if (overflowReported && (level == blNormal || level == blUnknown)) {
         if (!budget.InUse)
             return {};
+        const QString output = namesOutput ? QStringLiteral("Output %1 overflowed").arg(budget.Output)
+                                           : QStringLiteral("Overflowed");
         if (level == blUnknown)
-            return QStringLiteral("Output %1 overflowed; its load is not known here.").arg(budget.Output);
+            return output + QStringLiteral("; its load is not known here.");
         const QString more = QStringLiteral("it gets sentences not seen here (made by the device, or not "
                                             "routed to the host).");
         if (budget.Top.isEmpty())
-            return QStringLiteral("Output %1 overflowed, though nothing measured here goes to it: ")
-                       .arg(budget.Output)
-                + more;
-        QString text = QStringLiteral("Output %1 overflowed at an estimated %2: ")
-                           .arg(budget.Output)
-                           .arg(estimateText(budget))
-            + more;
+            return output + QStringLiteral(", though nothing measured here goes to it: ") + more;
+        QString text = output + QStringLiteral(" at an estimated %1: ").arg(estimateText(budget)) + more;
         if (budget.SourcesUnknown())
             text += QLatin1Char(' ') + tagAdvice();
         return text;
@@ -303,7 +300,7 @@ QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported)
     // Two routes with how to cut them; the rest by number, so that the advice stays short
     // enough to read beside the grid.
     QStringList cuts;
-    for (const TBudgetContributor &c : budget.Cut.mid(0, BudgetCutsNamed))
+    for (const TBudgetContributor &c : budget.Cut.mid(0, qMax(0, namedCuts)))
         cuts << QStringLiteral("%1 (%2)").arg(c.Name(), c.HowToCut(budget.Output));
     const qsizetype unnamed = budget.Cut.size() - cuts.size();
     if (unnamed > 0)
@@ -314,6 +311,8 @@ QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported)
                     .arg(budget.Output)
                     .arg(OutputBaud(budget.Output, budget.SuggestedBaudCode));
     QString text;
+    if (cuts.size() == 1 && unnamed > 0)
+        cuts.first() = unnamed == 1 ? QStringLiteral("one route") : QStringLiteral("%1 routes").arg(unnamed);
     if (!cuts.isEmpty()) {
         text = QStringLiteral("Cut ") + cuts.mid(0, cuts.size() - 1).join(QStringLiteral(", "));
         if (cuts.size() > 1)
@@ -331,5 +330,8 @@ QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported)
     text += QLatin1Char('.');
     if (budget.UnknownDecides())
         text += QLatin1Char(' ') + tagAdvice();
-    return overflowReported ? QStringLiteral("Output %1 overflowed. ").arg(budget.Output) + text : text;
+    if (!overflowReported)
+        return text;
+    return (namesOutput ? QStringLiteral("Output %1 overflowed. ").arg(budget.Output) : QStringLiteral("Overflowed. "))
+        + text;
 }

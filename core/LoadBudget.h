@@ -101,5 +101,8 @@ std::array<TOutputBudget, 2> ComputeLoadBudget(const TBudgetConfig &config,
 // "unknown", "not in use (Modbus)".
 QString BudgetPercentText(const TOutputBudget &budget);
 // What to do when the output overflows or is close to: routes to cut, a speed to choose.
-// overflowReported: the device said the output overflowed, whatever the estimate.
-QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported = false);
+// overflowReported: the device said the output overflowed, whatever the estimate; namesOutput
+// false begins "Overflowed", for a place that names the output already.
+// namedCuts: how many routes to cut are named with how; further ones are counted.
+QString BudgetAdvice(const TOutputBudget &budget, bool overflowReported = false, bool namesOutput = true,
+                     int namedCuts = BudgetCutsNamed);

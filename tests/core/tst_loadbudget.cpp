@@ -240,6 +240,11 @@ void TestLoadBudget::contributorsAndAdvice()
     QCOMPARE(BudgetAdvice(many[1]),
              QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 2 of In 1), WIMWV In 2 (untick \"To Output\" 2 "
                             "of In 2) and one more route, or raise output 2 to 9600 baud."));
+    // Where room is short, fewer by name.
+    QCOMPARE(BudgetAdvice(many[1], false, true, 1),
+             QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 2 of In 1) and 2 more routes, or raise output 2 "
+                            "to 9600 baud."));
+    QCOMPARE(BudgetAdvice(many[1], false, true, 0), QStringLiteral("Cut 3 routes or raise output 2 to 9600 baud."));
     QCOMPARE(byDefault[1].Top[2].HowToCut(2),
              QStringLiteral("untick \"To Output\" 2 of NMEA 2000"));
 
@@ -296,6 +301,10 @@ void TestLoadBudget::unknownSources()
     QCOMPARE(int(budget[0].Level()), level);
     QCOMPARE(BudgetAdvice(budget[0], overflowReported), advice);
     QVERIFY(!BudgetAdvice(budget[0], overflowReported).contains(QStringLiteral("estimated 0 %")));
+    // Beside a title that names the report, the advice leaves it out.
+    const QString bare = BudgetAdvice(budget[0], overflowReported, false);
+    QVERIFY(!bare.contains(QStringLiteral("Output 1")));
+    QCOMPARE(bare.startsWith(QStringLiteral("Overflowed")), overflowReported);
 }
 
 void TestLoadBudget::heldTable_data()

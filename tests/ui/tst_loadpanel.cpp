@@ -37,6 +37,7 @@ private slots:
     void unknownSourceIsNotZero();
     void divisorsFromTheDevicesTable();
     void adviceReadsWhole();
+    void bothOutputsAdviceFits();
     void noDataAfterDisconnect();
 
 private:
@@ -148,7 +149,8 @@ void TestLoadPanel::adviceReadsWhole()
                                     "output 2 to 19200 baud."));
     auto *label = panel->findChild<QLabel *>(QStringLiteral("lblLoadAdviceOut2"));
     QVERIFY(label);
-    QCOMPARE(label->text(), advice); // whole, wrapped rather than cut
+    // Whole, wrapped rather than cut; under the output's title it need not name the output.
+    QCOMPARE(label->text(), QString(advice).replace(QStringLiteral("Output 2 overflowed"), QStringLiteral("Overflowed")));
     QVERIFY(label->wordWrap());
     QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
     QVERIFY(label->geometry().bottom() < panel->height());
@@ -164,6 +166,40 @@ void TestLoadPanel::adviceReadsWhole()
     QVERIFY(panel->Top(2)->Rows().isEmpty());
     QCOMPARE(panel->Bar(2)->Text(), QStringLiteral("not in use (Modbus)"));
     QVERIFY(panel->Advice(2).isEmpty());
+}
+
+void TestLoadPanel::bothOutputsAdviceFits()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.Config.TagSource = QStringLiteral("KM3");
+    form.Config.BaudIn4Out1 = 0; // both at 4800 baud
+    form.Config.BaudOut2 = 0;
+    form.Config.RouteOut1 = 0x8f;
+    form.Config.RouteOut2 = 0x8f;
+    form.PageControl->setCurrentWidget(form.tabRouting);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    qint64 now = 0;
+    form.Traffic->SetClock([&now] { return now; });
+    // Many sentences from every input, both outputs far over and reported so: many routes to cut.
+    for (const qint64 end = now + 10000; now < end; now += 100) {
+        for (const char *tag : {"s:KM3-1", "s:KM3-2", "s:KM3-3", "s:KM3-4", "s:KM3=012"})
+            for (const char *body : {"GPRMC,1,2,3,4,5,6,7,8", "WIMWV,1,2,3,4", "SDDPT,1,2"})
+                form.DispatchSentence(SimTagBlock(tag) + SimSentence(body));
+    }
+    form.DispatchSentence(SimSentence("PZRTOV,3"));
+    form.Traffic->RecomputeBudget();
+    TLoadBudgetPanel *panel = form.Traffic->BudgetPanel();
+    QTRY_VERIFY(panel->isVisible());
+    for (int o = 1; o <= 2; ++o) {
+        QCOMPARE(panel->Bar(o)->Level(), blOver);
+        auto *label = panel->findChild<QLabel *>(QStringLiteral("lblLoadAdviceOut%1").arg(o));
+        QVERIFY(label && label->isVisible());
+        QVERIFY(label->text().startsWith(QStringLiteral("Overflowed. Cut ")));
+        QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY2(panel->rect().contains(label->geometry()), qPrintable(label->text()));
+    }
 }
 
 void TestLoadPanel::noDataAfterDisconnect()

@@ -69,6 +69,8 @@ public:
     void ShowNoData(const QString &text);
     TLoadBar *Bar(int output) const { return FOutputs[size_t(output - 1)].Bar; }
     TLoadTopList *Top(int output) const { return FOutputs[size_t(output - 1)].Top; }
+    // The advice in full, as the overflow lamp's hint gives it (the panel, under the output's
+    // title, begins with "Overflowed" rather than the output's name).
     QString Advice(int output) const { return FOutputs[size_t(output - 1)].FullAdvice; }
     // "" without unstored edits.
     QString PendingText(int output) const;
@@ -85,12 +87,17 @@ private:
         QString FullAdvice;
     };
     void SetTitle(Output &out, int output, const TOutputBudget &b);
-    // Gives the contributor lists what room the titles, bars and advice leave.
-    void FitRows();
+    // Gives the contributor lists what room the titles, bars and advice leave; false when even
+    // without them the advice takes more than there is.
+    bool FitRows();
+    void ShowAdvice(int namedCuts);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     std::array<Output, 2> FOutputs;
+    std::array<TOutputBudget, 2> FBudget;
+    std::array<bool, 2> FOverflowed{};
+    bool FHasBudget = false;
 };
