@@ -224,24 +224,44 @@ void TLoadBudgetPanel::Show(const std::array<TOutputBudget, 2> &budget, const st
         out.Top->setToolTip(tips.join(QLatin1Char('\n')));
 
         out.FullAdvice = BudgetAdvice(b, overflowed[size_t(o)]);
-        const bool alarm = overflowed[size_t(o)] || b.Level() == blOver;
-        setShown(out.Advice, out.FullAdvice, alarm ? QStringLiteral("color: #c02018;") : QString());
     }
-    FitRows();
+    FBudget = budget;
+    FOverflowed = overflowed;
+    FHasBudget = true;
+    ShowAdvice(BudgetCutsNamed);
+}
+
+void TLoadBudgetPanel::ShowAdvice(int namedCuts)
+{
+    // Under the output's title the advice need not name it; fewer routes are named when the room
+    // beside the grid is short, so that all of it can be read.
+    for (int named = namedCuts; named >= 0; --named) {
+        for (size_t o = 0; o < 2; ++o) {
+            const TOutputBudget &b = FBudget[o];
+            const bool alarm = FOverflowed[o] || b.Level() == blOver;
+            setShown(FOutputs[o].Advice, BudgetAdvice(b, FOverflowed[o], false, named),
+                     alarm ? QStringLiteral("color: #c02018;") : QString());
+        }
+        if (FitRows())
+            return;
+    }
 }
 
 void TLoadBudgetPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    FitRows();
+    if (FHasBudget)
+        ShowAdvice(BudgetCutsNamed);
+    else
+        FitRows();
 }
 
-void TLoadBudgetPanel::FitRows()
+bool TLoadBudgetPanel::FitRows()
 {
     const QMargins m = layout()->contentsMargins();
     const int width = this->width() - m.left() - m.right();
     if (width <= 0)
-        return;
+        return true;
     const int spacing = layout()->spacing();
     int room = height() - m.top() - m.bottom() - 4;
     std::array<int, 2> rows{};
@@ -259,6 +279,7 @@ void TLoadBudgetPanel::FitRows()
         --rows[rows[0] >= rows[1] ? 0 : 1];
     for (size_t o = 0; o < 2; ++o)
         FOutputs[o].Top->SetShownRows(rows[o]);
+    return room >= 0;
 }
 
 void TLoadBudgetPanel::ShowNoData(const QString &text)
@@ -274,6 +295,7 @@ void TLoadBudgetPanel::ShowNoData(const QString &text)
         setShown(out.Pending, QString());
         setShown(out.Advice, o == 0 ? text : QString());
     }
+    FHasBudget = false;
     FitRows();
 }
 
