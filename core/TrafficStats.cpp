@@ -13,8 +13,11 @@ QString TrafficSourceName(int source)
 {
     if (source == TrafficNoTag)
         return {};
+    // Every tagged monitor line carries one of these: shared texts, not one made per line.
+    static const QString inputs[4] = {QStringLiteral("In 1"), QStringLiteral("In 2"), QStringLiteral("In 3"),
+                                      QStringLiteral("In 4")};
     if (source >= 1 && source <= 4)
-        return QStringLiteral("In %1").arg(source);
+        return inputs[source - 1];
     if (source == TrafficConvSource)
         return QStringLiteral("Conv.");
     if (source >= TrafficN2KSource)
@@ -43,7 +46,7 @@ QString TrafficAddressText(const QByteArray &address)
 void TTrafficStats::Count(const QByteArray &address, int source, int lineChars, int tagChars,
                           qint64 nowMs)
 {
-    if (!FStarted) {
+    if (!FStarted || nowMs < FStartMs) {
         FStarted = true;
         FStartMs = nowMs;
     }
@@ -58,9 +61,13 @@ void TTrafficStats::Count(const QByteArray &address, int source, int lineChars, 
     }
     Entry &e = *it;
     ++e.Count;
-    e.LastMs = nowMs;
+    e.LastMs = qMax(e.LastMs, nowMs);
     const qint64 second = secondOf(nowMs);
     Bucket &b = e.Buckets[size_t(second % WindowSeconds + WindowSeconds) % WindowSeconds];
+    // A line stamped when it arrived may be handled late, after newer ones: one older than the
+    // second its slot now holds is beyond the window and must not wipe the newer figures.
+    if (b.Second > second)
+        return;
     if (b.Second != second)
         b = Bucket{second, 0, 0, 0};
     ++b.Lines;

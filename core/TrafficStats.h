@@ -7,6 +7,8 @@
 #include <QtGlobal>
 
 #include <array>
+#include <chrono>
+#include <limits>
 
 // Source codes of received lines as the traffic counters keep them: GetTagSource's code for a
 // line with a TAG block (-1 when the block names no source we know), TrafficNoTag without one.
@@ -23,6 +25,15 @@ QString TrafficSourceName(int source);
 QString TrafficSourceLongName(int source);
 // An address as it can be shown: "unknown" when the line had none, control bytes as '?'.
 QString TrafficAddressText(const QByteArray &address);
+
+// The clock the counters go by: milliseconds of the monotonic clock, the same in every thread,
+// so that a line can be stamped where it arrives and counted later.
+inline qint64 TrafficClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // One row of the statistics: a sentence address from one source.
 struct TTrafficRow {
@@ -48,7 +59,8 @@ public:
     static constexpr int MaxAddressLength = 10;
 
     // address: field 0 of the line (empty when it has none); lineChars: the whole line as
-    // received; tagChars: the length of its TAG block.
+    // received; tagChars: the length of its TAG block; nowMs: when the line arrived. Lines may
+    // come a little out of order; one older than the window counts only in Count.
     void Count(const QByteArray &address, int source, int lineChars, int tagChars, qint64 nowMs);
     QList<TTrafficRow> Rows(qint64 nowMs) const;
     void Clear();
@@ -74,7 +86,7 @@ private:
     };
     struct Entry {
         quint64 Count = 0;
-        qint64 LastMs = 0;
+        qint64 LastMs = std::numeric_limits<qint64>::min();
         std::array<Bucket, WindowSeconds> Buckets;
     };
     void Trim();

@@ -156,6 +156,8 @@ void TMainForm::DispatchSentence(const QByteArray &line)
                 ConfigLoaded = true;
                 EnableConfigControls(true);
             }
+            if (Traffic)
+                Traffic->DeviceRoutesRead(TablesFromGrids().Routes);
             break;
         case stCF: HandleCFAnswer(line); break;
         case stDR: HandleDRAnswer(line); break;
@@ -311,6 +313,8 @@ void TMainForm::CloseChannel()
     ABTimer->stop();
     EnableConfigControls(false);
     cbBaudHost->setEnabled(true);
+    if (Traffic)
+        Traffic->ChannelClosed();
 }
 
 void TMainForm::btnReadConfigClick()

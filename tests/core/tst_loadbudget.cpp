@@ -59,6 +59,10 @@ private slots:
     void outputs_data();
     void outputs();
     void contributorsAndAdvice();
+    void unknownSources_data();
+    void unknownSources();
+    void heldTable_data();
+    void heldTable();
     void everyRowUsed();
 };
 
@@ -111,10 +115,13 @@ void TestLoadBudget::outputs_data()
                                                       << "0 %" << "0 %";
     QTest::newRow("unknown sources: at most what any source could send")
         << "" << 0u << 0x04u << 0u << 0 << 1 << "SDDBT,-1,120;SDDPT,-2,120" << 0.0 << 0.0
-        << "0 % (up to 50 %)" << "0 %";
+        << "up to 50 %" << "0 %";
+    QTest::newRow("known and unknown sources") << "" << 0u << 0x05u << 0u << 0 << 1
+                                               << "GPRMC,1,96;SDDPT,-2,120" << 96.0 << 0.0
+                                               << "20 % (up to 45 %)" << "0 %";
     QTest::newRow("source digit without input") << "" << 0u << 0xffu << 0u << 0 << 1
                                                 << "GPRMC,0,240;GPRMC,9,240" << 0.0 << 0.0
-                                                << "0 % (up to 100 %)" << "0 %";
+                                                << "up to 100 %" << "0 %";
     QTest::newRow("the device's own reports stay with the host")
         << "" << 0u << 0xffu << 0xffu << 0 << 1 << "PZRTOV,-2,30;PZRTSTAT,-2,40" << 0.0 << 0.0
         << "0 %" << "0 %";
@@ -128,7 +135,7 @@ void TestLoadBudget::outputs_data()
                                              << "GPRMC,1,576" << 576.0 << 576.0
                                              << "unknown (no speed)" << "unknown (no speed)";
     QTest::newRow("Modbus takes output 2") << "" << uint(1 << 14) << 0x01u << 0x01u << 4 << 4
-                                           << "GPRMC,1,576" << 576.0 << 576.0 << "10 %"
+                                           << "GPRMC,1,576" << 576.0 << 0.0 << "10 %"
                                            << "not in use (Modbus)";
     QTest::newRow("no traffic yet") << "" << 0u << 0x01u << 0x01u << 0 << 0 << "" << 0.0 << 0.0
                                     << "unknown (no traffic measured)"
@@ -136,8 +143,10 @@ void TestLoadBudget::outputs_data()
     QTest::newRow("TAG blocks on the outputs when the device adds them")
         << "" << uint(1 << 12) << 0x01u << 0u << 0 << 0 << "GPRMC,1,200,40" << 240.0 << 0.0
         << "50 %" << "0 %";
-    QTest::newRow("TAG blocks we switched on are not on the outputs")
-        << "" << 0u << 0x01u << 0u << 0 << 0 << "GPRMC,1,200,40" << 200.0 << 0.0 << "42 %"
+    // The view filter and route capture switch the device's option on without the window's
+    // option word: the outputs carry the blocks all the same.
+    QTest::newRow("TAG blocks count while this program switched them on")
+        << "" << 0u << 0x01u << 0u << 0 << 0 << "GPRMC,1,200,40" << 240.0 << 0.0 << "50 %"
         << "0 %";
 }
 
@@ -191,16 +200,18 @@ void TestLoadBudget::contributorsAndAdvice()
     QCOMPARE(names(out2.Cut), QStringLiteral("AIVDM In 4 (row 1)"));
     QCOMPARE(OutputBaud(2, out2.SuggestedBaudCode), 19200);
     QCOMPARE(BudgetAdvice(out2),
-             QStringLiteral("Cut AIVDM In 4 (row 1) or raise output 2 to 19200 baud."));
+             QStringLiteral("Cut AIVDM In 4 (untick output 2 in row 1) or raise output 2 to 19200 baud."));
     // Output 1 gets nothing: every row names output 2 and the default route mask is 0.
     QCOMPARE(budget[0].Load, 0.0);
     QCOMPARE(budget[0].Level(), blNormal);
     QCOMPARE(BudgetAdvice(budget[0]), QString());
     // The device says otherwise: the estimate misses something, and says so.
     QCOMPARE(BudgetAdvice(out2, true),
-             QStringLiteral("Output 2 overflowed. Cut AIVDM In 4 (row 1) or raise output 2 to 19200 baud."));
+             QStringLiteral("Output 2 overflowed. Cut AIVDM In 4 (untick output 2 in row 1) or raise output 2 "
+                            "to 19200 baud."));
     QVERIFY(BudgetAdvice(budget[0], true)
-                .startsWith(QStringLiteral("Output 1 overflowed at an estimated 0 %: the device sends")));
+                .startsWith(QStringLiteral("Output 1 overflowed, though nothing measured here goes to it: it "
+                                           "gets sentences not seen here")));
 
     // Between 80 and 100 %: amber, and a speed to choose.
     config.BaudOut2 = 2; // 1920 ch/s
@@ -211,7 +222,118 @@ void TestLoadBudget::contributorsAndAdvice()
     const auto over = ComputeLoadBudget(config, traffic("AIVDM,4,20000"));
     QCOMPARE(over[1].SuggestedBaudCode, -1);
     QCOMPARE(BudgetAdvice(over[1]),
-             QStringLiteral("Cut AIVDM In 4 (row 1); no speed of output 2 carries this load."));
+             QStringLiteral("Cut AIVDM In 4 (untick output 2 in row 1); no speed of output 2 carries this load."));
+
+    // The default route is cut at the input's "To Output" box.
+    TBudgetConfig plain;
+    plain.RouteOut2 = 0x01 | 0x10 | 0x80;
+    const auto byDefault = ComputeLoadBudget(plain, traffic("GPRMC,1,400;GPHDT,6,300;HEHDT,1012,250"));
+    QCOMPARE(BudgetAdvice(byDefault[1]),
+             QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 2 of In 1) and "
+                            "GPHDT Conv. (untick \"To Output\" 2 of NMEA Conversions), "
+                            "or raise output 2 to 19200 baud."));
+    // More than two to cut: the two largest by name, the rest by number.
+    plain.RouteOut2 = 0x0f;
+    const auto many = ComputeLoadBudget(
+        plain, traffic("GPRMC,1,100;WIMWV,2,100;SDDPT,3,100;GPGGA,4,100;HCHDG,1,100;HEHDT,2,100;GPVTG,3,100"));
+    QCOMPARE(many[1].Cut.size(), 3);
+    QCOMPARE(BudgetAdvice(many[1]),
+             QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 2 of In 1), WIMWV In 2 (untick \"To Output\" 2 "
+                            "of In 2) and one more route, or raise output 2 to 9600 baud."));
+    // Where room is short, fewer by name.
+    QCOMPARE(BudgetAdvice(many[1], false, true, 1),
+             QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 2 of In 1) and 2 more routes, or raise output 2 "
+                            "to 9600 baud."));
+    QCOMPARE(BudgetAdvice(many[1], false, true, 0), QStringLiteral("Cut 3 routes or raise output 2 to 9600 baud."));
+    QCOMPARE(byDefault[1].Top[2].HowToCut(2),
+             QStringLiteral("untick \"To Output\" 2 of NMEA 2000"));
+
+    // Under Modbus, output 2 has no contributors to list.
+    config.Options = 1u << 14;
+    const auto modbus = ComputeLoadBudget(config, traffic("AIVDM,4,1700"));
+    QVERIFY(modbus[1].Top.isEmpty());
+    QCOMPARE(modbus[1].Load, 0.0);
+    QCOMPARE(BudgetAdvice(modbus[1], true), QString());
+}
+
+void TestLoadBudget::unknownSources_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<uint>("routeOut1");
+    QTest::addColumn<bool>("overflowReported");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("advice");
+
+    const QString tag = QStringLiteral(" Sources unknown: tick \"TAG Blocks\" (Options tab) to see them.");
+    const QString more = QStringLiteral("it gets sentences not seen here (made by the device, or not routed to "
+                                        "the host).");
+    // Output 1 at 4800 baud carries 480 ch/s.
+    QTest::newRow("no source known, up to 146 %")
+        << "GPRMC,-2,700" << 0x01u << false << int(blOver) << "Raise output 1 to 9600 baud." + tag;
+    QTest::newRow("the unknown part makes it amber")
+        << "GPRMC,1,300;SDDPT,-2,100" << 0x01u << false << int(blHigh) << "Raise output 1 to 9600 baud." + tag;
+    QTest::newRow("known load over anyway: no word on TAG blocks")
+        << "GPRMC,1,600;SDDPT,-2,10" << 0x01u << false << int(blOver)
+        << QStringLiteral("Cut GPRMC In 1 (untick \"To Output\" 1 of In 1) or raise "
+                          "output 1 to 9600 baud.");
+    QTest::newRow("overflow reported, sources unknown")
+        << "GPRMC,-2,200" << 0x01u << true << int(blNormal)
+        << "Output 1 overflowed at an estimated up to 42 %: " + more + tag;
+    QTest::newRow("overflow reported, nothing measured goes there")
+        << "GPRMC,1,200" << 0x00u << true << int(blNormal)
+        << "Output 1 overflowed, though nothing measured here goes to it: " + more;
+    QTest::newRow("overflow reported, sources known")
+        << "GPRMC,1,200" << 0x01u << true << int(blNormal)
+        << "Output 1 overflowed at an estimated 42 %: " + more;
+}
+
+void TestLoadBudget::unknownSources()
+{
+    QFETCH(QString, rows);
+    QFETCH(uint, routeOut1);
+    QFETCH(bool, overflowReported);
+    QFETCH(int, level);
+    QFETCH(QString, advice);
+
+    TBudgetConfig config;
+    config.RouteOut1 = routeOut1;
+    const auto budget = ComputeLoadBudget(config, traffic(rows));
+    QCOMPARE(int(budget[0].Level()), level);
+    QCOMPARE(BudgetAdvice(budget[0], overflowReported), advice);
+    QVERIFY(!BudgetAdvice(budget[0], overflowReported).contains(QStringLiteral("estimated 0 %")));
+    // Beside a title that names the report, the advice leaves it out.
+    const QString bare = BudgetAdvice(budget[0], overflowReported, false);
+    QVERIFY(!bare.contains(QStringLiteral("Output 1")));
+    QCOMPARE(bare.startsWith(QStringLiteral("Overflowed")), overflowReported);
+}
+
+void TestLoadBudget::heldTable_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<double>("load2");
+
+    // GPRMC measured at 120 ch/s from input 1; "22": output 2 and PC.
+    QTest::newRow("same table") << "GPRMC,01,5,22,255" << "GPRMC,01,5,22,255" << 120.0;
+    QTest::newRow("divisor edited: the host got a fifth") << "GPRMC,01,5,22,255" << "GPRMC,01,2,22,255" << 300.0;
+    QTest::newRow("PC unticked: the divisor stays") << "GPRMC,01,5,22,255" << "GPRMC,01,5,02,255" << 120.0;
+    QTest::newRow("PC ticked: the host had it whole") << "GPRMC,01,5,02,255" << "GPRMC,01,5,22,255" << 24.0;
+    QTest::newRow("a new row") << "" << "GPRMC,01,4,02,255" << 30.0;
+    QTest::newRow("a row deleted") << "GPRMC,01,4,22,255" << "" << 0.0;
+}
+
+void TestLoadBudget::heldTable()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, grid);
+    QFETCH(double, load2);
+
+    TBudgetConfig config;
+    config.BaudOut2 = 1;
+    config.Routes = routes(grid);
+    config.MeasuredRoutes = routes(held);
+    const auto budget = ComputeLoadBudget(config, traffic("GPRMC,1,120"));
+    QCOMPARE(budget[1].Load, load2);
 }
 
 void TestLoadBudget::everyRowUsed()

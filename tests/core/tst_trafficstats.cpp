@@ -12,6 +12,8 @@ private slots:
     void keys();
     void boundedWithNoisyAddresses();
     void clearStartsAfresh();
+    void lateLines_data();
+    void lateLines();
 };
 
 void TestTrafficStats::rates_data()
@@ -141,6 +143,29 @@ void TestTrafficStats::clearStartsAfresh()
     const TTrafficRow r = stats.Rows(61999).first();
     QCOMPARE(r.Count, quint64(20));
     QVERIFY(qAbs(r.Rate - 10.0) < 0.01);
+}
+
+void TestTrafficStats::lateLines_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<double>("rate");
+    // Lines are counted by when they arrived, which may be after newer ones were counted.
+    QTest::newRow("older than the window: counted, not in the rate") << 500 << 10.0;
+    QTest::newRow("within the window: in the rate") << 9500 << 10.1;
+}
+
+void TestTrafficStats::lateLines()
+{
+    QFETCH(int, lateMs);
+    QFETCH(double, rate);
+    TTrafficStats stats;
+    for (int t = 0; t < 12000; t += 100)
+        stats.Count("GPRMC", 1, 70, 0, t);
+    stats.Count("GPRMC", 1, 70, 0, lateMs);
+    const TTrafficRow r = stats.Rows(11999).first();
+    QCOMPARE(r.Count, quint64(121));
+    QVERIFY2(qAbs(r.Rate - rate) < 0.01, qPrintable(QString::number(r.Rate)));
+    QCOMPARE(r.SinceLastMs, qint64(99)); // the newest line, not the late one
 }
 
 QTEST_GUILESS_MAIN(TestTrafficStats)

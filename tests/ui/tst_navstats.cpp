@@ -10,11 +10,13 @@
 #include "ui/tools/Database.h"
 #include "ui/tools/Statistics.h"
 #include "ui/tools/ToolWindows.h"
+#include "ui/traffic/TrafficInsight.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTimer>
@@ -153,7 +155,10 @@ private slots:
         c.form.miStats->trigger();
         QVERIFY(c.form.miStats->isChecked());
         QVERIFY(c.form.Stats->isVisible());
-        QCOMPARE(c.form.Stats->pos(), QPoint(c.form.pos().x() + c.form.frameGeometry().width(), c.form.pos().y()));
+        // The test screen has no room beside the window: it stays on the screen, off the View Options.
+        const QRect screen = c.form.screen()->availableGeometry();
+        QVERIFY(screen.contains(c.form.Stats->frameGeometry()));
+        QVERIFY(!c.form.Stats->frameGeometry().intersects(c.form.Traffic->ViewOptionsRect()));
         QTRY_VERIFY(c.sim.statisticsRunning());
         QTRY_VERIFY_WITH_TIMEOUT(c.form.Stats->ProcTime->value() > 0, 5000);
         c.form.miStats->trigger();

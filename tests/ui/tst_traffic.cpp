@@ -3,6 +3,8 @@
 #include "RecordingUi.h"
 #include "TestEnv.h"
 
+#include "core/ConfigCodes.h"
+#include "core/Nmea.h"
 #include "sim/SimSentences.h"
 #include "ui/MainForm.h"
 #include "ui/Lamp.h"
@@ -122,7 +124,6 @@ void TestTraffic::routeOverloadsOutput2()
     form.Traffic->SetClock([&now] { return now; });
     // Ten seconds of GPRMC from input 1 at 10 a second.
     const QByteArray rmc = tagged("KM3-1", "GPRMC,120000.00,A,5008.3906,N,00501.8212,W,6.3,235.3,221226,2.1,E,A");
-    const int sentenceChars = int(rmc.size() - rmc.lastIndexOf('\\') - 1);
     for (; now < 10000; now += 100)
         form.DispatchSentence(rmc);
 
@@ -133,12 +134,16 @@ void TestTraffic::routeOverloadsOutput2()
     QCOMPARE(panel->Bar(1)->Level(), blNormal);
     QCOMPARE(panel->Bar(2)->Level(), blNormal);
     QCOMPARE(panel->Bar(2)->Text(), QStringLiteral("0 %"));
-    QCOMPARE(form.Traffic->Budget()[0].Load, 10.0 * sentenceChars);
+    // The whole line counts, TAG block included: the device sends its blocks to the outputs
+    // while its option is on, also when this program switched it on (the window's option word
+    // here has it off).
+    QVERIFY(!TestBit(form.Config.Options, OptChanTAG));
+    QCOMPARE(form.Traffic->Budget()[0].Load, 10.0 * rmc.size());
 
     // A route of GPRMC to output 2: the bar follows the table without further ado.
     QCOMPARE(form.RouteGrid->Add(QStringLiteral("GPRMC"), QString(), 0x01, 0x02, 255, true), 0);
     QTRY_COMPARE(panel->Bar(2)->Level(), blOver);
-    QVERIFY(panel->Advice(2).startsWith(QStringLiteral("Cut GPRMC In 1 (row 1)")));
+    QVERIFY(panel->Advice(2).startsWith(QStringLiteral("Cut GPRMC In 1 (untick output 2 in row 1)")));
     // The row names the sentence: output 1 no longer gets it by the default route.
     QCOMPARE(panel->Bar(1)->Text(), QStringLiteral("0 %"));
 
@@ -175,10 +180,12 @@ void TestTraffic::sourceColumn()
     form.Config.TagSource = QStringLiteral("KM3");
     form.DispatchSentence(line);
     const QString shown = form.RXData->Line(0);
-    QCOMPARE(form.RXData->Gutter(0), QString()); // off: the monitor as it always was
+    QCOMPARE(form.RXData->GutterWidth(), 0); // off: the monitor as it always was
 
+    // Ticked later, the column labels the line that came before as well as the next one.
     form.chbSourceShow->click();
     QVERIFY(form.RXData->GutterWidth() > 0);
+    QCOMPARE(form.RXData->Gutter(0), source);
     form.DispatchSentence(line);
     QCOMPARE(form.RXData->Gutter(1), source);
     QCOMPARE(form.RXData->Line(1), shown); // the line itself is the same

@@ -10,6 +10,7 @@
 #include "ui/UiServices.h"
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/N2K.h"
+#include "ui/traffic/TrafficInsight.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -195,8 +196,12 @@ template <typename Send> void sendStore(const QList<QByteArray> &commands, Send 
 void TMainForm::btnRouteStoreClick()
 {
     TWaitCursor wait;
-    sendStore(RouteStoreCommands(TablesFromGrids().Routes), [this](const QByteArray &c) { SendSentence(c); });
+    const QList<TRouteRow> routes = TablesFromGrids().Routes;
+    sendStore(RouteStoreCommands(routes), [this](const QByteArray &c) { SendSentence(c); });
     RouteGrid->SetModified(false);
+    // What the device now holds, for the output load (a closed channel sent nothing).
+    if (Traffic && ChannelOpen())
+        Traffic->DeviceRoutesStored(routes);
 }
 
 void TMainForm::btnModbusStoreClick()

@@ -52,7 +52,7 @@ QLabel *caption(const char *name, const QString &text)
 } // namespace
 
 TStats::TStats(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint
                           | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("TStats"));
@@ -62,6 +62,11 @@ TStats::TStats(QWidget *parent)
     CanRX = verticalBar("CanRX", 64);
     CanTX = verticalBar("CanTX", 64);
     ProcTime = verticalBar("ProcTime", 20736);
+    DBUse->setToolTip(QStringLiteral("Navigation database: how much of the device's store of navigation "
+                                     "values is in use"));
+    CanRX->setToolTip(QStringLiteral("NMEA 2000 receive load"));
+    CanTX->setToolTip(QStringLiteral("NMEA 2000 transmit load"));
+    ProcTime->setToolTip(QStringLiteral("The device's processing time"));
 
     auto *grid = new QGridLayout(this);
     grid->setHorizontalSpacing(4);
@@ -73,29 +78,61 @@ TStats::TStats(QWidget *parent)
         l->addWidget(bar, 0, Qt::AlignHCenter);
         return w;
     };
-    // Row 0 the units, row 1 scales and bars, rows 2 and 3 the captions.
+    // Row 0 the units and each bar's figure, row 1 scales and bars, rows 2 and 3 the captions.
     auto unit = [](const char *name, const QString &text) {
         auto *l = named<QLabel>(name, text);
         l->setAlignment(Qt::AlignRight | Qt::AlignBottom);
         return l;
     };
+    auto figure = [this, grid](QProgressBar *bar, int column) {
+        auto *l = named<QLabel>((QStringLiteral("lbl") + bar->objectName() + QStringLiteral("Value")).toLatin1().constData());
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        l->setToolTip(bar->toolTip());
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("100 %")));
+        auto show = [l, bar] { l->setText(FigureText(bar)); };
+        connect(bar, &QProgressBar::valueChanged, l, show);
+        show();
+        grid->addWidget(l, 0, column, Qt::AlignHCenter | Qt::AlignBottom);
+    };
     grid->addWidget(unit("lblUnitDB", QStringLiteral("%")), 0, 0);
     grid->addWidget(scale("ScaleDB", 100, 10, Qt::AlignRight), 1, 0);
     grid->addWidget(barCell(DBUse), 1, 1);
-    grid->addWidget(caption("lblDB", QStringLiteral("DB")), 2, 1);
+    figure(DBUse, 1);
+    auto *db = caption("lblDB", QStringLiteral("Navigation\ndatabase"));
+    db->setToolTip(DBUse->toolTip());
+    grid->addWidget(db, 2, 0, 2, 2, Qt::AlignRight | Qt::AlignTop);
     grid->setColumnMinimumWidth(2, 12);
     grid->addWidget(unit("lblUnitCan", QStringLiteral("%")), 0, 3);
     grid->addWidget(scale("ScaleCan", 100, 10, Qt::AlignRight), 1, 3);
     grid->addWidget(barCell(CanRX), 1, 4);
+    figure(CanRX, 4);
     grid->addWidget(caption("lblRX", QStringLiteral("RX")), 2, 4);
     grid->addWidget(barCell(CanTX), 1, 5);
+    figure(CanTX, 5);
     grid->addWidget(caption("lblTX", QStringLiteral("TX")), 2, 5);
     grid->addWidget(caption("lblN2K", QStringLiteral("NMEA 2000")), 3, 4, 1, 2);
     grid->setColumnMinimumWidth(6, 12);
     grid->addWidget(barCell(ProcTime), 1, 7);
+    figure(ProcTime, 7);
     grid->addWidget(scale("ScaleProcTime", 45, 5, Qt::AlignLeft), 1, 8);
     grid->addWidget(caption("lblProcTime", QStringLiteral("Process\nTime (ms)")), 2, 7, 2, 2, Qt::AlignLeft | Qt::AlignTop);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QString TStats::FigureText(const QProgressBar *bar)
+{
+    // In the unit of the bar's scale: the whole range is 100 %, or 45 ms for the processing time.
+    const double share = double(bar->value() - bar->minimum()) / qMax(1, bar->maximum() - bar->minimum());
+    if (bar->objectName() == QLatin1String("ProcTime"))
+        return QStringLiteral("%1 ms").arg(share * 45.0, 0, 'f', 1);
+    return QStringLiteral("%1 %").arg(share * 100.0, 0, 'f', 0);
+}
+
+void TStats::reject()
+{
+    // Esc, and through the dialog's own close handling the close button and Alt+F4.
+    QDialog::reject();
+    emit Closed();
 }
 
 void TStats::showEvent(QShowEvent *event)

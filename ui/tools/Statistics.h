@@ -2,9 +2,11 @@
 
 #include <QDialog>
 
+class QLabel;
 class QProgressBar;
 
-// The device's four load figures as bars, fed by its statistics reports.
+// The device's four load figures as bars, fed by its statistics reports, each with its figure
+// above it.
 class TStats : public QDialog {
     Q_OBJECT
 public:
@@ -17,9 +19,15 @@ public:
     QProgressBar *CanTX = nullptr;
     QProgressBar *ProcTime = nullptr;
 
+    // The figure shown above a bar, in the unit of its scale: "35 %", "2.6 ms".
+    static QString FigureText(const QProgressBar *bar);
+
+signals:
+    // Its close button, Esc or the window manager closed it: the menu's check mark follows.
+    void Closed();
+
 public slots:
-    // Only the menu command hides the window.
-    void reject() override {}
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;

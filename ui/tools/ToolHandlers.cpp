@@ -11,6 +11,7 @@
 #include "ui/tools/ProgressForm.h"
 #include "ui/tools/Statistics.h"
 #include "ui/tools/XportList.h"
+#include "ui/traffic/TrafficInsight.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,6 +29,13 @@ void TMainForm::ConnectToolWindows()
     AboutBox->SetServices(Ui);
     // The action's own toggle is the check mark's; the handler acts on the new state.
     miStats->setCheckable(true);
+    // Closed by its own button or key: as if the menu command were unticked.
+    connect(Stats, &TStats::Closed, this, [this] {
+        if (miStats->isChecked()) {
+            miStats->setChecked(false);
+            Guarded([this] { miStatsClick(); });
+        }
+    });
     connect(miKestrimo3E, &QMenu::aboutToShow, this, [this] { Guarded([this] { miKestrimo3EClick(); }); });
 }
 
@@ -77,7 +85,10 @@ void TMainForm::miShowNavDBClick()
 void TMainForm::miStatsClick()
 {
     if (miStats->isChecked()) {
-        Stats->move(pos().x() + frameGeometry().width(), pos().y());
+        if (Traffic)
+            Traffic->PlaceBesideMain(Stats);
+        else
+            Stats->move(pos().x() + frameGeometry().width(), pos().y());
         SendSentence("PZRTSTAT,1");
         Stats->show();
     } else {

@@ -43,6 +43,18 @@ void TLoadBar::SetBudget(const TOutputBudget &budget)
     update();
 }
 
+void TLoadBar::SetNoData(const QString &text)
+{
+    if (FLevel == blUnknown && FText == text && FPercent == 0 && FUpTo == 0)
+        return;
+    FLevel = blUnknown;
+    FPercent = 0;
+    FUpTo = 0;
+    FText = text;
+    setToolTip(FText);
+    update();
+}
+
 void TLoadBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -62,29 +74,6 @@ void TLoadBar::paintEvent(QPaintEvent *)
     p.drawText(frame, Qt::AlignCenter, fontMetrics().elidedText(FText, Qt::ElideRight, frame.width() - 4));
 }
 
-namespace {
-
-// As much of text as two lines of width take, words whole, the rest elided.
-QString TwoLines(const QString &text, const QFontMetrics &fm, int width)
-{
-    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString first;
-    int i = 0;
-    for (; i < words.size(); ++i) {
-        const QString tried = first.isEmpty() ? words[i] : first + QLatin1Char(' ') + words[i];
-        if (fm.horizontalAdvance(tried) > width && !first.isEmpty())
-            break;
-        first = tried;
-    }
-    const QString rest = words.mid(i).join(QLatin1Char(' '));
-    if (rest.isEmpty())
-        return fm.elidedText(first, Qt::ElideRight, width);
-    return fm.elidedText(first, Qt::ElideRight, width) + QLatin1Char('\n')
-        + fm.elidedText(rest, Qt::ElideRight, width);
-}
-
-} // namespace
-
 TLoadTopList::TLoadTopList(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -92,14 +81,29 @@ TLoadTopList::TLoadTopList(QWidget *parent) : QWidget(parent)
 
 QSize TLoadTopList::sizeHint() const
 {
-    return {100, fontMetrics().height() * BudgetContributorCount};
+    return {100, fontMetrics().height() * ShownRows()};
 }
 
 void TLoadTopList::SetRows(const QList<std::pair<QString, QString>> &rows)
 {
     if (rows == FRows)
         return;
+    const int shown = ShownRows();
     FRows = rows;
+    if (ShownRows() != shown)
+        updateGeometry();
+    update();
+}
+
+void TLoadTopList::SetShownRows(int rows)
+{
+    rows = qBound(0, rows, BudgetContributorCount);
+    if (rows == FShown)
+        return;
+    const int shown = ShownRows();
+    FShown = rows;
+    if (ShownRows() != shown)
+        updateGeometry();
     update();
 }
 
@@ -108,7 +112,7 @@ void TLoadTopList::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
     const int h = fontMetrics().height();
-    for (int i = 0; i < FRows.size(); ++i) {
+    for (int i = 0; i < ShownRows(); ++i) {
         const QRect row(0, i * h, width(), h);
         const int numberWidth = fontMetrics().horizontalAdvance(FRows[i].second) + 4;
         p.drawText(row.adjusted(0, 0, -numberWidth, 0), Qt::AlignLeft | Qt::AlignVCenter,
@@ -143,53 +147,160 @@ TLoadBudgetPanel::TLoadBudgetPanel(QWidget *parent) : QWidget(parent)
         const QByteArray n = QByteArray::number(o + 1);
         out.Title = named<QLabel>(("lblLoadOut" + n).constData());
         out.Bar = named<TLoadBar>(("barLoadOut" + n).constData());
+        out.Pending = named<QLabel>(("lblLoadPendingOut" + n).constData());
         out.Top = named<TLoadTopList>(("lstLoadTopOut" + n).constData());
         out.Advice = named<QLabel>(("lblLoadAdviceOut" + n).constData());
-        for (QWidget *w : std::initializer_list<QWidget *>{out.Title, out.Bar, out.Top, out.Advice})
+        for (QWidget *w : std::initializer_list<QWidget *>{out.Title, out.Bar, out.Pending, out.Top, out.Advice})
             w->setFont(small);
-        out.Advice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // Advice is read whole: it wraps to as many lines as it takes.
+        for (QLabel *l : {out.Pending, out.Advice}) {
+            l->setTextFormat(Qt::PlainText);
+            l->setWordWrap(true);
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+            l->hide();
+        }
+        out.Pending->setToolTip(QStringLiteral("The routing grid holds edits the device has not got yet: "
+                                               "what this output would carry after Store List"));
         if (o == 1)
             lay->addSpacing(4);
         lay->addWidget(out.Title);
         lay->addWidget(out.Bar);
+        lay->addWidget(out.Pending);
         lay->addWidget(out.Top);
         lay->addWidget(out.Advice);
     }
     lay->addStretch();
 }
 
-void TLoadBudgetPanel::Show(const std::array<TOutputBudget, 2> &budget,
-                            const std::array<bool, 2> &overflowed)
+void TLoadBudgetPanel::SetTitle(Output &out, int output, const TOutputBudget &b)
+{
+    QString title = QStringLiteral("<b>Output %1 load</b>").arg(output);
+    if (!b.InUse)
+        title += QStringLiteral(", Modbus");
+    else if (b.Baud > 0)
+        title += QStringLiteral(", %1").arg(b.Baud);
+    if (out.Title->text() != title)
+        out.Title->setText(title);
+}
+
+namespace {
+
+void setShown(QLabel *label, const QString &text, const QString &style = {})
+{
+    if (label->text() != text)
+        label->setText(text);
+    if (label->styleSheet() != style)
+        label->setStyleSheet(style);
+    label->setVisible(!text.isEmpty());
+}
+
+} // namespace
+
+void TLoadBudgetPanel::Show(const std::array<TOutputBudget, 2> &budget, const std::array<bool, 2> &overflowed,
+                            const std::optional<std::array<TOutputBudget, 2>> &pending)
 {
     for (int o = 0; o < 2; ++o) {
         const TOutputBudget &b = budget[size_t(o)];
         Output &out = FOutputs[size_t(o)];
-        QString title = QStringLiteral("<b>Output %1 load</b>").arg(o + 1);
-        if (!b.InUse)
-            title += QStringLiteral(", Modbus");
-        else if (b.Baud > 0)
-            title += QStringLiteral(", %1").arg(b.Baud);
-        out.Title->setText(title);
+        SetTitle(out, o + 1, b);
         out.Bar->SetBudget(b);
+
+        QString after;
+        if (pending) {
+            const QString then = BudgetPercentText((*pending)[size_t(o)]);
+            after = then == BudgetPercentText(b) ? QStringLiteral("Store List leaves it as it is.")
+                                                 : QStringLiteral("After Store List: %1").arg(then);
+        }
+        setShown(out.Pending, after, QStringLiteral("color: #404080;"));
 
         // Name on the left, characters per second on the right; the route in the tooltip.
         QList<std::pair<QString, QString>> rows;
         QStringList tips;
         for (const TBudgetContributor &c : b.Top) {
-            rows.append({ShortName(c), QString::number(c.CharsPerSecond, 'f', 0)});
-            tips << QStringLiteral("%1: %2 ch/s, %3").arg(c.Name()).arg(c.CharsPerSecond, 0, 'f', 0).arg(c.Route());
+            rows.append({ShortName(c), QStringLiteral("%1 ch/s").arg(c.CharsPerSecond, 0, 'f', 0)});
+            tips << QStringLiteral("%1: %2 characters/s, %3").arg(c.Name()).arg(c.CharsPerSecond, 0, 'f', 0).arg(c.Route());
         }
         out.Top->SetRows(rows);
         out.Top->setToolTip(tips.join(QLatin1Char('\n')));
 
         out.FullAdvice = BudgetAdvice(b, overflowed[size_t(o)]);
-        const QFontMetrics fm(out.Advice->font());
-        out.Advice->setText(TwoLines(out.FullAdvice, fm, qMax(40, out.Advice->width())));
-        out.Advice->setToolTip(out.FullAdvice);
-        const bool alarm = overflowed[size_t(o)] || b.Level() == blOver;
-        const QString style = alarm ? QStringLiteral("color: #c02018;") : QString();
-        if (out.Advice->styleSheet() != style)
-            out.Advice->setStyleSheet(style);
-        out.Advice->setVisible(!out.FullAdvice.isEmpty());
     }
+    FBudget = budget;
+    FOverflowed = overflowed;
+    FHasBudget = true;
+    ShowAdvice(BudgetCutsNamed);
+}
+
+void TLoadBudgetPanel::ShowAdvice(int namedCuts)
+{
+    // Under the output's title the advice need not name it; fewer routes are named when the room
+    // beside the grid is short, so that all of it can be read.
+    for (int named = namedCuts; named >= 0; --named) {
+        for (size_t o = 0; o < 2; ++o) {
+            const TOutputBudget &b = FBudget[o];
+            const bool alarm = FOverflowed[o] || b.Level() == blOver;
+            setShown(FOutputs[o].Advice, BudgetAdvice(b, FOverflowed[o], false, named),
+                     alarm ? QStringLiteral("color: #c02018;") : QString());
+        }
+        if (FitRows())
+            return;
+    }
+}
+
+void TLoadBudgetPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (FHasBudget)
+        ShowAdvice(BudgetCutsNamed);
+    else
+        FitRows();
+}
+
+bool TLoadBudgetPanel::FitRows()
+{
+    const QMargins m = layout()->contentsMargins();
+    const int width = this->width() - m.left() - m.right();
+    if (width <= 0)
+        return true;
+    const int spacing = layout()->spacing();
+    int room = height() - m.top() - m.bottom() - 4;
+    std::array<int, 2> rows{};
+    for (size_t o = 0; o < 2; ++o) {
+        const Output &out = FOutputs[o];
+        room -= out.Title->sizeHint().height() + out.Bar->sizeHint().height() + 4 * spacing;
+        for (QLabel *l : {out.Pending, out.Advice})
+            if (!l->isHidden())
+                room -= l->heightForWidth(width) + spacing;
+        rows[o] = int(qMin<qsizetype>(out.Top->Rows().size(), BudgetContributorCount));
+    }
+    // The longer list gives up a row first, down to none.
+    const int rowHeight = FOutputs[0].Top->fontMetrics().height();
+    while (rows[0] + rows[1] > 0 && (rows[0] + rows[1]) * rowHeight > room)
+        --rows[rows[0] >= rows[1] ? 0 : 1];
+    for (size_t o = 0; o < 2; ++o)
+        FOutputs[o].Top->SetShownRows(rows[o]);
+    return room >= 0;
+}
+
+void TLoadBudgetPanel::ShowNoData(const QString &text)
+{
+    for (int o = 0; o < 2; ++o) {
+        Output &out = FOutputs[size_t(o)];
+        out.Title->setText(QStringLiteral("<b>Output %1 load</b>").arg(o + 1));
+        out.Bar->SetNoData(QStringLiteral("no data"));
+        out.Bar->setToolTip(text);
+        out.Top->SetRows({});
+        out.Top->setToolTip(QString());
+        out.FullAdvice.clear();
+        setShown(out.Pending, QString());
+        setShown(out.Advice, o == 0 ? text : QString());
+    }
+    FHasBudget = false;
+    FitRows();
+}
+
+QString TLoadBudgetPanel::PendingText(int output) const
+{
+    const QLabel *l = FOutputs[size_t(output - 1)].Pending;
+    return l->isVisibleTo(this) ? l->text() : QString();
 }

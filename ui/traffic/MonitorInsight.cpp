@@ -114,6 +114,16 @@ void TTrafficInsight::CreateMonitorControls()
     connect(previous, &QShortcut::activated, f, [f] { Guarded([f] { f->FindNext(true); }); });
 }
 
+QRect TTrafficInsight::ViewOptionsRect() const
+{
+    QWidget *central = FForm->centralWidget();
+    const QBoxLayout *column = layoutHolding(central->layout(), FForm->chbTAGShow);
+    if (!column)
+        return {};
+    const QRect r = column->geometry();
+    return QRect(central->mapToGlobal(r.topLeft()), r.size());
+}
+
 TMonitorView *TTrafficInsight::MonitorInFront() const
 {
     return FMonitorStack && FMonitorStack->currentWidget() == FFrozen ? FFrozen.data() : FForm->RXData;
@@ -202,8 +212,7 @@ void TTrafficInsight::FindTextChanged()
 
 QString TMainForm::MonitorSourceText(const QByteArray &line) const
 {
-    if (!chbSourceShow || !chbSourceShow->isChecked())
-        return {};
+    // Kept with every line, shown or not, so that ticking "Source" labels the lines already there.
     QByteArray tag;
     if (!ExtractTagBlock(line, tag))
         return {};

@@ -7,7 +7,9 @@
 #include "ui/Lamp.h"
 #include "ui/MainForm.h"
 #include "ui/tables/BaseGrid.h"
+#include "ui/tools/Statistics.h"
 #include "ui/traffic/LoadBudgetPanel.h"
+#include "ui/traffic/Placement.h"
 #include "ui/traffic/TrafficStatsWindow.h"
 
 #include <QAction>
@@ -20,8 +22,7 @@
 TTrafficInsight::TTrafficInsight(TMainForm *form) : QObject(form), FForm(form)
 {
     setObjectName(QStringLiteral("TrafficInsight"));
-    FClock.start();
-    FNow = [this] { return FClock.elapsed(); };
+    FNow = [] { return TrafficClockMs(); };
 }
 
 TTrafficStatsWindow *TTrafficInsight::StatsWindow()
@@ -31,6 +32,11 @@ TTrafficStatsWindow *TTrafficInsight::StatsWindow()
         connect(FStatsWindow, &TTrafficStatsWindow::Cleared, this, &TTrafficInsight::BudgetChanged);
     }
     return FStatsWindow;
+}
+
+void TTrafficInsight::PlaceBesideMain(QWidget *window)
+{
+    PlaceToolWindow(window, FForm, ViewOptionsRect(), {FForm->Stats.data(), FStatsWindow.data()});
 }
 
 void TTrafficInsight::CreateBudgetPanel()
@@ -85,26 +91,92 @@ void TTrafficInsight::BudgetChanged()
 TBudgetConfig TTrafficInsight::BudgetConfig() const
 {
     TBudgetConfig c;
-    c.Routes = FForm->TablesFromGrids().Routes;
+    c.Routes = FDeviceRoutes ? *FDeviceRoutes : FForm->TablesFromGrids().Routes;
     c.Options = FForm->Config.Options;
     c.RouteOut1 = FForm->Config.RouteOut1;
     c.RouteOut2 = FForm->Config.RouteOut2;
     c.BaudOut1 = FForm->Config.BaudIn4Out1;
     c.BaudOut2 = FForm->Config.BaudOut2;
     c.HostOutputBit = FForm->HostInterface == hiWiFi ? 4 : 5;
+    if (FMeasuredRoutes && Now() < FMeasuredUntilMs)
+        c.MeasuredRoutes = FMeasuredRoutes;
     return c;
+}
+
+namespace {
+
+bool sameRoutes(const QList<TRouteRow> &a, const QList<TRouteRow> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TRouteRow &x, const TRouteRow &y) {
+        return x.Sentence == y.Sentence && x.InputMask == y.InputMask && x.Divisor == y.Divisor
+            && x.OutputMask == y.OutputMask && x.SourceAddress == y.SourceAddress;
+    });
+}
+
+} // namespace
+
+void TTrafficInsight::DeviceRoutesRead(const QList<TRouteRow> &routes)
+{
+    FDeviceRoutes = routes;
+    FMeasuredRoutes.reset();
+    BudgetChanged();
+}
+
+void TTrafficInsight::DeviceRoutesStored(const QList<TRouteRow> &routes)
+{
+    if (FDeviceRoutes && !FMeasuredRoutes)
+        FMeasuredRoutes = FDeviceRoutes;
+    FMeasuredUntilMs = Now() + TTrafficStats::WindowSeconds * 1000;
+    FDeviceRoutes = routes;
+    BudgetChanged();
+}
+
+void TTrafficInsight::ChannelClosed()
+{
+    FDeviceRoutes.reset();
+    FMeasuredRoutes.reset();
+    FOverflowMs = {-1, -1};
+    FNoData = true;
+    BudgetChanged();
+}
+
+void TTrafficInsight::DataAgain()
+{
+    // Lines still queued when the channel closed are counted, but figures come back only with
+    // a channel.
+    if (FForm->ChannelOpen()) {
+        FNoData = false;
+        BudgetChanged();
+    }
 }
 
 void TTrafficInsight::RecomputeBudget()
 {
     if (!FBudgetPanel)
         return;
-    FBudget = ComputeLoadBudget(BudgetConfig(), Stats.Rows(Now()));
     const qint64 now = Now();
+    if (FMeasuredRoutes && now >= FMeasuredUntilMs)
+        FMeasuredRoutes.reset();
+    const QList<TTrafficRow> rows = Stats.Rows(now);
+    const TBudgetConfig config = BudgetConfig();
+    FBudget = ComputeLoadBudget(config, rows);
+    // The grid's rows while a read refills it are no edits.
+    FPending.reset();
+    const QList<TRouteRow> grid = FForm->TablesFromGrids().Routes;
+    if (FDeviceRoutes && FForm->CommandState != 3 && FForm->CommandState != 4 && !sameRoutes(grid, *FDeviceRoutes)) {
+        TBudgetConfig edited = config;
+        if (!edited.MeasuredRoutes)
+            edited.MeasuredRoutes = config.Routes;
+        edited.Routes = grid;
+        FPending = ComputeLoadBudget(edited, rows);
+    }
     std::array<bool, 2> overflowed{};
     for (size_t o = 0; o < 2; ++o)
         overflowed[o] = FOverflowMs[o] >= 0 && now - FOverflowMs[o] < OverflowShownMs;
-    FBudgetPanel->Show(FBudget, overflowed);
+    if (FNoData)
+        FBudgetPanel->ShowNoData(QStringLiteral("No data: not connected."));
+    else
+        FBudgetPanel->Show(FBudget, overflowed, FPending);
     // The lamps tell what to do about what they show.
     FForm->ldOverflow1->setToolTip(FBudgetPanel->Advice(1));
     FForm->ldOverflow2->setToolTip(FBudgetPanel->Advice(2));
@@ -132,6 +204,8 @@ void TMainForm::CreateTrafficInsight()
 void TMainForm::miTrafficStatsClick()
 {
     TTrafficStatsWindow *window = Traffic->StatsWindow();
+    if (!window->isVisible())
+        Traffic->PlaceBesideMain(window);
     window->show();
     window->raise();
     window->activateWindow();

@@ -4,12 +4,12 @@
 #include "core/TrafficStats.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QStackedLayout;
@@ -27,19 +27,30 @@ class TTrafficInsight : public QObject {
 public:
     explicit TTrafficInsight(TMainForm *form);
 
-    // One dispatched line; source is GetTagSource's code, meaningful only with a TAG block.
-    // Called for every line, so it only counts.
-    void Count(const QByteArray &line, const QByteArray &address, int source)
+    // One dispatched line; source is GetTagSource's code, meaningful only with a TAG block;
+    // arrivalMs: when the line arrived, on TrafficClockMs (a line that waited in the queue
+    // counts when it came, not when it was handled). Called for every line, so it only counts.
+    void Count(const QByteArray &line, const QByteArray &address, int source, qint64 arrivalMs)
     {
         const bool tagged = !line.isEmpty() && line[0] == '\\';
         const int tagChars = tagged ? int(line.lastIndexOf('\\')) + 1 : 0;
-        Stats.Count(address, tagged ? source : TrafficNoTag, int(line.size()), tagChars, FNow());
+        Stats.Count(address, tagged ? source : TrafficNoTag, int(line.size()), tagChars, arrivalMs);
+        if (FNoData)
+            DataAgain();
+    }
+    void Count(const QByteArray &line, const QByteArray &address, int source)
+    {
+        Count(line, address, source, FNow());
     }
     qint64 Now() const { return FNow(); }
     // Tests run the counters on a clock of their own.
     void SetClock(std::function<qint64()> now) { FNow = std::move(now); }
 
     TTrafficStatsWindow *StatsWindow();
+    // Moves a tool window beside the main window, never over the View Options.
+    void PlaceBesideMain(QWidget *window);
+    // The View Options column beside the monitor, in global coordinates.
+    QRect ViewOptionsRect() const;
 
     // The load budget: the routing table, the output speeds and the measured rates.
     void CreateBudgetPanel();
@@ -50,7 +61,19 @@ public:
     // The device reported an overflow (bit 0 output 1, bit 1 output 2).
     void OverflowReported(quint32 mask);
     const std::array<TOutputBudget, 2> &Budget() const { return FBudget; }
+    // With unstored edits of the routing grid: what the outputs would carry after Store List.
+    const std::optional<std::array<TOutputBudget, 2>> &PendingBudget() const { return FPending; }
+    // The routing as the device has it now: its table as read or last stored (the grid until
+    // one is known), the options and speeds.
     TBudgetConfig BudgetConfig() const;
+    // The table the device holds, as a configuration read found it.
+    void DeviceRoutesRead(const QList<TRouteRow> &routes);
+    // The table Store List gave the device. The rates of the last ten seconds were measured
+    // through the one before, and are read through it until they have gone by.
+    void DeviceRoutesStored(const QList<TRouteRow> &routes);
+    // The channel was closed: the figures stop, and the device's table is no longer known.
+    void ChannelClosed();
+    bool NoData() const { return FNoData; }
 
     // The monitor's source column, Pause and Find.
     void CreateMonitorControls();
@@ -69,17 +92,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void DataAgain();
     void FindTextChanged();
     void UpdatePausedNote();
 
     TMainForm *FForm;
-    QElapsedTimer FClock;
     std::function<qint64()> FNow;
     QPointer<TTrafficStatsWindow> FStatsWindow;
     TLoadBudgetPanel *FBudgetPanel = nullptr;
     QTimer *FBudgetTimer = nullptr;
     QTimer *FBudgetSoon = nullptr;
     std::array<TOutputBudget, 2> FBudget;
+    std::optional<std::array<TOutputBudget, 2>> FPending;
+    std::optional<QList<TRouteRow>> FDeviceRoutes;
+    std::optional<QList<TRouteRow>> FMeasuredRoutes;
+    qint64 FMeasuredUntilMs = 0;
+    bool FNoData = false;
     std::array<qint64, 2> FOverflowMs = {-1, -1};
     QPointer<TMonitorView> FFrozen;
     QStackedLayout *FMonitorStack = nullptr;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -214,6 +215,10 @@ TTrafficStatsWindow::TTrafficStatsWindow(TTrafficStats *stats, std::function<qin
     bottom->addWidget(lblTrafficSummary, 1);
     bottom->addWidget(btnTrafficClear);
     lay->addLayout(bottom);
+
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("scTrafficStatsClose"));
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     connect(TrafficStatsTimer, &QTimer::timeout, this, [this] { Guarded([this] { Refresh(); }); });
     connect(btnTrafficClear, &QPushButton::clicked, this,
