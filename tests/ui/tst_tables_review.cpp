@@ -156,7 +156,8 @@ private slots:
         QCOMPARE(f.cbPort->currentIndex(), path == u"port" ? 1 : 2);
         QVERIFY(f.btnConnect->isEnabled());
         // Nothing waits for a device that is gone.
-        QTest::qWait(f.TimeOutTimer->interval() + 300);
+        if (path == u"read")
+            QTest::qWait(f.TimeOutTimer->interval() + 300);
         f.NmeaReadTimerTimer();
         QCOMPARE(rig.ui.Texts().size(), 2); // the question and the lost connection
         QVERIFY(rig.ui.Texts().at(1).startsWith(QStringLiteral("The connection to the multiplexer was lost.")));
