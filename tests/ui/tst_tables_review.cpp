@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 class TestTablesReview : public QObject {
@@ -155,10 +156,53 @@ private slots:
         QCOMPARE(f.cbPort->currentIndex(), path == u"port" ? 1 : 2);
         QVERIFY(f.btnConnect->isEnabled());
         // Nothing waits for a device that is gone.
-        QTest::qWait(f.TimeOutTimer->interval() + 300);
+        if (path == u"read")
+            QTest::qWait(f.TimeOutTimer->interval() + 300);
         f.NmeaReadTimerTimer();
         QCOMPARE(rig.ui.Texts().size(), 2); // the question and the lost connection
         QVERIFY(rig.ui.Texts().at(1).startsWith(QStringLiteral("The connection to the multiplexer was lost.")));
+    }
+
+    // ---- TAG blocks ----
+    // A configuration loaded from a file sends its option word: the TAG blocks stay on for the
+    // view filter, and a capture ends first instead of running on under a new configuration.
+    void loadedConfigurationKeepsTags_data()
+    {
+        QTest::addColumn<bool>("capture");
+        QTest::newRow("view filter") << false;
+        QTest::newRow("capture") << true;
+    }
+    void loadedConfigurationKeepsTags()
+    {
+        QFETCH(bool, capture);
+        TRig rig;
+        QVERIFY(rig.Start(&TMainForm::tabRouting));
+        TMainForm &f = rig.form;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("boat.ini"));
+        f.SaveConfigFile(path);
+        QVERIFY(QFile::exists(path));
+        if (capture)
+            f.btnRouteCapture->click();
+        else
+            rig.SetViewFilter(1);
+        QVERIFY(rig.Settled());
+        QVERIFY(rig.TagsOn());
+        f.LoadConfigFile(path);
+        QVERIFY(rig.Settled());
+        if (capture) {
+            // The capture ends first, as it does when the window closes.
+            QCOMPARE(f.btnRouteCapture->text(), QStringLiteral("Capture"));
+            QVERIFY(f.ControlsEnabled);
+        } else {
+            QVERIFY(rig.TagsOn());
+            rig.SetViewFilter(0);
+        }
+        QVERIFY(rig.WaitFor([&] { return f.CommandState == 0; }));
+        QVERIFY(rig.Settled());
+        QVERIFY(!rig.TagsOn());
+        QCOMPARE(rig.sim.config().Options, f.Config.Options);
     }
 
     // ---- odd rows from the device ----

@@ -3,7 +3,10 @@
 #include "ui/MainForm.h"
 
 #include "core/ConfigBackup.h"
+#include "core/ConfigCodes.h"
 #include "core/ConfigFile.h"
+#include "core/ConfigSentences.h"
+#include "core/Nmea.h"
 #include "core/Pause.h"
 #include "ui/Application.h"
 #include "ui/UiServices.h"
@@ -115,10 +118,16 @@ void TMainForm::SaveConfigFile(const QString &path)
 
 void TMainForm::SendConfiguration()
 {
+    // A capture would go on with the device's options and tables replaced under it.
+    if (CommandState == 2)
+        StopRouteCapture();
     for (const QByteArray &command : ConfigurationCommands(Config)) {
         SendSentence(command);
         Pause(50);
     }
+    // The new option word may switch the TAG blocks off under the view filter.
+    if (TagBlocksNeeded() && !TestBit(Config.Options, OptChanTAG))
+        SendSentence(ConfigCmd::OptionBit(OptChanTAG, 1));
     btnRouteStoreClick();
     Pause(900);
     btnModbusStoreClick();
