@@ -1,15 +1,21 @@
 // The NMEA 2000 device list as a hostile bus and a keyboard user meet it: a different device
 // taking an address that is already listed, the picker opened on an address nobody holds.
+#include "FormFixture.h"
 #include "QvlTest.h"
+#include "RecordingUi.h"
 #include "TestEnv.h"
 
 #include "core/Nmea.h"
+#include "sim/KestrimoSim.h"
+#include "ui/MainForm.h"
 #include "ui/tools/N2K.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -91,6 +97,46 @@ private slots:
         });
         QCOMPARE(dl.PickAddress(77), std::nullopt);
         QCOMPARE(seen, (QStringList{"OK off", "77", "5"}));
+    }
+
+    // The link lost in the middle of a scan: the scan stops; after a new connection a scan lists
+    // every device again, and "Refresh" clicked twice in a row lists each device once.
+    void scanAfterLostLink()
+    {
+        TRecordingUi ui;
+        KestrimoSim sim;
+        TMainForm form{&ui};
+        form.CreateOtherWindows();
+        const quint16 port = sim.startTcp(0);
+        QVERIFY(port);
+        auto connect = [&] {
+            ConnectNetwork(form, 2, port);
+            return form.ChannelOpen()
+                && QTest::qWaitFor([&] { return form.CommandState == 0 && form.ControlsEnabled; }, 10000);
+        };
+        auto waitFor = [&](const std::function<bool()> &done) {
+            return QTest::qWaitFor([&] {
+                form.NmeaReadTimerTimer();
+                return done();
+            }, 15000);
+        };
+        TN2KDeviceList *dl = form.N2KDeviceList;
+        QVERIFY(connect());
+        dl->StartScan();
+        QVERIFY(waitFor([dl] { return dl->RequestedAddress != 255; }));
+        form.btnConnectClick();
+        QVERIFY(!form.ChannelOpen());
+        QVERIFY(waitFor([dl] { return !dl->ReqTimer->isActive(); }));
+        QVERIFY(connect());
+        QVERIFY(dl->Devices.isEmpty());
+        dl->StartScan();
+        dl->StartScan();
+        QVERIFY(waitFor([dl] { return dl->btnScan->isEnabled(); }));
+        QStringList rows;
+        for (const TDeviceInfo &d : dl->Devices)
+            rows << QString::number(d.Address);
+        QCOMPARE(rows, (QStringList{"2", "5", "7", "12", "105"}));
+        QCOMPARE(dl->Grid->rowCount(), 5);
     }
 };
 
