@@ -71,6 +71,9 @@ TN2KDeviceList::TN2KDeviceList(QWidget *parent) : QDialog(parent)
     // The highlight belongs to the selected address, not to Qt's selection.
     Grid->setSelectionMode(QAbstractItemView::NoSelection);
     Grid->setFocusPolicy(Qt::StrongFocus);
+    // Told once that no row is current, the grid no longer makes its first row current when it
+    // gets the focus: in the picker that would highlight a device nobody chose.
+    Grid->setCurrentIndex(QModelIndex());
     Grid->setWordWrap(false);
     Grid->setTextElideMode(Qt::ElideRight);
     Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -256,10 +259,8 @@ void TN2KDeviceList::HandleAddressClaim(const QByteArray &line)
         return;
     a &= 0xFF;
     quint64 name = 0;
-    if (a <= 251 && ReadN2KName(data, name)) {
-        NameTable[a] = name;
-        NameChanged(int(a));
-    }
+    if (a <= 251 && ReadN2KName(data, name))
+        StoreName(int(a), name);
 }
 
 void TN2KDeviceList::HandleNCReport(const QByteArray &line)
@@ -268,10 +269,21 @@ void TN2KDeviceList::HandleNCReport(const QByteArray &line)
     qint32 a = -1;
     if (!ReadN2KName(FieldOf(line, 1), name) || !ReadDecimal(FieldOf(line, 2), a))
         return;
-    if (a >= 0 && a <= 251) {
-        NameTable[size_t(a)] = name;
-        NameChanged(a);
-    }
+    if (a >= 0 && a <= 251)
+        StoreName(a, name);
+}
+
+// Maker and unique number say which device it is; the instances can be set anew on the same device.
+// Another device at a listed address has not given its product information: the texts were the
+// one's before it.
+void TN2KDeviceList::StoreName(int address, quint64 name)
+{
+    constexpr quint64 identity = 0xFFFFFFFFull;
+    const quint64 before = NameTable[size_t(address)];
+    NameTable[size_t(address)] = name;
+    if (const int r = RowOf(address); r >= 0 && (before & identity) != (name & identity))
+        Devices[r] = {quint8(address), QString(), QString(), false};
+    NameChanged(address);
 }
 
 // A NAME shows in its device's row only; the other rows and the highlight stay as they are.

@@ -72,6 +72,7 @@ private:
     void HandleNCReport(const QByteArray &line);
     void HandleNPReport(const QByteArray &line);
     void HandleAddressClaim(const QByteArray &line);
+    void StoreName(int address, quint64 name);
     void NameChanged(int address);
     qint32 FirstKnownAddress();
     qint32 NextKnownAddress();
