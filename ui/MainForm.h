@@ -78,7 +78,9 @@ public:
 
     // ---- dispatcher and command states ----
     void NmeaReadTimerTimer();
+    // arrivedMs: when the line was received (ArrivalClockMs); without it, now.
     void DispatchSentence(const QByteArray &line);
+    void DispatchSentence(const QByteArray &line, qint64 arrivedMs);
     // False when nothing went out: no channel, or the connection was found lost.
     bool SendSentence(const QByteArray &text);
     void btnConnectClick();
@@ -94,6 +96,9 @@ public:
     // A serial or TCP channel whose port or connection went away: closed face and a message.
     void ConnectionLost(const QString &error);
     void ShowDroppedLines();
+    // The drain runs this long after the first line came into the empty queue: about one
+    // repaint of the screen, so that a stream is drained in batches rather than line by line.
+    static constexpr int DrainDelayMs = 16;
     static constexpr int DrainBudgetMs = 40;
     bool InDrain = false;
     bool LosingConnection = false;
@@ -112,6 +117,13 @@ public:
     // Inside a drain the log file and its status text are brought up to date once at its end.
     void FlushLog();
     void LogFailed();
+    // Marks in the log where the queue had no room for count lines.
+    void LogDroppedLines(quint64 count);
+    // The diagnostic format's "[hh:mm:ss.zzz TagDir] ".
+    QByteArray LogPrefix(TLogDirection direction) const;
+    // Lines gather in LogBuffer and reach the file once per drain (at once outside a drain).
+    void WriteLogBytes(const QByteArray &bytes);
+    QByteArray LogBuffer;
     bool LogPending = false;
     void btnSendClick();
     void btnClrHistoryClick();

@@ -17,6 +17,9 @@
 #include <QMimeData>
 #include <QTime>
 
+#include <cstdio>
+#include <utility>
+
 namespace {
 
 constexpr int MonitorMaxLines = 101;
@@ -99,24 +102,52 @@ QString TMainForm::ChannelTag() const
     }
 }
 
+QByteArray TMainForm::LogPrefix(TLogDirection direction) const
+{
+    // Formatted by hand: a time format string parsed for every line costs more than the line.
+    const QTime now = QTime::currentTime();
+    const QByteArray tag = ChannelTag().toLatin1();
+    char prefix[40];
+    const int n = std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d.%03d %s%s] ", now.hour(),
+                                now.minute(), now.second(), now.msec(), tag.constData(),
+                                direction == ldReceived ? "<-" : "->");
+    return QByteArray(prefix, qBound(0, n, int(sizeof prefix) - 1));
+}
+
 void TMainForm::WriteLogLine(const QByteArray &text, TLogDirection direction)
 {
     ++LogLineCount;
     QByteArray out;
-    if (LogTimestamps) {
-        out = '[' + QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz ")).toLatin1()
-            + ChannelTag().toLatin1() + (direction == ldReceived ? "<-" : "->") + "] ";
-    }
+    if (LogTimestamps)
+        out = LogPrefix(direction);
     out += text;
     out += "\r\n";
+    WriteLogBytes(out);
+}
+
+void TMainForm::WriteLogBytes(const QByteArray &bytes)
+{
+    LogBuffer += bytes;
     LogPending = true;
-    if (LogFile.write(out) != out.size()) {
-        LogFailed();
-        return;
-    }
     // A drain writes many lines: the file and the status text follow once at its end.
     if (!InDrain)
         FlushLog();
+}
+
+void TMainForm::LogDroppedLines(quint64 count)
+{
+    // A line that is no sentence, where the lost lines would have been; it is no logged line
+    // itself, so the count of lines stays.
+    if (!LogActive || count == 0)
+        return;
+    const QByteArray marker = "[... " + QByteArray::number(count) + (count == 1 ? " line" : " lines")
+        + " dropped ...]";
+    QByteArray out;
+    if (LogTimestamps)
+        out = LogPrefix(ldReceived);
+    out += marker;
+    out += "\r\n";
+    WriteLogBytes(out);
 }
 
 void TMainForm::FlushLog()
@@ -125,7 +156,9 @@ void TMainForm::FlushLog()
         return;
     LogPending = false;
     StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
-    if (!LogFile.flush())
+    // The file is unbuffered: this one write per drain is where a full disk shows.
+    const QByteArray bytes = std::exchange(LogBuffer, QByteArray());
+    if (LogFile.write(bytes) != bytes.size())
         LogFailed();
 }
 
@@ -135,6 +168,7 @@ void TMainForm::LogFailed()
     StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
     LogActive = false;
     LogPending = false;
+    LogBuffer.clear();
     miStartLog->setEnabled(true);
     miTimedLog->setEnabled(true);
     miStopLog->setEnabled(false);
@@ -156,7 +190,8 @@ void TMainForm::miStartLogClick(bool diagnostic)
     LogFileName = path;
     LogLineCount = 0;
     LogFile.setFileName(path);
-    if (!LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    LogBuffer.clear();
+    if (!LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         Ui->Error(QStringLiteral("Error Creating \"%1\"").arg(path));
         return;
     }

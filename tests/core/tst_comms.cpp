@@ -24,7 +24,9 @@ namespace {
 Lines Drain(TComm &comm)
 {
     QMutexLocker locker(&comm.Lock());
-    Lines lines(comm.Queue().begin(), comm.Queue().end());
+    Lines lines;
+    for (const TQueuedLine &entry : comm.Queue())
+        lines << entry.Line;
     comm.Queue().clear();
     return lines;
 }

@@ -121,7 +121,7 @@ void TestReceive::floodKeepsQueueBounded()
     TMainForm form(&ui);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    form.NmeaReadTimer->stop(); // the window is busy elsewhere
+    HoldDrains(form); // the window is busy elsewhere
     const int data = 20000;
     QByteArray flood = QByteArray(200000, 'x') + '$' + QByteArray(100000, 'y');
     for (int i = 0; i < data; ++i)
@@ -139,8 +139,8 @@ void TestReceive::floodKeepsQueueBounded()
     {
         QMutexLocker lock(&form.Comm->Lock());
         queued = form.Comm->Queue().size();
-        for (const QByteArray &line : form.Comm->Queue())
-            answers += line.contains("$PZRTVER,") || line.contains("$PZRTOP,R,");
+        for (const TQueuedLine &entry : form.Comm->Queue())
+            answers += entry.Line.contains("$PZRTVER,") || entry.Line.contains("$PZRTOP,R,");
     }
     QVERIFY2(queued <= TComm::MaxQueuedLines + 2, qPrintable(QString::number(queued)));
     QCOMPARE(answers, 2);
@@ -185,7 +185,7 @@ void TestReceive::failedSendStartsNoExchange()
     TMainForm form(&ui);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    form.NmeaReadTimer->stop(); // the loss is found by the send, not by the tick
+    HoldDrains(form); // the loss is found by the send, not by the tick
     form.TimeOutTimer->stop();
     form.CommandState = 0;
     device.Drop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Comms.h"
 #include "core/LoadBudget.h"
 #include "core/TrafficStats.h"
 
@@ -28,12 +29,14 @@ public:
     explicit TTrafficInsight(TMainForm *form);
 
     // One dispatched line; source is GetTagSource's code, meaningful only with a TAG block.
-    // Called for every line, so it only counts.
-    void Count(const QByteArray &line, const QByteArray &address, int source)
+    // arrivedMs: when it was received (ArrivalClockMs), so that a line that waited in the queue
+    // counts at its arrival. Called for every line, so it only counts.
+    void Count(const QByteArray &line, const QByteArray &address, int source, qint64 arrivedMs)
     {
         const bool tagged = !line.isEmpty() && line[0] == '\\';
         const int tagChars = tagged ? int(line.lastIndexOf('\\')) + 1 : 0;
-        Stats.Count(address, tagged ? source : TrafficNoTag, int(line.size()), tagChars, FNow());
+        const qint64 waited = qMax<qint64>(0, ArrivalClockMs() - arrivedMs);
+        Stats.Count(address, tagged ? source : TrafficNoTag, int(line.size()), tagChars, FNow() - waited);
     }
     qint64 Now() const { return FNow(); }
     // Tests run the counters on a clock of their own.
