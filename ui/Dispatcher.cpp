@@ -24,10 +24,19 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+void TMainForm::LinesQueued()
+{
+    if (NmeaReadTimer->isActive())
+        return;
+    const qint64 since = LastDrain.isValid() ? LastDrain.elapsed() : DrainDelayMs;
+    NmeaReadTimer->start(int(qBound<qint64>(0, qint64(DrainDelayMs) - since, qint64(DrainDelayMs))));
+}
+
 void TMainForm::NmeaReadTimerTimer()
 {
     if (!Comm)
         return;
+    LastDrain.start();
     bool more = false;
     {
         // The drain holds the lock while it dispatches. A handler may show a modal message during
@@ -73,7 +82,7 @@ void TMainForm::NmeaReadTimerTimer()
         }
     }
     if (more)
-        NmeaReadTimer->start();
+        NmeaReadTimer->start(DrainDelayMs);
     ShowDroppedLines();
     if (ChannelOpen() && Comm->Lost())
         ConnectionLost(Comm->LostError());

@@ -144,10 +144,7 @@ void TMainForm::ConnectFrame()
 {
     auto slot = [](auto f) { return [f] { Guarded(f); }; };
     connect(NmeaReadTimer, &QTimer::timeout, this, slot([this] { NmeaReadTimerTimer(); }));
-    connect(Comm.get(), &TComm::LinesQueued, this, [this] {
-        if (!NmeaReadTimer->isActive())
-            NmeaReadTimer->start();
-    });
+    connect(Comm.get(), &TComm::LinesQueued, this, &TMainForm::LinesQueued);
     connect(TimeOutTimer, &QTimer::timeout, this, slot([this] { TimeOutTimerTimer(); }));
     connect(ABTimer, &QTimer::timeout, this, slot([this] { ABTimerTimer(); }));
     connect(OVTimer, &QTimer::timeout, this, slot([this] { OVTimerTimer(); }));

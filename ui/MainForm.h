@@ -4,6 +4,7 @@
 #include "core/DeviceTables.h"
 #include "core/VersionCheck.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
 #include <QMainWindow>
@@ -96,9 +97,11 @@ public:
     // A serial or TCP channel whose port or connection went away: closed face and a message.
     void ConnectionLost(const QString &error);
     void ShowDroppedLines();
-    // The drain runs this long after the first line came into the empty queue: about one
-    // repaint of the screen, so that a stream is drained in batches rather than line by line.
-    static constexpr int DrainDelayMs = 16;
+    // A line that comes after a pause is drained at once; under a stream drains follow each
+    // other at this distance, so that the window repaints for a batch rather than a line.
+    static constexpr int DrainDelayMs = 40;
+    void LinesQueued();
+    QElapsedTimer LastDrain;
     static constexpr int DrainBudgetMs = 40;
     bool InDrain = false;
     bool LosingConnection = false;
