@@ -127,6 +127,15 @@ public:
     // Lines gather in LogBuffer and reach the file once per drain (at once outside a drain).
     void WriteLogBytes(const QByteArray &bytes);
     QByteArray LogBuffer;
+    // The time part of LogPrefix, made once per millisecond.
+    mutable QByteArray LogTimeText;
+    mutable qint64 LogTimeMs = -1;
+    // Repainting the status bar for every drain of a stream costs more than writing its lines:
+    // under a stream the count follows at most every LogCountMs, and the last count always shows.
+    void ShowLogCount();
+    static constexpr int LogCountMs = 250;
+    QElapsedTimer LogCountShown;
+    bool LogCountDue = false;
     bool LogPending = false;
     void btnSendClick();
     void btnClrHistoryClick();

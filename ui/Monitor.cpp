@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTime>
+#include <QTimer>
 
 #include <cstdio>
 #include <utility>
@@ -105,13 +106,16 @@ QString TMainForm::ChannelTag() const
 QByteArray TMainForm::LogPrefix(TLogDirection direction) const
 {
     // Formatted by hand: a time format string parsed for every line costs more than the line.
-    const QTime now = QTime::currentTime();
-    const QByteArray tag = ChannelTag().toLatin1();
-    char prefix[40];
-    const int n = std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d.%03d %s%s] ", now.hour(),
-                                now.minute(), now.second(), now.msec(), tag.constData(),
-                                direction == ldReceived ? "<-" : "->");
-    return QByteArray(prefix, qBound(0, n, int(sizeof prefix) - 1));
+    const qint64 ms = ArrivalClockMs();
+    if (ms != LogTimeMs) {
+        const QTime now = QTime::currentTime();
+        char time[24];
+        const int n = std::snprintf(time, sizeof time, "[%02d:%02d:%02d.%03d ", now.hour(),
+                                    now.minute(), now.second(), now.msec());
+        LogTimeText = QByteArray(time, qBound(0, n, int(sizeof time) - 1));
+        LogTimeMs = ms;
+    }
+    return LogTimeText + ChannelTag().toLatin1() + (direction == ldReceived ? "<-] " : "->] ");
 }
 
 void TMainForm::WriteLogLine(const QByteArray &text, TLogDirection direction)
@@ -155,11 +159,28 @@ void TMainForm::FlushLog()
     if (!LogPending || !LogActive)
         return;
     LogPending = false;
-    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    ShowLogCount();
     // The file is unbuffered: this one write per drain is where a full disk shows.
     const QByteArray bytes = std::exchange(LogBuffer, QByteArray());
     if (LogFile.write(bytes) != bytes.size())
         LogFailed();
+}
+
+void TMainForm::ShowLogCount()
+{
+    if (LogCountShown.isValid() && LogCountShown.elapsed() < LogCountMs) {
+        if (!LogCountDue) {
+            LogCountDue = true;
+            QTimer::singleShot(int(LogCountMs - LogCountShown.elapsed()), this, [this] {
+                LogCountDue = false;
+                if (LogActive)
+                    ShowLogCount();
+            });
+        }
+        return;
+    }
+    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    LogCountShown.start();
 }
 
 void TMainForm::LogFailed()
@@ -191,6 +212,7 @@ void TMainForm::miStartLogClick(bool diagnostic)
     LogLineCount = 0;
     LogFile.setFileName(path);
     LogBuffer.clear();
+    LogCountShown.invalidate(); // the first line shows its count at once
     if (!LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         Ui->Error(QStringLiteral("Error Creating \"%1\"").arg(path));
         return;

@@ -206,6 +206,8 @@ void TestReceive::droppedLinesMarkedInLog()
     QCOMPARE(form.Comm->DroppedLines(), quint64(914));
     QCOMPARE(form.lblDroppedLines->text(), QStringLiteral("Dropped:\n914"));
     QCOMPARE(form.LogLineCount, qint32(TComm::MaxQueuedLines + 2)); // with the version query sent
+    // The status panel catches up with the last drain.
+    QTRY_COMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: %1 lines").arg(form.LogLineCount));
     form.miStopLogClick();
 
     QFile file(path);
