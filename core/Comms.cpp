@@ -209,6 +209,7 @@ quint8 TComm::Open(int kind, const QString &address, int option)
         FOpenError = thread->StartAndWait();
         if (!FOpenError.isEmpty()) {
             thread->wait();
+            thread->Joined();
             return 0; // the caller says "Unable to open communication channel", then FOpenError
         }
         FThread = std::move(thread);
@@ -239,6 +240,7 @@ quint8 TComm::Open(int kind, const QString &address, int option)
         const QString error = thread->StartAndWait();
         if (!error.isEmpty()) {
             thread->wait();
+            thread->Joined();
             throw ECommError(error);
         }
         FThread = std::move(thread);
@@ -256,6 +258,7 @@ void TComm::Close()
         // Wait for the thread: it uses this object's queue and lock until it ends.
         FThread->Stop();
         FThread->wait();
+        FThread->Joined();
         FThread.reset();
     }
     if (FKind == 2)
@@ -433,11 +436,13 @@ void TComm::PushLines(std::vector<TQueuedLine> &lines, bool locked)
 {
     if (lines.empty())
         return;
-    FReceived.fetch_add(lines.size(), std::memory_order_relaxed);
+    // Counted once they are queued (or dropped): whoever sees the count finds them there.
+    const size_t count = lines.size();
     if (!locked) {
         for (TQueuedLine &line : lines)
             PushOne(line);
         lines.clear();
+        FReceived.fetch_add(count, std::memory_order_release);
         return;
     }
     // The user-interface thread holds the lock for a whole drain, modal messages included.
@@ -447,11 +452,13 @@ void TComm::PushLines(std::vector<TQueuedLine> &lines, bool locked)
     while (!FLock.tryLock(20)) {
         if (TRXThread::StopWaitingForLock()) {
             lines.clear();
+            FReceived.fetch_add(count, std::memory_order_release);
             return;
         }
     }
     for (TQueuedLine &line : lines)
         PushOne(line);
+    FReceived.fetch_add(count, std::memory_order_release);
     FLock.unlock();
     lines.clear();
 }

@@ -197,7 +197,7 @@ public:
 
     // Lines assembled since the channel was opened, and of those the lines the queue had no
     // room for (any thread may read these).
-    quint64 ReceivedLines() const { return FReceived.load(std::memory_order_relaxed); }
+    quint64 ReceivedLines() const { return FReceived.load(std::memory_order_acquire); }
     quint64 DroppedLines() const { return FDropped.load(std::memory_order_relaxed); }
 
     // True while a serial or TCP receive thread is still reading: false once the port vanished

@@ -2,7 +2,8 @@
 
 #include "core/PortAccess.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QNetworkProxy>
 #include <QSerialPort>
 #include <QTcpSocket>
@@ -36,10 +37,56 @@ QString TRXThread::StartAndWait()
     return opened.get();
 }
 
+void TRXThread::run()
+{
+    RunPort();
+#ifdef QVL_TSAN
+    __tsan_release(this);
+#endif
+}
+
+void TRXThread::Joined()
+{
+#ifdef QVL_TSAN
+    __tsan_acquire(this);
+#endif
+}
+
+// Receives the posts' wake-ups in the receive thread. Plain events rather than queued calls:
+// nothing of ours is allocated by one thread and read by the other outside our own mutex.
+class TRXThread::TWaker : public QObject {
+public:
+    static constexpr QEvent::Type Flush = QEvent::User;
+    static constexpr QEvent::Type Quit = QEvent::Type(QEvent::User + 1);
+    explicit TWaker(TRXThread &thread) : FThread(thread) {}
+    bool event(QEvent *event) override
+    {
+        if (event->type() == Flush) {
+            // A TCP write that fails means the connection is gone; serial write failures are
+            // not reported.
+            if (!FThread.Flush(*FThread.FDevice) && qobject_cast<QAbstractSocket *>(FThread.FDevice))
+                FThread.Lose(FThread.FDevice->errorString());
+            return true;
+        }
+        if (event->type() == Quit) {
+            FThread.quit();
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+private:
+    TRXThread &FThread;
+};
+
 void TRXThread::Stop()
 {
     requestInterruption();
-    quit(); // kept by QThread when the loop has not started yet
+    // Through the waker, under the mutex: the loop's own wake-up may not be touched once the
+    // thread is past its loop. A loop that has not started yet sees the request itself.
+    std::lock_guard lock(FMutex);
+    if (FWaker)
+        QCoreApplication::postEvent(FWaker, new QEvent(TWaker::Quit));
 }
 
 void TRXThread::Post(const QByteArray &bytes)
@@ -52,15 +99,7 @@ void TRXThread::Post(const QByteArray &bytes)
     FOutbox.append(bytes.constData(), size_t(bytes.size()));
     if (FWaker && !FWakePending) {
         FWakePending = true;
-        QMetaObject::invokeMethod(
-            FWaker,
-            [this] {
-                // A TCP write that fails means the connection is gone; serial write failures are
-                // not reported.
-                if (!Flush(*FDevice) && qobject_cast<QAbstractSocket *>(FDevice))
-                    Lose(FDevice->errorString());
-            },
-            Qt::QueuedConnection);
+        QCoreApplication::postEvent(FWaker, new QEvent(TWaker::Flush));
     }
 }
 
@@ -149,7 +188,7 @@ bool TRXThread::Flush(QIODevice &device)
 
 void TRXThread::Serve(QIODevice &device)
 {
-    QObject waker; // lives in this thread: the posts' queued calls run here
+    TWaker waker(*this); // lives in this thread: the posts' wake-ups are handled here
     FDevice = &device;
     QObject::connect(&device, &QIODevice::readyRead, &waker, [this, &device] { ReadAll(device); });
     {
@@ -172,7 +211,7 @@ TSerialThread::TSerialThread(TComm &comm, const QString &portName, qint32 speed)
 {
 }
 
-void TSerialThread::run()
+void TSerialThread::RunPort()
 {
     QSerialPort port;
     port.setPortName(FPortName);
@@ -212,7 +251,7 @@ TTCPThread::TTCPThread(TComm &comm, const QString &host, quint16 port)
 {
 }
 
-void TTCPThread::run()
+void TTCPThread::RunPort()
 {
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy); // the device is on the local network

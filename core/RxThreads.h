@@ -45,7 +45,14 @@ public:
     // write the upload's frames nor read the replies. Frame mode queues no lines anyway.
     static bool StopWaitingForLock();
 
+    // After wait(): what the ended thread did happens before what follows, for the thread
+    // sanitizer too (QThread::wait orders them by means it cannot see).
+    void Joined();
+
 protected:
+    void run() final;
+    // The thread body: opens the port, serves it, closes it.
+    virtual void RunPort() = 0;
     // Thread side. Serve runs the event loop with the open device until Stop or a loss;
     // opened reports the open to StartAndWait.
     void Serve(QIODevice &device);
@@ -64,7 +71,8 @@ private:
     mutable std::mutex FMutex; // guards FOutbox, FWakePending, FWaker and FLostError
     std::string FOutbox;
     bool FWakePending = false;
-    QObject *FWaker = nullptr; // lives in this thread while its loop runs
+    class TWaker;
+    TWaker *FWaker = nullptr; // lives in this thread while its loop runs
     QIODevice *FDevice = nullptr; // thread side only
     QString FLostError;
     std::promise<QString> FOpened;
@@ -81,7 +89,7 @@ public:
     TSerialThread(TComm &comm, const QString &portName, qint32 speed);
 
 protected:
-    void run() override;
+    void RunPort() override;
 
 private:
     const QString FPortName;
@@ -93,7 +101,7 @@ public:
     TTCPThread(TComm &comm, const QString &host, quint16 port);
 
 protected:
-    void run() override;
+    void RunPort() override;
 
 private:
     const QString FHost;
