@@ -61,6 +61,9 @@ public:
     explicit TWaker(TRXThread &thread) : FThread(thread) {}
     bool event(QEvent *event) override
     {
+        // The event was made under the mutex; taking it here orders that before what follows
+        // for the thread sanitizer too (Qt's hand-over of posted events is invisible to it).
+        { std::lock_guard lock(FThread.FMutex); }
         if (event->type() == Flush) {
             // A TCP write that fails means the connection is gone; serial write failures are
             // not reported.
