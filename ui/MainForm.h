@@ -99,7 +99,7 @@ public:
     void ShowDroppedLines();
     // A line that comes after a pause is drained at once; under a stream drains follow each
     // other at this distance, so that the window repaints for a batch rather than a line.
-    static constexpr int DrainDelayMs = 40;
+    static constexpr int DrainDelayMs = 50;
     void LinesQueued();
     QElapsedTimer LastDrain;
     static constexpr int DrainBudgetMs = 40;

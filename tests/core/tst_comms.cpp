@@ -130,6 +130,7 @@ private slots:
 
     void tcpLinesAndFrames();
     void tcpRefused();
+    void arrivalWakesConsumer();
     void tcpPeerGone_data();
     void tcpPeerGone();
     void destroyWithChannelOpen();
@@ -588,6 +589,34 @@ void TestComms::tcpLinesAndFrames()
     rig.comm.Close();
     QCOMPARE(rig.comm.Kind(), quint8(0));
     QCOMPARE(ReadAtLeast(*rig.peer, 10), QByteArray("$PZRTRDY\r\n"));
+}
+
+// The receive thread stamps each line when it reads it and tells the consumer when lines come
+// or the connection goes; nothing runs on a clock.
+void TestComms::arrivalWakesConsumer()
+{
+    TcpRig rig;
+    QVERIFY(rig.start());
+    QSignalSpy woken(&rig.comm, &TComm::LinesQueued);
+    const qint64 before = ArrivalClockMs();
+    WriteAll(*rig.peer, "$GPGGA,1\r\n");
+    QTRY_COMPARE(woken.count(), 1);
+    {
+        QMutexLocker lock(&rig.comm.Lock());
+        QCOMPARE(rig.comm.Queue().size(), size_t(1));
+        const TQueuedLine &entry = rig.comm.Queue().front();
+        QCOMPARE(entry.Line, QByteArray("$GPGGA,1\r\n"));
+        QVERIFY(entry.ArrivedMs >= before && entry.ArrivedMs <= ArrivalClockMs());
+        QCOMPARE(entry.DroppedBefore, quint64(0));
+        rig.comm.DrainStarted();
+        rig.comm.Queue().clear();
+        QCOMPARE(rig.comm.TakeDroppedTail(), quint64(0));
+    }
+    WriteAll(*rig.peer, "$GPGGA,2\r\n");
+    QTRY_COMPARE(woken.count(), 2);
+    rig.peer->disconnectFromHost();
+    QTRY_COMPARE(woken.count(), 3);
+    QVERIFY(!rig.comm.Receiving());
 }
 
 void TestComms::tcpRefused()
