@@ -597,10 +597,13 @@ void TestComms::arrivalWakesConsumer()
 {
     TcpRig rig;
     QVERIFY(rig.start());
-    QSignalSpy woken(&rig.comm, &TComm::LinesQueued);
+    // Counted on this thread, as the window does; the signal comes from the receive thread.
+    int woken = 0;
+    QObject counter;
+    connect(&rig.comm, &TComm::LinesQueued, &counter, [&woken] { ++woken; }, Qt::QueuedConnection);
     const qint64 before = ArrivalClockMs();
     WriteAll(*rig.peer, "$GPGGA,1\r\n");
-    QTRY_COMPARE(woken.count(), 1);
+    QTRY_COMPARE(woken, 1);
     {
         QMutexLocker lock(&rig.comm.Lock());
         QCOMPARE(rig.comm.Queue().size(), size_t(1));
@@ -613,9 +616,9 @@ void TestComms::arrivalWakesConsumer()
         QCOMPARE(rig.comm.TakeDroppedTail(), quint64(0));
     }
     WriteAll(*rig.peer, "$GPGGA,2\r\n");
-    QTRY_COMPARE(woken.count(), 2);
+    QTRY_COMPARE(woken, 2);
     rig.peer->disconnectFromHost();
-    QTRY_COMPARE(woken.count(), 3);
+    QTRY_COMPARE(woken, 3);
     QVERIFY(!rig.comm.Receiving());
 }
 
