@@ -13,6 +13,7 @@ namespace {
 constexpr int WriteTimeoutMs = 1000;
 constexpr int ConnectTimeoutMs = 5000;
 constexpr qint64 ReadChunk = 4096;
+constexpr unsigned TextStrideMs = 20;
 
 // Hands what was written to the system at once rather than at the loop's next turn: in frame
 // mode every page waits for the reply to the one before.
@@ -193,7 +194,14 @@ void TRXThread::Serve(QIODevice &device)
 {
     TWaker waker(*this); // lives in this thread: the posts' wake-ups are handled here
     FDevice = &device;
-    QObject::connect(&device, &QIODevice::readyRead, &waker, [this, &device] { ReadAll(device); });
+    QObject::connect(&device, &QIODevice::readyRead, &waker, [this, &device] {
+        ReadAll(device);
+        // Lines are drained every 50 ms at most: under a stream of text, a pause after each read
+        // lets the next one take a batch, and saves most of the wake-ups. Never in frame mode,
+        // where every page waits for its reply; an idle port is not woken at all.
+        if (!InFrameMode() && !isInterruptionRequested())
+            msleep(TextStrideMs);
+    });
     {
         std::lock_guard lock(FMutex);
         FWaker = &waker;
