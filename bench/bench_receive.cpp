@@ -8,7 +8,7 @@
 #include "ui/MainForm.h"
 #include "ui/UiServices.h"
 #include "BenchClock.h"
-#include "RecordingUi.h"
+#include "FormFixture.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -57,7 +57,7 @@ int main(int argc, char *argv[])
     for (const Case &c : cases) {
         TRecordingUi ui;
         TMainForm form(&ui);
-        form.NmeaReadTimer->stop();
+        HoldDrains(form);
         form.chbNoScroll->setChecked(c.table);
         if (c.log) {
             ui.FileNames.enqueue(dir.filePath(QStringLiteral("log.txt")));

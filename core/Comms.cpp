@@ -4,6 +4,7 @@
 #include "core/RxThreads.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <QElapsedTimer>
 #include <QHostInfo>
@@ -21,6 +22,13 @@ constexpr int DefaultNetPort = 10110;
 constexpr int FrameWaitMs = 2000;
 constexpr qint64 MaxDatagram = 8192;
 } // namespace
+
+qint64 ArrivalClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // ---- frames ----
 
@@ -197,9 +205,11 @@ quint8 TComm::Open(int kind, const QString &address, int option)
         if (address.isEmpty())
             return 0;
         auto thread = std::make_unique<TSerialThread>(*this, address, SerialSpeed(option));
+        WatchThread(*thread);
         FOpenError = thread->StartAndWait();
         if (!FOpenError.isEmpty()) {
             thread->wait();
+            thread->Joined();
             return 0; // the caller says "Unable to open communication channel", then FOpenError
         }
         FThread = std::move(thread);
@@ -228,9 +238,11 @@ quint8 TComm::Open(int kind, const QString &address, int option)
         QString host;
         ParseNetworkAddress(address, host);
         auto thread = std::make_unique<TTCPThread>(*this, host, quint16(PortNumber));
+        WatchThread(*thread);
         const QString error = thread->StartAndWait();
         if (!error.isEmpty()) {
             thread->wait();
+            thread->Joined();
             throw ECommError(error);
         }
         FThread = std::move(thread);
@@ -246,13 +258,20 @@ void TComm::Close()
 {
     if (FThread) {
         // Wait for the thread: it uses this object's queue and lock until it ends.
-        FThread->requestInterruption();
+        FThread->Stop();
         FThread->wait();
+        FThread->Joined();
         FThread.reset();
     }
     if (FKind == 2)
         FUdp->close();
     FKind = 0;
+}
+
+void TComm::WatchThread(TRXThread &thread)
+{
+    // A port or connection that is lost ends its thread; the consumer hears of it as of a line.
+    connect(&thread, &QThread::finished, this, &TComm::LinesQueued, Qt::QueuedConnection);
 }
 
 bool TComm::Receiving() const
@@ -354,8 +373,11 @@ void TComm::UDPRead(const QByteArray &data, const QHostAddress &sender)
     if (OnlyFromHost && sender.toString() != PeerHost)
         return;
     // Only the user-interface thread touches the queue here, so no lock is taken.
+    const qint64 now = ArrivalClockMs();
+    std::vector<TQueuedLine> lines;
     FUdpAssembler.Feed(data.constData(), data.size(),
-                       [this](const char *line, qsizetype n) { PushLine(line, n, false); });
+                       [&](const char *line, qsizetype n) { lines.emplace_back(line, n, now); });
+    PushLines(lines, false);
 }
 
 quint16 TComm::LocalUdpPort() const
@@ -376,29 +398,69 @@ bool IsDeviceLine(const char *line, qsizetype n)
 
 } // namespace
 
-void TComm::PushLine(const char *line, qsizetype n, bool locked)
+void TComm::PushOne(TQueuedLine &line)
 {
-    FReceived.fetch_add(1, std::memory_order_relaxed);
-    const auto push = [&] {
-        const size_t queued = FQueue.size();
-        if (queued >= MaxQueuedLines && (queued >= MaxQueuedAnswers || !IsDeviceLine(line, n))) {
-            FDropped.fetch_add(1, std::memory_order_relaxed);
+    const size_t queued = FQueue.size();
+    if (queued >= MaxQueuedLines
+        && (queued >= MaxQueuedAnswers || !IsDeviceLine(line.Line.constData(), line.Line.size()))) {
+        FDropped.fetch_add(1, std::memory_order_relaxed);
+        ++FDroppedTail;
+        return;
+    }
+    // The line takes the count of those dropped just before it, so that the log can mark the place.
+    line.DroppedBefore = FDroppedTail;
+    FDroppedTail = 0;
+    const bool wasEmpty = FQueue.empty();
+    FQueue.push_back(std::move(line));
+    if (wasEmpty || !FWakePosted)
+        WakeConsumer();
+}
+
+void TComm::WakeConsumer()
+{
+    FWakePosted = true;
+    emit LinesQueued(); // queued to the user-interface thread when a receive thread sends it
+}
+
+void TComm::DrainStarted()
+{
+    FWakePosted = false;
+}
+
+quint64 TComm::TakeDroppedTail()
+{
+    const quint64 dropped = FDroppedTail;
+    FDroppedTail = 0;
+    return dropped;
+}
+
+void TComm::PushLines(std::vector<TQueuedLine> &lines, bool locked)
+{
+    if (lines.empty())
+        return;
+    // Counted once they are queued (or dropped): whoever sees the count finds them there.
+    const size_t count = lines.size();
+    if (!locked) {
+        for (TQueuedLine &line : lines)
+            PushOne(line);
+        lines.clear();
+        FReceived.fetch_add(count, std::memory_order_release);
+        return;
+    }
+    // The user-interface thread holds the lock for a whole drain, modal messages included.
+    // Wait for it, but give up when Close asks this thread to end (Close may be called from
+    // inside a drain and waits for the thread, so blocking here for good would deadlock)
+    // or when the firmware upload has switched it to frames.
+    while (!FLock.tryLock(20)) {
+        if (TRXThread::StopWaitingForLock()) {
+            lines.clear();
+            FReceived.fetch_add(count, std::memory_order_release);
             return;
         }
-        FQueue.emplace_back(line, n);
-    };
-    if (locked) {
-        // The user-interface thread holds the lock for a whole drain, modal messages included.
-        // Wait for it, but give up when Close asks this thread to end (Close may be called from
-        // inside a drain and waits for the thread, so blocking here for good would deadlock)
-        // or when the firmware upload has switched it to frames.
-        while (!FLock.tryLock(20)) {
-            if (TRXThread::StopWaitingForLock())
-                return;
-        }
-        push();
-        FLock.unlock();
-    } else {
-        push();
     }
+    for (TQueuedLine &line : lines)
+        PushOne(line);
+    FReceived.fetch_add(count, std::memory_order_release);
+    FLock.unlock();
+    lines.clear();
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 #if defined(__SANITIZE_THREAD__)
@@ -121,6 +122,20 @@ private:
 
 class TRXThread;
 
+// Milliseconds of the monotonic clock that stamps received lines as they arrive.
+qint64 ArrivalClockMs();
+
+// One received line as the queue holds it.
+struct TQueuedLine {
+    TQueuedLine(QByteArray line, qint64 arrivedMs = ArrivalClockMs())
+        : Line(std::move(line)), ArrivedMs(arrivedMs) {}
+    TQueuedLine(const char *line, qsizetype n, qint64 arrivedMs = ArrivalClockMs())
+        : Line(line, n), ArrivedMs(arrivedMs) {}
+    QByteArray Line;           // with its CR LF
+    qint64 ArrivedMs;          // ArrivalClockMs() when the receiving side assembled it
+    quint64 DroppedBefore = 0; // lines the queue had no room for just before this one
+};
+
 // The one communication channel of the program: serial, UDP or TCP.
 class TComm : public QObject {
     Q_OBJECT
@@ -167,7 +182,12 @@ public:
     static constexpr size_t MaxQueuedLines = 4096;
     static constexpr size_t MaxQueuedAnswers = 65536;
     TCommLock &Lock() { return FLock; }
-    std::deque<QByteArray> &Queue() { return FQueue; }
+    std::deque<TQueuedLine> &Queue() { return FQueue; }
+    // Under Lock(), once the queue is empty: lines dropped after the last queued one, which no
+    // queued line carries yet; the count starts again from 0.
+    quint64 TakeDroppedTail();
+    // Under Lock(), at the start of a drain: the next line queued sends LinesQueued again.
+    void DrainStarted();
 
     // The UDP peer host text; public for the receiver.
     QString PeerHost;
@@ -180,7 +200,7 @@ public:
 
     // Lines assembled since the channel was opened, and of those the lines the queue had no
     // room for (any thread may read these).
-    quint64 ReceivedLines() const { return FReceived.load(std::memory_order_relaxed); }
+    quint64 ReceivedLines() const { return FReceived.load(std::memory_order_acquire); }
     quint64 DroppedLines() const { return FDropped.load(std::memory_order_relaxed); }
 
     // True while a serial or TCP receive thread is still reading: false once the port vanished
@@ -190,8 +210,18 @@ public:
     bool Lost() const { return (FKind == 1 || FKind == 3) && !Receiving(); }
     QString LostError() const;
 
+signals:
+    // A line came into the empty queue (or the first since a drain started), or the receive
+    // thread ended. Emitted by whichever thread assembled the line.
+    void LinesQueued();
+
 private:
-    void PushLine(const char *line, qsizetype n, bool locked);
+    // Queues the lines of one read, one lock hold for all of them; UDP (user-interface thread)
+    // takes no lock.
+    void PushLines(std::vector<TQueuedLine> &lines, bool locked);
+    void PushOne(TQueuedLine &line);
+    void WakeConsumer();
+    void WatchThread(TRXThread &thread);
     void ParseNetworkAddress(const QString &address, QString &host);
     void ReadDatagrams();
     void Post(const QByteArray &bytes);
@@ -201,7 +231,9 @@ private:
     QString FSerialPort;
     QString FOpenError;
     TCommLock FLock;
-    std::deque<QByteArray> FQueue;
+    std::deque<TQueuedLine> FQueue;
+    quint64 FDroppedTail = 0;  // under FLock: dropped since the last queued line
+    bool FWakePosted = false;  // under FLock: LinesQueued sent, no drain started since
     std::atomic<quint64> FReceived{0};
     std::atomic<quint64> FDropped{0};
     QUdpSocket *FUdp = nullptr;       // the UDP receiver, user-interface thread

@@ -2,29 +2,34 @@
 
 #include "core/PortAccess.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QNetworkProxy>
 #include <QSerialPort>
 #include <QTcpSocket>
 
 namespace {
-// How long one wait for received bytes lasts before the thread looks at its outbox and at a stop
-// request again.
-constexpr int PollMs = 10;
-// In frame mode every page waits for the reply to the one before, and a frame the upload posts
-// leaves only when the thread looks at its outbox: look every 100 microseconds then. The upload
-// lasts seconds; a millisecond's look would add a tenth to it.
-constexpr int FramePollMs = 0;
-constexpr unsigned FramePauseUs = 100;
-// A write may take this long before it is given up (the bytes stay buffered).
+// A write may take this long at the end before it is given up.
 constexpr int WriteTimeoutMs = 1000;
 constexpr int ConnectTimeoutMs = 5000;
-// Text lines are taken from the queue every 50 ms, so reading a stream in 20 ms strides delays
-// nothing that shows and saves most of the wake-ups. Frames are read at once.
-constexpr int TextStrideMs = 20;
+constexpr qint64 ReadChunk = 4096;
+constexpr unsigned TextStrideMs = 20;
+
+// Hands what was written to the system at once rather than at the loop's next turn: in frame
+// mode every page waits for the reply to the one before.
+void pushOut(QIODevice &device)
+{
+    if (auto *socket = qobject_cast<QAbstractSocket *>(&device))
+        socket->flush();
+    else if (auto *port = qobject_cast<QSerialPort *>(&device))
+        port->flush();
+}
 } // namespace
 
-TRXThread::TRXThread(TComm &comm) : FComm(comm) {}
+TRXThread::TRXThread(TComm &comm) : FComm(comm)
+{
+    FReadBuffer.resize(size_t(ReadChunk));
+}
 
 QString TRXThread::StartAndWait()
 {
@@ -33,11 +38,73 @@ QString TRXThread::StartAndWait()
     return opened.get();
 }
 
+void TRXThread::run()
+{
+    RunPort();
+#ifdef QVL_TSAN
+    __tsan_release(this);
+#endif
+}
+
+void TRXThread::Joined()
+{
+#ifdef QVL_TSAN
+    __tsan_acquire(this);
+#endif
+}
+
+// Receives the posts' wake-ups in the receive thread. Plain events rather than queued calls:
+// nothing of ours is allocated by one thread and read by the other outside our own mutex.
+class TRXThread::TWaker : public QObject {
+public:
+    static constexpr QEvent::Type Flush = QEvent::User;
+    static constexpr QEvent::Type Quit = QEvent::Type(QEvent::User + 1);
+    explicit TWaker(TRXThread &thread) : FThread(thread) {}
+    bool event(QEvent *event) override
+    {
+        // The event was made under the mutex; taking it here orders that before what follows
+        // for the thread sanitizer too (Qt's hand-over of posted events is invisible to it).
+        { std::lock_guard lock(FThread.FMutex); }
+        if (event->type() == Flush) {
+            // A TCP write that fails means the connection is gone; serial write failures are
+            // not reported.
+            if (!FThread.Flush(*FThread.FDevice) && qobject_cast<QAbstractSocket *>(FThread.FDevice))
+                FThread.Lose(FThread.FDevice->errorString());
+            return true;
+        }
+        if (event->type() == Quit) {
+            FThread.quit();
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+private:
+    TRXThread &FThread;
+};
+
+void TRXThread::Stop()
+{
+    requestInterruption();
+    // Through the waker, under the mutex: the loop's own wake-up may not be touched once the
+    // thread is past its loop. A loop that has not started yet sees the request itself.
+    std::lock_guard lock(FMutex);
+    if (FWaker)
+        QCoreApplication::postEvent(FWaker, new QEvent(TWaker::Quit));
+}
+
 void TRXThread::Post(const QByteArray &bytes)
 {
-    // The port belongs to the receive thread; it writes the outbox between two reads.
+    // The port belongs to the receive thread: the bytes are copied into the outbox and the
+    // thread is woken (once for any number of posts) to write them.
     std::lock_guard lock(FMutex);
-    FOutbox += bytes;
+    if (!FLostError.isEmpty())
+        return;
+    FOutbox.append(bytes.constData(), size_t(bytes.size()));
+    if (FWaker && !FWakePending) {
+        FWakePending = true;
+        QCoreApplication::postEvent(FWaker, new QEvent(TWaker::Flush));
+    }
 }
 
 QString TRXThread::LostError() const
@@ -51,11 +118,6 @@ void TRXThread::SetFrameMode(bool frames)
     Frames.Reset();
     FResetLine.store(true, std::memory_order_release);
     FFrameMode.store(frames, std::memory_order_release);
-}
-
-int TRXThread::PollInterval() const
-{
-    return FFrameMode.load(std::memory_order_relaxed) ? FramePollMs : PollMs;
 }
 
 bool TRXThread::StopWaitingForLock()
@@ -75,49 +137,84 @@ void TRXThread::ReportOpen(const QString &error)
 
 void TRXThread::Lose(const QString &error)
 {
-    std::lock_guard lock(FMutex);
-    FLostError = error.isEmpty() ? QStringLiteral("Not Connected") : error;
-    FOutbox.clear();
-}
-
-void TRXThread::Feed(const QByteArray &bytes)
-{
-    const auto push = [this](const char *line, qsizetype n) { FComm.PushLine(line, n, true); };
-    for (const char c : bytes) {
-        // A mode switch restarts the line assembler too; it belongs to this thread alone.
-        if (FResetLine.load(std::memory_order_relaxed) && FResetLine.exchange(false))
-            FLine.Reset();
-        if (FFrameMode.load(std::memory_order_acquire))
-            Frames.Feed(quint8(c));
-        else
-            FLine.Feed(&c, 1, push);
-    }
-}
-
-bool TRXThread::Flush(QIODevice &device, int timeoutMs)
-{
-    QByteArray bytes;
     {
         std::lock_guard lock(FMutex);
+        if (!FLostError.isEmpty())
+            return;
+        FLostError = error.isEmpty() ? QStringLiteral("Not Connected") : error;
+        FOutbox.clear();
+    }
+    quit();
+}
+
+void TRXThread::Feed(const char *bytes, qsizetype n)
+{
+    // A mode switch restarts the line assembler too; it belongs to this thread alone. The mode
+    // is looked at once per read: the other thread switches it at a moment of its own anyway.
+    if (FResetLine.load(std::memory_order_relaxed) && FResetLine.exchange(false))
+        FLine.Reset();
+    if (FFrameMode.load(std::memory_order_acquire)) {
+        for (qsizetype i = 0; i < n; ++i)
+            Frames.Feed(quint8(bytes[i]));
+        return;
+    }
+    // Every line of one read arrived at the same moment, and goes into the queue in one go.
+    const qint64 now = ArrivalClockMs();
+    FLine.Feed(bytes, n, [&](const char *line, qsizetype length) { FLines.emplace_back(line, length, now); });
+    FComm.PushLines(FLines, true);
+}
+
+void TRXThread::ReadAll(QIODevice &device)
+{
+    for (;;) {
+        const qint64 n = device.read(FReadBuffer.data(), ReadChunk);
+        if (n <= 0)
+            return;
+        Feed(FReadBuffer.data(), n);
+    }
+}
+
+bool TRXThread::Flush(QIODevice &device)
+{
+    std::string bytes;
+    {
+        std::lock_guard lock(FMutex);
+        FWakePending = false;
         bytes.swap(FOutbox);
     }
-    if (!bytes.isEmpty() && device.write(bytes) != bytes.size())
+    if (bytes.empty())
+        return true;
+    if (device.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
         return false;
-    if (device.bytesToWrite() > 0)
-        device.waitForBytesWritten(timeoutMs);
+    pushOut(device);
     return true;
 }
 
-void TRXThread::PauseIfEarly(const QElapsedTimer &waited, int ms)
+void TRXThread::Serve(QIODevice &device)
 {
-    // A wait that came back early with nothing to read must not become a busy loop.
-    if (InFrameMode()) {
-        usleep(FramePauseUs);
-        return;
+    TWaker waker(*this); // lives in this thread: the posts' wake-ups are handled here
+    FDevice = &device;
+    QObject::connect(&device, &QIODevice::readyRead, &waker, [this, &device] {
+        ReadAll(device);
+        // Lines are drained every 50 ms at most: under a stream of text, a pause after each read
+        // lets the next one take a batch, and saves most of the wake-ups. Never in frame mode,
+        // where every page waits for its reply; an idle port is not woken at all.
+        if (!InFrameMode() && !isInterruptionRequested())
+            msleep(TextStrideMs);
+    });
+    {
+        std::lock_guard lock(FMutex);
+        FWaker = &waker;
+        FWakePending = false;
     }
-    const qint64 elapsed = waited.elapsed();
-    if (elapsed < ms)
-        msleep(unsigned(ms - elapsed));
+    ReportOpen({});
+    if (!Flush(device))
+        Lose(device.errorString());
+    ReadAll(device); // what came with the open
+    if (!isInterruptionRequested() && LostError().isEmpty())
+        exec();
+    std::lock_guard lock(FMutex);
+    FWaker = nullptr;
 }
 
 TSerialThread::TSerialThread(TComm &comm, const QString &portName, qint32 speed)
@@ -125,7 +222,7 @@ TSerialThread::TSerialThread(TComm &comm, const QString &portName, qint32 speed)
 {
 }
 
-void TSerialThread::run()
+void TSerialThread::RunPort()
 {
     QSerialPort port;
     port.setPortName(FPortName);
@@ -142,33 +239,21 @@ void TSerialThread::run()
     port.setDataTerminalReady(false);
     port.setRequestToSend(false);
     port.clearError();
-    ReportOpen({});
-
-    bool lost = false;
-    QElapsedTimer waited;
-    while (!isInterruptionRequested()) {
-        Flush(port, WriteTimeoutMs); // serial write failures are not reported
-        waited.start();
-        port.waitForReadyRead(PollInterval());
-        const QByteArray bytes = port.readAll();
-        if (!bytes.isEmpty()) {
-            Feed(bytes);
-            continue;
-        }
-        const QSerialPort::SerialPortError error = port.error();
-        if (!port.isOpen() || error == QSerialPort::ResourceError || error == QSerialPort::ReadError
-            || error == QSerialPort::NotOpenError) {
-            // The device went away (unplugged, or the other end of a pseudo-terminal closed):
-            // a hung-up port reports readable at once forever, so stop reading here.
+    // The device went away (unplugged, or the other end of a pseudo-terminal closed).
+    // Serial write failures are not reported.
+    QObject::connect(&port, &QSerialPort::errorOccurred, &port, [this, &port](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+            || error == QSerialPort::NotOpenError)
             Lose(port.errorString());
-            lost = true;
-            break;
-        }
-        port.clearError();
-        PauseIfEarly(waited, PollMs);
+        else if (error != QSerialPort::NoError)
+            port.clearError();
+    });
+    Serve(port);
+    if (LostError().isEmpty()) {
+        Flush(port); // what was sent just before Close still goes out
+        if (port.bytesToWrite() > 0)
+            port.waitForBytesWritten(WriteTimeoutMs);
     }
-    if (!lost)
-        Flush(port, WriteTimeoutMs); // what was sent just before Close still goes out
     port.close();
 }
 
@@ -177,7 +262,7 @@ TTCPThread::TTCPThread(TComm &comm, const QString &host, quint16 port)
 {
 }
 
-void TTCPThread::run()
+void TTCPThread::RunPort()
 {
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy); // the device is on the local network
@@ -188,28 +273,21 @@ void TTCPThread::run()
         ReportOpen(error.isEmpty() ? QStringLiteral("Unable to connect to ") + FHost : error);
         return;
     }
-    ReportOpen({});
-
-    QElapsedTimer waited;
-    while (!isInterruptionRequested()) {
-        const bool written = Flush(socket, WriteTimeoutMs);
-        waited.start();
-        socket.waitForReadyRead(PollInterval());
-        const QByteArray bytes = socket.readAll();
-        if (!bytes.isEmpty())
-            Feed(bytes);
-        if (!written || socket.state() != QAbstractSocket::ConnectedState) {
-            // Reset or closed by the peer: stop reading; the next send reports the error.
+    // Reset or closed by the peer: stop reading; the next send reports the error.
+    const auto lost = [this, &socket] {
+        if (socket.state() != QAbstractSocket::ConnectedState)
             Lose(socket.errorString());
-            socket.abort();
-            return;
-        }
-        if (bytes.isEmpty())
-            PauseIfEarly(waited, PollMs);
-        else if (!InFrameMode())
-            PauseIfEarly(waited, TextStrideMs);
+    };
+    QObject::connect(&socket, &QAbstractSocket::disconnected, &socket, lost);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &socket, lost);
+    Serve(socket);
+    if (!LostError().isEmpty()) {
+        socket.abort();
+        return;
     }
-    Flush(socket, WriteTimeoutMs);
+    Flush(socket);
+    if (socket.bytesToWrite() > 0)
+        socket.waitForBytesWritten(WriteTimeoutMs);
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.waitForDisconnected(WriteTimeoutMs);

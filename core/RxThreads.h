@@ -9,19 +9,24 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <string>
+#include <vector>
 
-class QElapsedTimer;
 class QIODevice;
 
 // The receive thread of a serial or TCP channel. It creates, owns and destroys its port inside
-// run(), since QSerialPort and QTcpSocket may only be used by one thread; everything the
-// user-interface thread wants written goes through the outbox.
+// run(), since QSerialPort and QTcpSocket may only be used by one thread, and runs its own event
+// loop: it wakes when bytes arrive or when the user-interface thread has posted bytes to send,
+// never for a clock. The outbox is plain bytes under a mutex, so that no implicitly shared
+// buffer is ever used by two threads.
 class TRXThread : public QThread {
 public:
     explicit TRXThread(TComm &comm);
 
     // Starts the thread and waits until the port is open; the error text when it is not.
     QString StartAndWait();
+    // Any thread: asks the thread to end; what was posted before still goes out.
+    void Stop();
 
     // User-interface thread: bytes for the port.
     void Post(const QByteArray &bytes);
@@ -40,29 +45,43 @@ public:
     // write the upload's frames nor read the replies. Frame mode queues no lines anyway.
     static bool StopWaitingForLock();
 
+    // After wait(): what the ended thread did happens before what follows, for the thread
+    // sanitizer too (QThread::wait orders them by means it cannot see).
+    void Joined();
+
 protected:
-    // Thread side.
+    void run() final;
+    // The thread body: opens the port, serves it, closes it.
+    virtual void RunPort() = 0;
+    // Thread side. Serve runs the event loop with the open device until Stop or a loss;
+    // opened reports the open to StartAndWait.
+    void Serve(QIODevice &device);
     void ReportOpen(const QString &error);
     void Lose(const QString &error);
-    void Feed(const QByteArray &bytes);
+    void Feed(const char *bytes, qsizetype n);
     // Writes the outbox; false when the write failed.
-    bool Flush(QIODevice &device, int timeoutMs);
-    void PauseIfEarly(const QElapsedTimer &waited, int ms);
-    // How long one wait for received bytes may last.
-    int PollInterval() const;
+    bool Flush(QIODevice &device);
+    // Reads what has arrived; false when the device reported a failure.
+    void ReadAll(QIODevice &device);
     bool InFrameMode() const { return FFrameMode.load(std::memory_order_relaxed); }
 
     TComm &FComm;
 
 private:
-    mutable std::mutex FMutex; // guards FOutbox and FLostError
-    QByteArray FOutbox;
+    mutable std::mutex FMutex; // guards FOutbox, FWakePending, FWaker and FLostError
+    std::string FOutbox;
+    bool FWakePending = false;
+    class TWaker;
+    TWaker *FWaker = nullptr; // lives in this thread while its loop runs
+    QIODevice *FDevice = nullptr; // thread side only
     QString FLostError;
     std::promise<QString> FOpened;
     bool FReported = false;
     std::atomic<bool> FFrameMode{false};
     std::atomic<bool> FResetLine{false};
     TLineAssembler FLine;
+    std::vector<TQueuedLine> FLines; // the lines of one read, queued together
+    std::vector<char> FReadBuffer;
 };
 
 class TSerialThread : public TRXThread {
@@ -70,7 +89,7 @@ public:
     TSerialThread(TComm &comm, const QString &portName, qint32 speed);
 
 protected:
-    void run() override;
+    void RunPort() override;
 
 private:
     const QString FPortName;
@@ -82,7 +101,7 @@ public:
     TTCPThread(TComm &comm, const QString &host, quint16 port);
 
 protected:
-    void run() override;
+    void RunPort() override;
 
 private:
     const QString FHost;

@@ -114,7 +114,7 @@ bool TConfigSession::WaitFor(int firstMs, int totalMs,
     QElapsedTimer clock;
     clock.start();
     bool answered = false;
-    std::deque<QByteArray> lines;
+    std::deque<TQueuedLine> lines;
     for (;;) {
         // UDP datagrams arrive through the event loop; serial and TCP through the receive thread.
         QCoreApplication::processEvents();
@@ -123,7 +123,7 @@ bool TConfigSession::WaitFor(int firstMs, int totalMs,
             lines.swap(FComm.Queue());
         }
         while (!lines.empty()) {
-            QByteArray line = std::move(lines.front());
+            QByteArray line = std::move(lines.front().Line);
             lines.pop_front();
             if (line.isEmpty())
                 continue;

@@ -24,17 +24,28 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+void TMainForm::LinesQueued()
+{
+    if (NmeaReadTimer->isActive())
+        return;
+    const qint64 since = LastDrain.isValid() ? LastDrain.elapsed() : DrainDelayMs;
+    NmeaReadTimer->start(int(qBound<qint64>(0, qint64(DrainDelayMs) - since, qint64(DrainDelayMs))));
+}
+
 void TMainForm::NmeaReadTimerTimer()
 {
     if (!Comm)
         return;
+    LastDrain.start();
+    bool more = false;
     {
         // The drain holds the lock while it dispatches. A handler may show a modal message during
-        // which this timer fires again on the same thread; the lock is re-entrant for that, and
+        // which another drain runs on the same thread; the lock is re-entrant for that, and
         // each line leaves the queue before it is dispatched, so no line is handled twice.
-        // One tick dispatches for at most DrainBudgetMs; what is left waits for the next tick,
+        // One drain dispatches for at most DrainBudgetMs; what is left waits for the next,
         // so that the window keeps answering under a flood.
         QMutexLocker lock(&Comm->Lock());
+        Comm->DrainStarted();
         auto &queue = Comm->Queue();
         const bool outer = !InDrain;
         InDrain = true;
@@ -52,16 +63,26 @@ void TMainForm::NmeaReadTimerTimer()
         QElapsedTimer spent;
         spent.start();
         for (int n = 1; !queue.empty(); ++n) {
-            QByteArray line = std::move(queue.front());
+            TQueuedLine entry = std::move(queue.front());
             queue.pop_front();
-            if (!line.isEmpty())
-                DispatchSentence(line);
+            if (entry.DroppedBefore > 0)
+                LogDroppedLines(entry.DroppedBefore);
+            if (!entry.Line.isEmpty())
+                DispatchSentence(entry.Line, entry.ArrivedMs);
             if (!Comm)
                 return;
-            if (n % 64 == 0 && spent.hasExpired(DrainBudgetMs))
+            if (n % 64 == 0 && spent.hasExpired(DrainBudgetMs)) {
+                more = !queue.empty();
                 break;
+            }
+        }
+        if (queue.empty()) {
+            if (const quint64 dropped = Comm->TakeDroppedTail())
+                LogDroppedLines(dropped);
         }
     }
+    if (more)
+        NmeaReadTimer->start(DrainDelayMs);
     ShowDroppedLines();
     if (ChannelOpen() && Comm->Lost())
         ConnectionLost(Comm->LostError());
@@ -95,6 +116,11 @@ void TMainForm::ConnectionLost(const QString &error)
 
 void TMainForm::DispatchSentence(const QByteArray &line)
 {
+    DispatchSentence(line, ArrivalClockMs());
+}
+
+void TMainForm::DispatchSentence(const QByteArray &line, qint64 arrivedMs)
+{
     UpdatingControls = true;
     // Lower the flag however the handlers end, errors included.
     struct Lower {
@@ -115,7 +141,7 @@ void TMainForm::DispatchSentence(const QByteArray &line)
     QByteArray address;
     const int type = GetField(line, 0, address) >= 0 ? GetSentenceType(address) : stNone;
     if (Traffic)
-        Traffic->Count(line, address, source);
+        Traffic->Count(line, address, source, arrivedMs);
 
     if (N2KDeviceList)
         N2KDeviceList->HandleN2KSentence(type, line);

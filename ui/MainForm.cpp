@@ -78,7 +78,9 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
 
-    NmeaReadTimer = namedTimer(this, "NmeaReadTimer", 50);
+    // Started by the channel when lines arrive, not by a clock.
+    NmeaReadTimer = namedTimer(this, "NmeaReadTimer", DrainDelayMs);
+    NmeaReadTimer->setSingleShot(true);
     TimeOutTimer = namedTimer(this, "TimeOutTimer", 2000);
     ABTimer = namedTimer(this, "ABTimer", 200);
     OVTimer = namedTimer(this, "OVTimer", 500);
@@ -107,7 +109,6 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui
     ConnectFrame();
     CreateTrafficInsight();
     EnableConfigControls(false);
-    NmeaReadTimer->start();
 }
 
 TMainForm::~TMainForm()
@@ -143,6 +144,7 @@ void TMainForm::ConnectFrame()
 {
     auto slot = [](auto f) { return [f] { Guarded(f); }; };
     connect(NmeaReadTimer, &QTimer::timeout, this, slot([this] { NmeaReadTimerTimer(); }));
+    connect(Comm.get(), &TComm::LinesQueued, this, &TMainForm::LinesQueued);
     connect(TimeOutTimer, &QTimer::timeout, this, slot([this] { TimeOutTimerTimer(); }));
     connect(ABTimer, &QTimer::timeout, this, slot([this] { ABTimerTimer(); }));
     connect(OVTimer, &QTimer::timeout, this, slot([this] { OVTimerTimer(); }));

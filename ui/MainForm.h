@@ -5,6 +5,7 @@
 #include "core/VersionCheck.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
 #include <QMainWindow>
@@ -79,7 +80,9 @@ public:
 
     // ---- dispatcher and command states ----
     void NmeaReadTimerTimer();
+    // arrivedMs: when the line was received (ArrivalClockMs); without it, now.
     void DispatchSentence(const QByteArray &line);
+    void DispatchSentence(const QByteArray &line, qint64 arrivedMs);
     // False when nothing went out: no channel, or the connection was found lost.
     bool SendSentence(const QByteArray &text);
     void btnConnectClick();
@@ -95,6 +98,11 @@ public:
     // A serial or TCP channel whose port or connection went away: closed face and a message.
     void ConnectionLost(const QString &error);
     void ShowDroppedLines();
+    // A line that comes after a pause is drained at once; under a stream drains follow each
+    // other at this distance, so that the window repaints for a batch rather than a line.
+    static constexpr int DrainDelayMs = 50;
+    void LinesQueued();
+    QElapsedTimer LastDrain;
     static constexpr int DrainBudgetMs = 40;
     bool InDrain = false;
     bool LosingConnection = false;
@@ -113,6 +121,22 @@ public:
     // Inside a drain the log file and its status text are brought up to date once at its end.
     void FlushLog();
     void LogFailed();
+    // Marks in the log where the queue had no room for count lines.
+    void LogDroppedLines(quint64 count);
+    // The diagnostic format's "[hh:mm:ss.zzz TagDir] ".
+    QByteArray LogPrefix(TLogDirection direction) const;
+    // Lines gather in LogBuffer and reach the file once per drain (at once outside a drain).
+    void WriteLogBytes(const QByteArray &bytes);
+    QByteArray LogBuffer;
+    // The time part of LogPrefix, made once per millisecond.
+    mutable QByteArray LogTimeText;
+    mutable qint64 LogTimeMs = -1;
+    // Repainting the status bar for every drain of a stream costs more than writing its lines:
+    // under a stream the count follows at most every LogCountMs, and the last count always shows.
+    void ShowLogCount();
+    static constexpr int LogCountMs = 250;
+    QElapsedTimer LogCountShown;
+    bool LogCountDue = false;
     bool LogPending = false;
     void btnSendClick();
     void btnClrHistoryClick();

@@ -16,6 +16,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTime>
+#include <QTimer>
+
+#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -99,24 +103,55 @@ QString TMainForm::ChannelTag() const
     }
 }
 
+QByteArray TMainForm::LogPrefix(TLogDirection direction) const
+{
+    // Formatted by hand: a time format string parsed for every line costs more than the line.
+    const qint64 ms = ArrivalClockMs();
+    if (ms != LogTimeMs) {
+        const QTime now = QTime::currentTime();
+        char time[24];
+        const int n = std::snprintf(time, sizeof time, "[%02d:%02d:%02d.%03d ", now.hour(),
+                                    now.minute(), now.second(), now.msec());
+        LogTimeText = QByteArray(time, qBound(0, n, int(sizeof time) - 1));
+        LogTimeMs = ms;
+    }
+    return LogTimeText + ChannelTag().toLatin1() + (direction == ldReceived ? "<-] " : "->] ");
+}
+
 void TMainForm::WriteLogLine(const QByteArray &text, TLogDirection direction)
 {
     ++LogLineCount;
     QByteArray out;
-    if (LogTimestamps) {
-        out = '[' + QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz ")).toLatin1()
-            + ChannelTag().toLatin1() + (direction == ldReceived ? "<-" : "->") + "] ";
-    }
+    if (LogTimestamps)
+        out = LogPrefix(direction);
     out += text;
     out += "\r\n";
+    WriteLogBytes(out);
+}
+
+void TMainForm::WriteLogBytes(const QByteArray &bytes)
+{
+    LogBuffer += bytes;
     LogPending = true;
-    if (LogFile.write(out) != out.size()) {
-        LogFailed();
-        return;
-    }
     // A drain writes many lines: the file and the status text follow once at its end.
     if (!InDrain)
         FlushLog();
+}
+
+void TMainForm::LogDroppedLines(quint64 count)
+{
+    // A line that is no sentence, where the lost lines would have been; it is no logged line
+    // itself, so the count of lines stays.
+    if (!LogActive || count == 0)
+        return;
+    const QByteArray marker = "[... " + QByteArray::number(count) + (count == 1 ? " line" : " lines")
+        + " dropped ...]";
+    QByteArray out;
+    if (LogTimestamps)
+        out = LogPrefix(ldReceived);
+    out += marker;
+    out += "\r\n";
+    WriteLogBytes(out);
 }
 
 void TMainForm::FlushLog()
@@ -124,9 +159,28 @@ void TMainForm::FlushLog()
     if (!LogPending || !LogActive)
         return;
     LogPending = false;
-    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
-    if (!LogFile.flush())
+    ShowLogCount();
+    // The file is unbuffered: this one write per drain is where a full disk shows.
+    const QByteArray bytes = std::exchange(LogBuffer, QByteArray());
+    if (LogFile.write(bytes) != bytes.size())
         LogFailed();
+}
+
+void TMainForm::ShowLogCount()
+{
+    if (LogCountShown.isValid() && LogCountShown.elapsed() < LogCountMs) {
+        if (!LogCountDue) {
+            LogCountDue = true;
+            QTimer::singleShot(int(LogCountMs - LogCountShown.elapsed()), this, [this] {
+                LogCountDue = false;
+                if (LogActive)
+                    ShowLogCount();
+            });
+        }
+        return;
+    }
+    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    LogCountShown.start();
 }
 
 void TMainForm::LogFailed()
@@ -135,6 +189,7 @@ void TMainForm::LogFailed()
     StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
     LogActive = false;
     LogPending = false;
+    LogBuffer.clear();
     miStartLog->setEnabled(true);
     miTimedLog->setEnabled(true);
     miStopLog->setEnabled(false);
@@ -156,7 +211,9 @@ void TMainForm::miStartLogClick(bool diagnostic)
     LogFileName = path;
     LogLineCount = 0;
     LogFile.setFileName(path);
-    if (!LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    LogBuffer.clear();
+    LogCountShown.invalidate(); // the first line shows its count at once
+    if (!LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         Ui->Error(QStringLiteral("Error Creating \"%1\"").arg(path));
         return;
     }

@@ -24,7 +24,9 @@ namespace {
 Lines Drain(TComm &comm)
 {
     QMutexLocker locker(&comm.Lock());
-    Lines lines(comm.Queue().begin(), comm.Queue().end());
+    Lines lines;
+    for (const TQueuedLine &entry : comm.Queue())
+        lines << entry.Line;
     comm.Queue().clear();
     return lines;
 }
@@ -128,6 +130,7 @@ private slots:
 
     void tcpLinesAndFrames();
     void tcpRefused();
+    void arrivalWakesConsumer();
     void tcpPeerGone_data();
     void tcpPeerGone();
     void destroyWithChannelOpen();
@@ -586,6 +589,37 @@ void TestComms::tcpLinesAndFrames()
     rig.comm.Close();
     QCOMPARE(rig.comm.Kind(), quint8(0));
     QCOMPARE(ReadAtLeast(*rig.peer, 10), QByteArray("$PZRTRDY\r\n"));
+}
+
+// The receive thread stamps each line when it reads it and tells the consumer when lines come
+// or the connection goes; nothing runs on a clock.
+void TestComms::arrivalWakesConsumer()
+{
+    TcpRig rig;
+    QVERIFY(rig.start());
+    // Counted on this thread, as the window does; the signal comes from the receive thread.
+    int woken = 0;
+    QObject counter;
+    connect(&rig.comm, &TComm::LinesQueued, &counter, [&woken] { ++woken; }, Qt::QueuedConnection);
+    const qint64 before = ArrivalClockMs();
+    WriteAll(*rig.peer, "$GPGGA,1\r\n");
+    QTRY_COMPARE(woken, 1);
+    {
+        QMutexLocker lock(&rig.comm.Lock());
+        QCOMPARE(rig.comm.Queue().size(), size_t(1));
+        const TQueuedLine &entry = rig.comm.Queue().front();
+        QCOMPARE(entry.Line, QByteArray("$GPGGA,1\r\n"));
+        QVERIFY(entry.ArrivedMs >= before && entry.ArrivedMs <= ArrivalClockMs());
+        QCOMPARE(entry.DroppedBefore, quint64(0));
+        rig.comm.DrainStarted();
+        rig.comm.Queue().clear();
+        QCOMPARE(rig.comm.TakeDroppedTail(), quint64(0));
+    }
+    WriteAll(*rig.peer, "$GPGGA,2\r\n");
+    QTRY_COMPARE(woken, 2);
+    rig.peer->disconnectFromHost();
+    QTRY_COMPARE(woken, 3);
+    QVERIFY(!rig.comm.Receiving());
 }
 
 void TestComms::tcpRefused()

@@ -66,7 +66,7 @@ void TestFrameMode::framesWhileDrainHoldsLock()
                              }()),
                              5000);
     QMutexLocker lock(&comm.Lock());
-    QCOMPARE(comm.Queue().back(), QByteArray("$PZRTVER,2.4.0,Kestrimo-3,1\r\n"));
+    QCOMPARE(comm.Queue().back().Line, QByteArray("$PZRTVER,2.4.0,Kestrimo-3,1\r\n"));
     QVERIFY(comm.Queue().size() <= 1);
 }
 

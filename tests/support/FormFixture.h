@@ -3,10 +3,12 @@
 #include "LoopbackDevice.h"
 #include "RecordingUi.h"
 
+#include "core/Comms.h"
 #include "ui/MainForm.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 
 // Presses Connect with a network port choice (0 "UDP All", 1 "UDP", 2 "TCP") to 127.0.0.1.
@@ -16,6 +18,15 @@ inline void ConnectNetwork(TMainForm &form, int choice, quint16 port)
     form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
     form.edtMuxPort->setText(QString::number(port));
     form.btnConnectClick();
+}
+
+// Keeps the window from draining the queue by itself, as when it is busy elsewhere: the
+// channel's word that lines arrived no longer reaches it. Tests then drain by calling
+// NmeaReadTimerTimer.
+inline void HoldDrains(TMainForm &form)
+{
+    form.NmeaReadTimer->stop();
+    QObject::disconnect(form.Comm.get(), &TComm::LinesQueued, &form, nullptr);
 }
 
 // Connects a main window over loopback TCP to a bare device and waits until the connection is

@@ -18,7 +18,7 @@ inline QByteArray WaitQueuedLine(TComm &comm, const QByteArray &prefix, int time
             QMutexLocker lock(&comm.Lock());
             auto &queue = comm.Queue();
             while (!queue.empty()) {
-                const QByteArray line = std::move(queue.front());
+                const QByteArray line = std::move(queue.front().Line);
                 queue.pop_front();
                 if (line.startsWith(prefix))
                     return line;

@@ -51,6 +51,9 @@ private:
         {
             FQuit = true;
             wait();
+            // QThread::wait orders the thread's end before this by means the thread sanitizer
+            // cannot see; the thread's last lock of the mutex shows it.
+            std::lock_guard lock(FMutex);
         }
         void Do(const std::function<void(KestrimoSim &)> &job)
         {
@@ -67,6 +70,11 @@ private:
 
     protected:
         void run() override
+        {
+            Serve();
+            std::lock_guard lock(FMutex); // the last thing the thread does; see Stop
+        }
+        void Serve()
         {
             KestrimoSim sim;
             QTimer poll;

@@ -52,6 +52,9 @@ public:
         });
         FThread.quit();
         FThread.wait();
+        // QThread::wait orders the thread's end before this by means the thread sanitizer
+        // cannot see; the thread's last use of the lock shows it.
+        std::lock_guard lock(FLock);
     }
     TXPortSimThread(const TXPortSimThread &) = delete;
     TXPortSimThread &operator=(const TXPortSimThread &) = delete;

@@ -152,7 +152,7 @@ void TestDispatcher::disconnectFromLostConnection()
     form.cbViewFilter->setCurrentIndex(2);
     form.cbViewFilterChange();
     QTRY_COMPARE(device.Lines.size(), 2);
-    form.NmeaReadTimer->stop(); // the user is quicker than the tick that would notice the loss
+    HoldDrains(form); // the user is quicker than the tick that would notice the loss
     device.Drop();
     QTRY_VERIFY(!form.Comm->Receiving());
     form.btnConnectClick();
@@ -270,7 +270,7 @@ void TestDispatcher::drainsWholeQueueAndReleasesLock()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.NmeaReadTimer->stop();
+    HoldDrains(form);
     {
         QMutexLocker lock(&form.Comm->Lock());
         for (int i = 0; i < 300; ++i)

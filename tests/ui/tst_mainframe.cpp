@@ -104,7 +104,9 @@ void TestMainFrame::frameControlsAndMenu()
         int period;
         bool running;
     };
-    for (const Timer &t : {Timer{"NmeaReadTimer", 50, true}, Timer{"TimeOutTimer", 2000, false},
+    // The read timer runs only once lines have arrived, one repaint after the first of them.
+    QVERIFY(form.NmeaReadTimer->isSingleShot());
+    for (const Timer &t : {Timer{"NmeaReadTimer", TMainForm::DrainDelayMs, false}, Timer{"TimeOutTimer", 2000, false},
                            Timer{"ABTimer", 200, false}, Timer{"OVTimer", 500, false}}) {
         auto *timer = form.findChild<QTimer *>(QLatin1String(t.name));
         QVERIFY2(timer, t.name);

@@ -7,6 +7,7 @@
 
 #include "core/Comms.h"
 #include "ui/MonitorView.h"
+#include "ui/traffic/TrafficInsight.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,6 +54,9 @@ private slots:
     void lineEnds();
     void tableModeBounded();
     void floodKeepsQueueBounded();
+    void droppedLinesMarkedInLog_data();
+    void droppedLinesMarkedInLog();
+    void ratesCountAtArrival();
     void lostConnectionClosesChannel();
     void failedSendStartsNoExchange();
     void lostSerialPort();
@@ -121,7 +125,7 @@ void TestReceive::floodKeepsQueueBounded()
     TMainForm form(&ui);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    form.NmeaReadTimer->stop(); // the window is busy elsewhere
+    HoldDrains(form); // the window is busy elsewhere
     const int data = 20000;
     QByteArray flood = QByteArray(200000, 'x') + '$' + QByteArray(100000, 'y');
     for (int i = 0; i < data; ++i)
@@ -139,13 +143,20 @@ void TestReceive::floodKeepsQueueBounded()
     {
         QMutexLocker lock(&form.Comm->Lock());
         queued = form.Comm->Queue().size();
-        for (const QByteArray &line : form.Comm->Queue())
-            answers += line.contains("$PZRTVER,") || line.contains("$PZRTOP,R,");
+        for (const TQueuedLine &entry : form.Comm->Queue())
+            answers += entry.Line.contains("$PZRTVER,") || entry.Line.contains("$PZRTOP,R,");
     }
     QVERIFY2(queued <= TComm::MaxQueuedLines + 2, qPrintable(QString::number(queued)));
     QCOMPARE(answers, 2);
     QVERIFY(form.Comm->DroppedLines() > 0);
     QCOMPARE(form.Comm->DroppedLines(), total - queued);
+    {
+        // Every line carries the moment the receive thread took it in.
+        QMutexLocker lock(&form.Comm->Lock());
+        const qint64 now = ArrivalClockMs();
+        for (const TQueuedLine &entry : form.Comm->Queue())
+            QVERIFY(entry.ArrivedMs <= now && entry.ArrivedMs > now - 60000);
+    }
 
     while (!form.Comm->Queue().empty())
         form.NmeaReadTimerTimer();
@@ -154,6 +165,93 @@ void TestReceive::floodKeepsQueueBounded()
              QStringLiteral("Dropped:\n%1").arg(form.Comm->DroppedLines()));
     // The version answer was handled: the configuration query went out.
     QTRY_VERIFY(device.Lines.contains("$PZRTCFQ\r\n"));
+}
+
+// Lines the queue had no room for leave a mark in the log where they would have been, in
+// either format; the count of logged lines and the "Dropped:" figure stay as they were.
+void TestReceive::droppedLinesMarkedInLog_data()
+{
+    QTest::addColumn<bool>("diagnostic");
+    QTest::newRow("plain") << false;
+    QTest::newRow("diagnostic") << true;
+}
+
+void TestReceive::droppedLinesMarkedInLog()
+{
+    QFETCH(bool, diagnostic);
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    ui.FileNames.enqueue(path);
+    form.miStartLogClick(diagnostic);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    HoldDrains(form);
+    form.CommandState = 0;
+    form.TimeOutTimer->stop();
+    const int data = int(TComm::MaxQueuedLines) + 904;
+    QByteArray flood;
+    for (int i = 0; i < data; ++i)
+        flood += "$GPTXT," + QByteArray::number(i) + "\r\n";
+    // The device's own report still finds room, after the lines dropped before it.
+    flood += "$PZRTOV,0\r\n";
+    for (int i = 0; i < 10; ++i)
+        flood += "$GPGGA," + QByteArray::number(i) + "\r\n";
+    device.Send(flood);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Comm->ReceivedLines(), quint64(data + 11), 20000);
+    while (!form.Comm->Queue().empty())
+        form.NmeaReadTimerTimer();
+    form.NmeaReadTimerTimer();
+    QCOMPARE(form.Comm->DroppedLines(), quint64(914));
+    QCOMPARE(form.lblDroppedLines->text(), QStringLiteral("Dropped:\n914"));
+    QCOMPARE(form.LogLineCount, qint32(TComm::MaxQueuedLines + 2)); // with the version query sent
+    // The status panel catches up with the last drain.
+    QTRY_COMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: %1 lines").arg(form.LogLineCount));
+    form.miStopLogClick();
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray()); // the last line ends with CR LF too
+    for (QByteArray &line : lines) {
+        QVERIFY(line.endsWith('\r'));
+        line.chop(1);
+        if (diagnostic) {
+            QVERIFY2(line.startsWith('[') && line.mid(13, 4) == " TCP" && line.mid(19, 2) == "] ",
+                     line.constData());
+            line = line.mid(21);
+        }
+    }
+    // What the window sent (the version query) went to the log as well.
+    lines.removeAll(QByteArray("$PZRTVER"));
+    QCOMPARE(lines.size(), int(TComm::MaxQueuedLines) + 3);
+    for (int i = 0; i < int(TComm::MaxQueuedLines); ++i)
+        QCOMPARE(lines[i], "$GPTXT," + QByteArray::number(i));
+    QCOMPARE(lines[TComm::MaxQueuedLines], QByteArray("[... 904 lines dropped ...]"));
+    QCOMPARE(lines[TComm::MaxQueuedLines + 1], QByteArray("$PZRTOV,0"));
+    QCOMPARE(lines[TComm::MaxQueuedLines + 2], QByteArray("[... 10 lines dropped ...]"));
+}
+
+// Lines that waited in the queue (a message box was open) count at their arrival: a minute of
+// one GPRMC a second makes a rate of one a second, not the minute's lines within ten seconds.
+void TestReceive::ratesCountAtArrival()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    HoldDrains(form);
+    const qint64 now = ArrivalClockMs();
+    {
+        QMutexLocker lock(&form.Comm->Lock());
+        for (int i = 0; i < 60; ++i)
+            form.Comm->Queue().emplace_back("$GPRMC," + QByteArray::number(i) + "\r\n", now - 59000 + i * 1000);
+    }
+    form.NmeaReadTimerTimer();
+    const QList<TTrafficRow> rows = form.Traffic->Stats.Rows(form.Traffic->Now());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().Count, quint64(60));
+    QVERIFY(rows.first().RateKnown);
+    QVERIFY2(rows.first().Rate > 0.8 && rows.first().Rate < 1.3, qPrintable(QString::number(rows.first().Rate)));
 }
 
 // The peer resets the connection: the window says so and shows its closed face by itself.
@@ -185,7 +283,7 @@ void TestReceive::failedSendStartsNoExchange()
     TMainForm form(&ui);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    form.NmeaReadTimer->stop(); // the loss is found by the send, not by the tick
+    HoldDrains(form); // the loss is found by the send, not by the tick
     form.TimeOutTimer->stop();
     form.CommandState = 0;
     device.Drop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Comms.h"
 #include "core/LoadBudget.h"
 #include "core/TrafficStats.h"
 
@@ -27,20 +28,18 @@ class TTrafficInsight : public QObject {
 public:
     explicit TTrafficInsight(TMainForm *form);
 
-    // One dispatched line; source is GetTagSource's code, meaningful only with a TAG block;
-    // arrivalMs: when the line arrived, on TrafficClockMs (a line that waited in the queue
-    // counts when it came, not when it was handled). Called for every line, so it only counts.
-    void Count(const QByteArray &line, const QByteArray &address, int source, qint64 arrivalMs)
+    // One dispatched line; source is GetTagSource's code, meaningful only with a TAG block.
+    // arrivedMs: when it was received (ArrivalClockMs), so that a line that waited in the queue
+    // counts at its arrival. Called for every line, so it only counts.
+    void Count(const QByteArray &line, const QByteArray &address, int source, qint64 arrivedMs)
     {
-        const bool tagged = !line.isEmpty() && line[0] == '\\';
-        const int tagChars = tagged ? int(line.lastIndexOf('\\')) + 1 : 0;
-        Stats.Count(address, tagged ? source : TrafficNoTag, int(line.size()), tagChars, arrivalMs);
-        if (FNoData)
-            DataAgain();
+        const qint64 waited = qMax<qint64>(0, ArrivalClockMs() - arrivedMs);
+        CountAt(line, address, source, FNow() - waited);
     }
+    // A line counted as arriving now, on the counters' own clock.
     void Count(const QByteArray &line, const QByteArray &address, int source)
     {
-        Count(line, address, source, FNow());
+        CountAt(line, address, source, FNow());
     }
     qint64 Now() const { return FNow(); }
     // Tests run the counters on a clock of their own.
@@ -92,6 +91,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void CountAt(const QByteArray &line, const QByteArray &address, int source, qint64 atMs)
+    {
+        const bool tagged = !line.isEmpty() && line[0] == '\\';
+        const int tagChars = tagged ? int(line.lastIndexOf('\\')) + 1 : 0;
+        Stats.Count(address, tagged ? source : TrafficNoTag, int(line.size()), tagChars, atMs);
+        if (FNoData)
+            DataAgain();
+    }
     void DataAgain();
     void FindTextChanged();
     void UpdatePausedNote();
