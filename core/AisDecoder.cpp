@@ -140,6 +140,17 @@ void speedCourseHeading(const TBits &b, TOut &o, int sogAt, int cogAt, int hdgAt
           hdg == 511 ? QString() : QStringLiteral("deg"));
 }
 
+// Seconds of the UTC minute; 60 to 63 say why there is none.
+void timeStamp(const TBits &b, TOut &o, int at)
+{
+    static const char *const why[] = {"not available", "manual input mode", "dead reckoning mode", "positioning system inoperative"};
+    const quint32 s = b.U(at, 6);
+    if (s >= 60)
+        o.add(QStringLiteral("Time stamp"), QString::fromLatin1(why[s - 60]));
+    else
+        o.num(QStringLiteral("Time stamp"), s, QStringLiteral("s"));
+}
+
 void dimensions(const TBits &b, TOut &o, int at)
 {
     o.num(QStringLiteral("Dimension to bow"), b.U(at, 9), QStringLiteral("m"));
@@ -222,7 +233,7 @@ TAisMessage DecodeAisPayload(QByteArrayView payload, int fillBits)
         speedCourseHeading(b, o, 50, 116, 128);
         o.add(QStringLiteral("Position accuracy"), QString::number(b.U(60, 1)), {}, b.U(60, 1) ? QStringLiteral("high (under 10 m)") : QStringLiteral("low"));
         position(b, o, 61, 89);
-        o.num(QStringLiteral("Time stamp"), b.U(137, 6), QStringLiteral("s"));
+        timeStamp(b, o, 137);
         break;
     }
     case 4: {
@@ -254,7 +265,7 @@ TAisMessage DecodeAisPayload(QByteArrayView payload, int fillBits)
         speedCourseHeading(b, o, 46, 112, 124);
         o.add(QStringLiteral("Position accuracy"), QString::number(b.U(56, 1)), {}, b.U(56, 1) ? QStringLiteral("high (under 10 m)") : QStringLiteral("low"));
         position(b, o, 57, 85);
-        o.num(QStringLiteral("Time stamp"), b.U(133, 6), QStringLiteral("s"));
+        timeStamp(b, o, 133);
         if (m.Type == 19) {
             m.Name = b.Text(143, 120);
             o.add(QStringLiteral("Name"), m.Name);

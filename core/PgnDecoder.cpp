@@ -200,7 +200,7 @@ bool TPgnDecoder::decodeWith(const Pgn &def, const QByteArray &data, TPgnMessage
         QString value, unit = f.Unit, meaning;
         bool show = f.Type != "RESERVED" && f.Type != "SPARE";
         const quint64 raw = bits <= 64 && f.Type != "STRING_FIX" && f.Type != "STRING_LAU" && f.Type != "STRING_LZ"
-                                && f.Type != "BINARY" ? bitsAt(data, bit, bits) : 0;
+                                && f.Type != "BINARY" && f.Type != "DECIMAL" ? bitsAt(data, bit, bits) : 0;
         const quint64 maxRaw = bits >= 64 ? ~quint64(0) : (quint64(1) << bits) - 1;
         if (f.HasMatch) {
             if (qint64(raw) != f.Match)
@@ -216,7 +216,8 @@ bool TPgnDecoder::decodeWith(const Pgn &def, const QByteArray &data, TPgnMessage
             value = len <= 2 ? QString() : latin(data, bit / 8 + 2, len - 2);
         } else if (f.Type == "STRING_LZ") {
             value = latin(data, bit / 8 + 1, quint8(data[bit / 8]));
-        } else if (f.Type == "BINARY" || f.Type == "ISO_NAME") {
+        } else if (f.Type == "BINARY" || f.Type == "ISO_NAME" || f.Type == "DECIMAL") {
+            // Binary-coded decimal (a DSC address): its bytes as sent, never one binary number.
             if (f.Type == "ISO_NAME" && bits == 64)
                 value = QStringLiteral("%1").arg(bitsAt(data, bit, 64), 16, 16, QLatin1Char('0')).toUpper();
             else if (bit % 8 == 0 && bits % 8 == 0)
