@@ -100,8 +100,10 @@ TPgnMessage TPgnDecoder::Decode(const QList<QByteArray> &fields, const TNameLook
     TPgnMessage m;
     bool ok1 = false, ok2 = false;
     const QByteArray &id = fields.value(0), &attr = fields.value(1), &hex = fields.value(2);
-    const quint32 pgnField = id.size() == 6 ? id.toUInt(&ok1, 16) : 0;
-    const quint32 attribute = attr.size() == 4 ? attr.toUInt(&ok2, 16) : 0;
+    // Digits only: the number reader would also take "0x", a sign or blanks.
+    const auto hexDigits = [](const QByteArray &t) { return std::all_of(t.begin(), t.end(), [](char c) { return std::isxdigit(quint8(c)); }); };
+    const quint32 pgnField = id.size() == 6 && hexDigits(id) ? id.toUInt(&ok1, 16) : 0;
+    const quint32 attribute = attr.size() == 4 && hexDigits(attr) ? attr.toUInt(&ok2, 16) : 0;
     if (!ok1) {
         m.Why = QStringLiteral("the PGN field \"%1\" is not six hexadecimal digits").arg(QString::fromLatin1(id.left(20)));
         return m;
@@ -115,7 +117,7 @@ TPgnMessage TPgnDecoder::Decode(const QList<QByteArray> &fields, const TNameLook
         return m;
     }
     QByteArray data = QByteArray::fromHex(hex);
-    if (data.size() * 2 != hex.size() || !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(quint8(c)); })) {
+    if (data.size() * 2 != hex.size() || !hexDigits(hex)) {
         m.Why = QStringLiteral("the data is not hexadecimal");
         return m;
     }

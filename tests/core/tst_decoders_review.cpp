@@ -71,6 +71,8 @@ private slots:
     void aisTimeStamp();
     void bcdIsNoBinaryNumber();
     void qkpgnTooLongNamesItsLimit();
+    void qkpgnFieldsStrictlyHex_data();
+    void qkpgnFieldsStrictlyHex();
     void backslashInSentenceCounted();
 };
 
@@ -185,6 +187,37 @@ void TestDecodersReview::qkpgnTooLongNamesItsLimit()
     QVERIFY2(v.Text(qk).contains(u"128"), qPrintable(v.Text(qk)));
     const QByteArray gga = "$GPGGA," + QByteArray(80, '1');
     QVERIFY(CheckLine(gga).Text(gga).contains(u"82"));
+}
+
+void TestDecodersReview::qkpgnFieldsStrictlyHex_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("why");
+    const QString pgn = QStringLiteral("the PGN field"), attr = QStringLiteral("the attribute field");
+    QTest::newRow("attribute 0x") << QByteArray("$QKPGN,01F50B,0x23,FFFE0C000001A401") << attr;
+    QTest::newRow("attribute sign") << QByteArray("$QKPGN,01F50B,+623,FFFE0C000001A401") << attr;
+    QTest::newRow("attribute blank") << QByteArray("$QKPGN,01F50B, 623,FFFE0C000001A401") << attr;
+    QTest::newRow("PGN 0x") << QByteArray("$QKPGN,0x1F50,0623,FFFE0C000001A401") << pgn;
+    QTest::newRow("PGN sign") << QByteArray("$QKPGN,+1F50B,0623,FFFE0C000001A401") << pgn;
+    QTest::newRow("PGN blank") << QByteArray("$QKPGN, 1F50B,0623,FFFE0C000001A401") << pgn;
+}
+
+void TestDecodersReview::qkpgnFieldsStrictlyHex()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, why);
+    TSentenceDecoder decoder;
+    const TDecodedSentence d = decoder.Decode(line);
+    QVERIFY(!d.Decoded());
+    QVERIFY2(d.Why.startsWith(why), qPrintable(d.Why));
+    // The well-formed line decodes: 4.20 m below the transducer, 0.5 m to the keel, source 35.
+    const TDecodedSentence good = decoder.Decode("$QKPGN,01F50B,0623,FFFE0C000001A401");
+    QVERIFY2(good.Decoded(), qPrintable(good.Why));
+    QCOMPARE(fieldValue(good.Fields, QStringLiteral("Depth")), QStringLiteral("4.20"));
+    QCOMPARE(fieldValue(good.Fields, QStringLiteral("Offset")), QStringLiteral("-0.500"));
+    QCOMPARE(fieldValue(good.Fields, QStringLiteral("Range")), QStringLiteral("not available"));
+    QCOMPARE(fieldValue(good.Fields, QStringLiteral("Source address")), QStringLiteral("35"));
+    QCOMPARE(fieldValue(good.Fields, QStringLiteral("Priority")), QStringLiteral("6"));
 }
 
 void TestDecodersReview::backslashInSentenceCounted()
