@@ -125,6 +125,9 @@ bool TRecordingReader::Next(TRecordedLine &out)
     }
     while (!line.isEmpty() && (line.back() == '\r' || line.back() == '\n'))
         line.chop(1);
+    // A text editor's UTF-8 byte order mark would hide the first sentence.
+    if (out.Number == 1 && line.startsWith("\xEF\xBB\xBF"))
+        line.remove(0, 3);
     QByteArrayView text(line);
     // Diagnostic log: '[' hh:mm:ss.zzz ' ' channel direction "] " text.
     int hh, mm, ss, zzz;

@@ -84,6 +84,7 @@ void TestDecodersReview::lineEnds_data()
     QTest::newRow("LF") << s + "\n" + s + "\n" + s;
     QTest::newRow("CR alone") << s + "\r" + s + "\r" + s + "\r";
     QTest::newRow("mixed") << s + "\r" + s + "\r\n" + s + "\n";
+    QTest::newRow("UTF-8 byte order mark") << "\xEF\xBB\xBF" + s + "\r\n" + s + "\r\n" + s + "\r\n";
     // The CR of a CR LF as the last byte of one read and the LF as the first of the next.
     QTest::newRow("CR LF across reads") << QByteArray(64 * 1024 - 1, 'x') + "\r\n" + s + "\r\n" + s + "\r\n" + s + "\r\n";
 }
