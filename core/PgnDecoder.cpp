@@ -44,6 +44,18 @@ QString latin(const QByteArray &d, int from, int len)
     return s.trimmed();
 }
 
+QString utf16(const QByteArray &d, int from, int len)
+{
+    QString s;
+    for (int i = from; i + 1 < from + len && i + 1 < d.size(); i += 2) {
+        const char16_t c = char16_t(quint8(d[i]) | quint8(d[i + 1]) << 8);
+        if (c == 0 || c == 0xFFFF)
+            break;
+        s += c >= 0x20 ? QChar(c) : QChar(u'?');
+    }
+    return s.trimmed();
+}
+
 } // namespace
 
 const TPgnDecoder &TPgnDecoder::Get()
@@ -214,8 +226,10 @@ bool TPgnDecoder::decodeWith(const Pgn &def, const QByteArray &data, TPgnMessage
         if (f.Type == "STRING_FIX") {
             value = latin(data, bit / 8, bits / 8);
         } else if (f.Type == "STRING_LAU") {
+            // Length (with these two bytes), then 0 for UTF-16 little-endian or 1 for ASCII.
             const int len = quint8(data[bit / 8]);
-            value = len <= 2 ? QString() : latin(data, bit / 8 + 2, len - 2);
+            const bool unicode = len > 2 && data[bit / 8 + 1] == 0;
+            value = len <= 2 ? QString() : unicode ? utf16(data, bit / 8 + 2, len - 2) : latin(data, bit / 8 + 2, len - 2);
         } else if (f.Type == "STRING_LZ") {
             value = latin(data, bit / 8 + 1, quint8(data[bit / 8]));
         } else if (f.Type == "BINARY" || f.Type == "ISO_NAME" || f.Type == "DECIMAL") {

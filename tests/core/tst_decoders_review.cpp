@@ -70,6 +70,7 @@ private slots:
     void aisTimeStamp_data();
     void aisTimeStamp();
     void bcdIsNoBinaryNumber();
+    void unicodeText();
     void qkpgnTooLongNamesItsLimit();
     void qkpgnFieldsStrictlyHex_data();
     void qkpgnFieldsStrictlyHex();
@@ -178,6 +179,19 @@ void TestDecodersReview::bcdIsNoBinaryNumber()
     // Read as a binary number these bytes give no MMSI at all.
     QCOMPARE(fieldValue(m.Fields, QStringLiteral("DSC Message Address")), QStringLiteral("24 41 23 45 60"));
     QCOMPARE(fieldValue(m.Fields, QStringLiteral("MMSI of Ship In Distress")), QStringLiteral("24 41 23 45 60"));
+}
+
+void TestDecodersReview::unicodeText()
+{
+    // Text with its length and encoding: 0 UTF-16 little-endian, 1 ASCII.
+    QByteArray data = QByteArray::fromHex("0C00") + QByteArray("S\0\xFC\0d\0 \0" "1\0", 10);
+    data += QByteArray::fromHex("0501") + "Aft";
+    data += QByteArray::fromHex("0200");
+    const TPgnMessage m = TPgnDecoder::Get().DecodePayload(126998, data);
+    QVERIFY2(m.Decoded, qPrintable(m.Why));
+    QCOMPARE(fieldValue(m.Fields, QStringLiteral("Installation Description #1")), QStringLiteral("S\u00FCd 1"));
+    QCOMPARE(fieldValue(m.Fields, QStringLiteral("Installation Description #2")), QStringLiteral("Aft"));
+    QCOMPARE(fieldValue(m.Fields, QStringLiteral("Manufacturer Information")), QString());
 }
 
 void TestDecodersReview::qkpgnTooLongNamesItsLimit()
