@@ -237,27 +237,41 @@ TAisMessage DecodeAisPayload(QByteArrayView payload, int fillBits)
         break;
     }
     case 4: {
-        o.add(QStringLiteral("UTC"), QStringLiteral("%1-%2-%3 %4:%5:%6")
-                                          .arg(b.U(38, 14), 4, 10, QLatin1Char('0')).arg(b.U(52, 4), 2, 10, QLatin1Char('0'))
-                                          .arg(b.U(56, 5), 2, 10, QLatin1Char('0')).arg(b.U(61, 5), 2, 10, QLatin1Char('0'))
-                                          .arg(b.U(66, 6), 2, 10, QLatin1Char('0')).arg(b.U(72, 6), 2, 10, QLatin1Char('0')));
+        // Year 0, month 0, day 0, hour 24, minute 60, second 60: a station without time.
+        if (b.U(38, 14) == 0 && b.U(52, 4) == 0 && b.U(56, 5) == 0 && b.U(61, 5) == 24 && b.U(66, 6) == 60 && b.U(72, 6) == 60)
+            o.add(QStringLiteral("UTC"), QStringLiteral("not available"));
+        else
+            o.add(QStringLiteral("UTC"), QStringLiteral("%1-%2-%3 %4:%5:%6")
+                                              .arg(b.U(38, 14), 4, 10, QLatin1Char('0')).arg(b.U(52, 4), 2, 10, QLatin1Char('0'))
+                                              .arg(b.U(56, 5), 2, 10, QLatin1Char('0')).arg(b.U(61, 5), 2, 10, QLatin1Char('0'))
+                                              .arg(b.U(66, 6), 2, 10, QLatin1Char('0')).arg(b.U(72, 6), 2, 10, QLatin1Char('0')));
         position(b, o, 79, 107);
         o.add(QStringLiteral("Position fix type"), QString::number(b.U(134, 4)), {}, epfdText(b.U(134, 4)));
         break;
     }
     case 5: {
         o.num(QStringLiteral("AIS version"), b.U(38, 2));
-        o.num(QStringLiteral("IMO number"), b.U(40, 30));
+        if (b.U(40, 30) == 0)
+            o.add(QStringLiteral("IMO number"), QStringLiteral("not available"));
+        else
+            o.num(QStringLiteral("IMO number"), b.U(40, 30));
         o.add(QStringLiteral("Call sign"), b.Text(70, 42));
         m.Name = b.Text(112, 120);
         o.add(QStringLiteral("Name"), m.Name);
         shipType(b, o, 232);
         dimensions(b, o, 240);
         o.add(QStringLiteral("Position fix type"), QString::number(b.U(270, 4)), {}, epfdText(b.U(270, 4)));
-        o.add(QStringLiteral("ETA"), QStringLiteral("%1-%2 %3:%4").arg(b.U(274, 4), 2, 10, QLatin1Char('0'))
-                                          .arg(b.U(278, 5), 2, 10, QLatin1Char('0')).arg(b.U(283, 5), 2, 10, QLatin1Char('0'))
-                                          .arg(b.U(288, 6), 2, 10, QLatin1Char('0')), QStringLiteral("month-day hour:minute UTC"));
-        o.add(QStringLiteral("Draught"), QString::number(b.U(294, 8) / 10.0, 'f', 1), QStringLiteral("m"));
+        // Month 0, day 0, hour 24, minute 60: no ETA given.
+        if (b.U(274, 4) == 0 && b.U(278, 5) == 0 && b.U(283, 5) == 24 && b.U(288, 6) == 60)
+            o.add(QStringLiteral("ETA"), QStringLiteral("not available"));
+        else
+            o.add(QStringLiteral("ETA"), QStringLiteral("%1-%2 %3:%4").arg(b.U(274, 4), 2, 10, QLatin1Char('0'))
+                                              .arg(b.U(278, 5), 2, 10, QLatin1Char('0')).arg(b.U(283, 5), 2, 10, QLatin1Char('0'))
+                                              .arg(b.U(288, 6), 2, 10, QLatin1Char('0')), QStringLiteral("month-day hour:minute UTC"));
+        if (b.U(294, 8) == 0) // no draught given
+            o.add(QStringLiteral("Draught"), QStringLiteral("not available"));
+        else
+            o.add(QStringLiteral("Draught"), QString::number(b.U(294, 8) / 10.0, 'f', 1), QStringLiteral("m"));
         o.add(QStringLiteral("Destination"), b.Text(302, 120));
         break;
     }

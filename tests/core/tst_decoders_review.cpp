@@ -10,6 +10,8 @@
 #include <QBuffer>
 #include <QTest>
 
+#include <array>
+
 namespace {
 
 QList<TRecordedLine> readAll(const QByteArray &content)
@@ -34,27 +36,27 @@ QString fieldValue(const QList<TDecodedField> &fields, const QString &name)
     return QStringLiteral("(no such field)");
 }
 
-// A type 1 position report with every field zero but type, MMSI 244670166 and the given time stamp.
-QByteArray aisType1(quint32 timeStamp)
+// An armoured AIS payload of the given bits: each field {first bit, bit count, value}, the rest zero.
+QByteArray aisPayload(int count, std::initializer_list<std::array<quint32, 3>> fields)
 {
-    QList<int> bits(168, 0);
-    auto put = [&bits](int at, int len, quint32 v) {
-        for (int i = 0; i < len; ++i)
-            bits[at + i] = (v >> (len - 1 - i)) & 1u;
-    };
-    put(0, 6, 1);
-    put(8, 30, 244670166);
-    put(61, 28, 181 * 600000);
-    put(89, 27, 91 * 600000);
-    put(137, 6, timeStamp);
+    QList<int> bits(count, 0);
+    for (const auto &f : fields)
+        for (quint32 i = 0; i < f[1]; ++i)
+            bits[int(f[0] + i)] = (f[2] >> (f[1] - 1 - i)) & 1u;
     QByteArray payload;
-    for (int i = 0; i < 168; i += 6) {
+    for (int i = 0; i < count; i += 6) {
         int v = 0;
         for (int j = 0; j < 6; ++j)
-            v = v * 2 + bits[i + j];
+            v = v * 2 + (i + j < count ? bits[i + j] : 0);
         payload += char(v < 40 ? v + 48 : v + 56);
     }
     return payload;
+}
+
+// A type 1 position report, MMSI 244670166, without position, with the given time stamp.
+QByteArray aisType1(quint32 timeStamp)
+{
+    return aisPayload(168, {{0, 6, 1}, {8, 30, 244670166}, {61, 28, 181 * 600000}, {89, 27, 91 * 600000}, {137, 6, timeStamp}});
 }
 
 } // namespace
@@ -69,6 +71,8 @@ private slots:
     void aisPartsWithAndWithoutTimes();
     void aisTimeStamp_data();
     void aisTimeStamp();
+    void aisNotAvailable_data();
+    void aisNotAvailable();
     void bcdIsNoBinaryNumber();
     void unicodeText();
     void qkpgnTooLongNamesItsLimit();
@@ -165,6 +169,35 @@ void TestDecodersReview::aisTimeStamp()
     for (const TDecodedField &f : m.Fields)
         if (f.Name == u"Time stamp")
             QCOMPARE(f.Unit, stamp < 60 ? QStringLiteral("s") : QString());
+}
+
+void TestDecodersReview::aisNotAvailable_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("fill");
+    QTest::addColumn<QStringList>("checks"); // "field|value"
+    // Type 5 as a transponder sends it before the crew entered the voyage data.
+    QTest::newRow("5 defaults") << aisPayload(424, {{0, 6, 5}, {8, 30, 244123456}, {283, 5, 24}, {288, 6, 60}}) << 2
+                                << QStringList{"IMO number|not available", "ETA|not available", "Draught|not available"};
+    QTest::newRow("5 given") << aisPayload(424, {{0, 6, 5}, {8, 30, 244123456}, {40, 30, 9074729}, {274, 4, 7}, {278, 5, 14},
+                                                  {283, 5, 8}, {288, 6, 30}, {294, 8, 27}})
+                             << 2 << QStringList{"IMO number|9074729", "ETA|07-14 08:30", "Draught|2.7"};
+    QTest::newRow("4 without time") << aisPayload(168, {{0, 6, 4}, {8, 30, 2442000}, {61, 5, 24}, {66, 6, 60}, {72, 6, 60}}) << 0
+                                    << QStringList{"UTC|not available"};
+    QTest::newRow("4 with time") << aisPayload(168, {{0, 6, 4}, {8, 30, 2442000}, {38, 14, 2024}, {52, 4, 12}, {56, 5, 24},
+                                                     {61, 5, 23}, {66, 6, 59}, {72, 6, 58}})
+                                 << 0 << QStringList{"UTC|2024-12-24 23:59:58"};
+}
+
+void TestDecodersReview::aisNotAvailable()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(int, fill);
+    QFETCH(QStringList, checks);
+    const TAisMessage m = DecodeAisPayload(payload, fill);
+    QVERIFY2(m.Decoded, qPrintable(m.Why));
+    for (const QString &c : checks)
+        QCOMPARE(fieldValue(m.Fields, c.section(u'|', 0, 0)), c.section(u'|', 1));
 }
 
 void TestDecodersReview::bcdIsNoBinaryNumber()
