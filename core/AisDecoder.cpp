@@ -140,6 +140,17 @@ void speedCourseHeading(const TBits &b, TOut &o, int sogAt, int cogAt, int hdgAt
           hdg == 511 ? QString() : QStringLiteral("deg"));
 }
 
+// Seconds of the UTC minute; 60 to 63 say why there is none.
+void timeStamp(const TBits &b, TOut &o, int at)
+{
+    static const char *const why[] = {"not available", "manual input mode", "dead reckoning mode", "positioning system inoperative"};
+    const quint32 s = b.U(at, 6);
+    if (s >= 60)
+        o.add(QStringLiteral("Time stamp"), QString::fromLatin1(why[s - 60]));
+    else
+        o.num(QStringLiteral("Time stamp"), s, QStringLiteral("s"));
+}
+
 void dimensions(const TBits &b, TOut &o, int at)
 {
     o.num(QStringLiteral("Dimension to bow"), b.U(at, 9), QStringLiteral("m"));
@@ -222,31 +233,45 @@ TAisMessage DecodeAisPayload(QByteArrayView payload, int fillBits)
         speedCourseHeading(b, o, 50, 116, 128);
         o.add(QStringLiteral("Position accuracy"), QString::number(b.U(60, 1)), {}, b.U(60, 1) ? QStringLiteral("high (under 10 m)") : QStringLiteral("low"));
         position(b, o, 61, 89);
-        o.num(QStringLiteral("Time stamp"), b.U(137, 6), QStringLiteral("s"));
+        timeStamp(b, o, 137);
         break;
     }
     case 4: {
-        o.add(QStringLiteral("UTC"), QStringLiteral("%1-%2-%3 %4:%5:%6")
-                                          .arg(b.U(38, 14), 4, 10, QLatin1Char('0')).arg(b.U(52, 4), 2, 10, QLatin1Char('0'))
-                                          .arg(b.U(56, 5), 2, 10, QLatin1Char('0')).arg(b.U(61, 5), 2, 10, QLatin1Char('0'))
-                                          .arg(b.U(66, 6), 2, 10, QLatin1Char('0')).arg(b.U(72, 6), 2, 10, QLatin1Char('0')));
+        // Year 0, month 0, day 0, hour 24, minute 60, second 60: a station without time.
+        if (b.U(38, 14) == 0 && b.U(52, 4) == 0 && b.U(56, 5) == 0 && b.U(61, 5) == 24 && b.U(66, 6) == 60 && b.U(72, 6) == 60)
+            o.add(QStringLiteral("UTC"), QStringLiteral("not available"));
+        else
+            o.add(QStringLiteral("UTC"), QStringLiteral("%1-%2-%3 %4:%5:%6")
+                                              .arg(b.U(38, 14), 4, 10, QLatin1Char('0')).arg(b.U(52, 4), 2, 10, QLatin1Char('0'))
+                                              .arg(b.U(56, 5), 2, 10, QLatin1Char('0')).arg(b.U(61, 5), 2, 10, QLatin1Char('0'))
+                                              .arg(b.U(66, 6), 2, 10, QLatin1Char('0')).arg(b.U(72, 6), 2, 10, QLatin1Char('0')));
         position(b, o, 79, 107);
         o.add(QStringLiteral("Position fix type"), QString::number(b.U(134, 4)), {}, epfdText(b.U(134, 4)));
         break;
     }
     case 5: {
         o.num(QStringLiteral("AIS version"), b.U(38, 2));
-        o.num(QStringLiteral("IMO number"), b.U(40, 30));
+        if (b.U(40, 30) == 0)
+            o.add(QStringLiteral("IMO number"), QStringLiteral("not available"));
+        else
+            o.num(QStringLiteral("IMO number"), b.U(40, 30));
         o.add(QStringLiteral("Call sign"), b.Text(70, 42));
         m.Name = b.Text(112, 120);
         o.add(QStringLiteral("Name"), m.Name);
         shipType(b, o, 232);
         dimensions(b, o, 240);
         o.add(QStringLiteral("Position fix type"), QString::number(b.U(270, 4)), {}, epfdText(b.U(270, 4)));
-        o.add(QStringLiteral("ETA"), QStringLiteral("%1-%2 %3:%4").arg(b.U(274, 4), 2, 10, QLatin1Char('0'))
-                                          .arg(b.U(278, 5), 2, 10, QLatin1Char('0')).arg(b.U(283, 5), 2, 10, QLatin1Char('0'))
-                                          .arg(b.U(288, 6), 2, 10, QLatin1Char('0')), QStringLiteral("month-day hour:minute UTC"));
-        o.add(QStringLiteral("Draught"), QString::number(b.U(294, 8) / 10.0, 'f', 1), QStringLiteral("m"));
+        // Month 0, day 0, hour 24, minute 60: no ETA given.
+        if (b.U(274, 4) == 0 && b.U(278, 5) == 0 && b.U(283, 5) == 24 && b.U(288, 6) == 60)
+            o.add(QStringLiteral("ETA"), QStringLiteral("not available"));
+        else
+            o.add(QStringLiteral("ETA"), QStringLiteral("%1-%2 %3:%4").arg(b.U(274, 4), 2, 10, QLatin1Char('0'))
+                                              .arg(b.U(278, 5), 2, 10, QLatin1Char('0')).arg(b.U(283, 5), 2, 10, QLatin1Char('0'))
+                                              .arg(b.U(288, 6), 2, 10, QLatin1Char('0')), QStringLiteral("month-day hour:minute UTC"));
+        if (b.U(294, 8) == 0) // no draught given
+            o.add(QStringLiteral("Draught"), QStringLiteral("not available"));
+        else
+            o.add(QStringLiteral("Draught"), QString::number(b.U(294, 8) / 10.0, 'f', 1), QStringLiteral("m"));
         o.add(QStringLiteral("Destination"), b.Text(302, 120));
         break;
     }
@@ -254,7 +279,7 @@ TAisMessage DecodeAisPayload(QByteArrayView payload, int fillBits)
         speedCourseHeading(b, o, 46, 112, 124);
         o.add(QStringLiteral("Position accuracy"), QString::number(b.U(56, 1)), {}, b.U(56, 1) ? QStringLiteral("high (under 10 m)") : QStringLiteral("low"));
         position(b, o, 57, 85);
-        o.num(QStringLiteral("Time stamp"), b.U(133, 6), QStringLiteral("s"));
+        timeStamp(b, o, 133);
         if (m.Type == 19) {
             m.Name = b.Text(143, 120);
             o.add(QStringLiteral("Name"), m.Name);

@@ -42,6 +42,15 @@ qsizetype tagBlock(QByteArrayView line, bool &checksumOk)
 
 } // namespace
 
+QByteArrayView SentenceOf(QByteArrayView line)
+{
+    while (!line.isEmpty() && line[0] == '\\') {
+        const qsizetype end = line.indexOf('\\', 1);
+        line = end < 0 ? QByteArrayView() : line.sliced(end + 1);
+    }
+    return line;
+}
+
 TLineVerdict CheckLine(QByteArrayView line)
 {
     TLineVerdict v;
@@ -150,17 +159,16 @@ QString TLineVerdict::Text(QByteArrayView line) const
     case TMalformed::Unprintable:
         malformed = QStringLiteral("character 0x%1 is not printable ASCII").arg(BadChar, 2, 16, QLatin1Char('0'));
         break;
-    case TMalformed::TooLong:
-        malformed = QStringLiteral("longer than 82 characters");
+    case TMalformed::TooLong: {
+        const bool qkpgn = SentenceOf(line).startsWith("$QKPGN,");
+        malformed = QStringLiteral("longer than %1 characters").arg(qkpgn ? MaxLineLength : MaxSentenceLength);
         break;
+    }
     case TMalformed::ChecksumField:
         malformed = QStringLiteral("'*' is not followed by two hexadecimal digits");
         break;
     case TMalformed::FieldCount: {
-        QByteArrayView s = line;
-        const qsizetype lastTag = s.lastIndexOf('\\');
-        if (lastTag >= 0)
-            s = s.sliced(lastTag + 1);
+        const QByteArrayView s = SentenceOf(line);
         const QString name = s.size() >= 6 ? QString::fromLatin1(s.sliced(3, 3)) : QStringLiteral("the sentence");
         malformed = QStringLiteral("%1 fields, which %2 cannot have").arg(Fields).arg(name);
         break;

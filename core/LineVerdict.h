@@ -37,3 +37,7 @@ struct TLineVerdict {
 // Checks one line as received: TAG blocks, sentence, optional "*hh", CR LF or not. Cheap enough
 // for every line at the line rate: one pass, no allocation.
 TLineVerdict CheckLine(QByteArrayView line);
+
+// The line without its leading TAG blocks, each ending at its first closing '\'; empty when one
+// has no end. A '\' further on belongs to the sentence.
+QByteArrayView SentenceOf(QByteArrayView line);

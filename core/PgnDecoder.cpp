@@ -44,6 +44,18 @@ QString latin(const QByteArray &d, int from, int len)
     return s.trimmed();
 }
 
+QString utf16(const QByteArray &d, int from, int len)
+{
+    QString s;
+    for (int i = from; i + 1 < from + len && i + 1 < d.size(); i += 2) {
+        const char16_t c = char16_t(quint8(d[i]) | quint8(d[i + 1]) << 8);
+        if (c == 0 || c == 0xFFFF)
+            break;
+        s += c >= 0x20 ? QChar(c) : QChar(u'?');
+    }
+    return s.trimmed();
+}
+
 } // namespace
 
 const TPgnDecoder &TPgnDecoder::Get()
@@ -100,8 +112,10 @@ TPgnMessage TPgnDecoder::Decode(const QList<QByteArray> &fields, const TNameLook
     TPgnMessage m;
     bool ok1 = false, ok2 = false;
     const QByteArray &id = fields.value(0), &attr = fields.value(1), &hex = fields.value(2);
-    const quint32 pgnField = id.size() == 6 ? id.toUInt(&ok1, 16) : 0;
-    const quint32 attribute = attr.size() == 4 ? attr.toUInt(&ok2, 16) : 0;
+    // Digits only: the number reader would also take "0x", a sign or blanks.
+    const auto hexDigits = [](const QByteArray &t) { return std::all_of(t.begin(), t.end(), [](char c) { return std::isxdigit(quint8(c)); }); };
+    const quint32 pgnField = id.size() == 6 && hexDigits(id) ? id.toUInt(&ok1, 16) : 0;
+    const quint32 attribute = attr.size() == 4 && hexDigits(attr) ? attr.toUInt(&ok2, 16) : 0;
     if (!ok1) {
         m.Why = QStringLiteral("the PGN field \"%1\" is not six hexadecimal digits").arg(QString::fromLatin1(id.left(20)));
         return m;
@@ -115,7 +129,7 @@ TPgnMessage TPgnDecoder::Decode(const QList<QByteArray> &fields, const TNameLook
         return m;
     }
     QByteArray data = QByteArray::fromHex(hex);
-    if (data.size() * 2 != hex.size() || !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(quint8(c)); })) {
+    if (data.size() * 2 != hex.size() || !hexDigits(hex)) {
         m.Why = QStringLiteral("the data is not hexadecimal");
         return m;
     }
@@ -200,7 +214,7 @@ bool TPgnDecoder::decodeWith(const Pgn &def, const QByteArray &data, TPgnMessage
         QString value, unit = f.Unit, meaning;
         bool show = f.Type != "RESERVED" && f.Type != "SPARE";
         const quint64 raw = bits <= 64 && f.Type != "STRING_FIX" && f.Type != "STRING_LAU" && f.Type != "STRING_LZ"
-                                && f.Type != "BINARY" ? bitsAt(data, bit, bits) : 0;
+                                && f.Type != "BINARY" && f.Type != "DECIMAL" ? bitsAt(data, bit, bits) : 0;
         const quint64 maxRaw = bits >= 64 ? ~quint64(0) : (quint64(1) << bits) - 1;
         if (f.HasMatch) {
             if (qint64(raw) != f.Match)
@@ -212,11 +226,14 @@ bool TPgnDecoder::decodeWith(const Pgn &def, const QByteArray &data, TPgnMessage
         if (f.Type == "STRING_FIX") {
             value = latin(data, bit / 8, bits / 8);
         } else if (f.Type == "STRING_LAU") {
+            // Length (with these two bytes), then 0 for UTF-16 little-endian or 1 for ASCII.
             const int len = quint8(data[bit / 8]);
-            value = len <= 2 ? QString() : latin(data, bit / 8 + 2, len - 2);
+            const bool unicode = len > 2 && data[bit / 8 + 1] == 0;
+            value = len <= 2 ? QString() : unicode ? utf16(data, bit / 8 + 2, len - 2) : latin(data, bit / 8 + 2, len - 2);
         } else if (f.Type == "STRING_LZ") {
             value = latin(data, bit / 8 + 1, quint8(data[bit / 8]));
-        } else if (f.Type == "BINARY" || f.Type == "ISO_NAME") {
+        } else if (f.Type == "BINARY" || f.Type == "ISO_NAME" || f.Type == "DECIMAL") {
+            // Binary-coded decimal (a DSC address): its bytes as sent, never one binary number.
             if (f.Type == "ISO_NAME" && bits == 64)
                 value = QStringLiteral("%1").arg(bitsAt(data, bit, 64), 16, 16, QLatin1Char('0')).toUpper();
             else if (bit % 8 == 0 && bits % 8 == 0)

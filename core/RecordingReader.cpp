@@ -53,13 +53,31 @@ bool TRecordingReader::readLine(QByteArray &line, bool &tooLong)
     tooLong = false;
     line.clear();
     for (;;) {
-        const qsizetype nl = FBuffer.indexOf('\n', FPos);
+        // The LF of a CR LF whose CR ended the last line (perhaps in the last read).
+        if (FAfterCr && FPos < FBuffer.size()) {
+            FAfterCr = false;
+            if (FBuffer.at(FPos) == '\n') {
+                ++FPos;
+                FSeenLf = true;
+            }
+        }
+        // Lines end at LF or CR LF; in a file without any LF, at a CR alone, as some tools write them.
+        qsizetype nl = -1;
+        if (FSeenLf) {
+            nl = FBuffer.indexOf('\n', FPos);
+        } else {
+            const qsizetype cr = FBuffer.indexOf('\r', FPos);
+            const qsizetype lf = QByteArrayView(FBuffer).sliced(FPos, (cr < 0 ? FBuffer.size() : cr) - FPos).indexOf('\n');
+            FSeenLf = lf >= 0;
+            nl = lf >= 0 ? FPos + lf : cr;
+        }
         if (nl >= 0) {
             const qsizetype len = nl - FPos;
             if (!tooLong && line.size() + len <= MaxLine)
                 line += QByteArrayView(FBuffer).sliced(FPos, len);
             else
                 tooLong = true;
+            FAfterCr = FBuffer.at(nl) == '\r';
             FPos = nl + 1;
             return true;
         }
@@ -107,6 +125,9 @@ bool TRecordingReader::Next(TRecordedLine &out)
     }
     while (!line.isEmpty() && (line.back() == '\r' || line.back() == '\n'))
         line.chop(1);
+    // A text editor's UTF-8 byte order mark would hide the first sentence.
+    if (out.Number == 1 && line.startsWith("\xEF\xBB\xBF"))
+        line.remove(0, 3);
     QByteArrayView text(line);
     // Diagnostic log: '[' hh:mm:ss.zzz ' ' channel direction "] " text.
     int hh, mm, ss, zzz;

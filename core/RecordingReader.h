@@ -9,7 +9,7 @@ struct TRecordedLine {
     enum class TKind { Sentence, Sent, Comment, Binary, TooLong, Other };
     TKind Kind = TKind::Other;
     QByteArray Line;    // the line as received, CR LF appended (TAG block kept); empty for TooLong
-    qint64 TimeMs = -1; // milliseconds from the recording's first time; -1 when the file has none
+    qint64 TimeMs = -1; // milliseconds from the recording's first time (earlier ones negative); -1 when none
     qint64 Number = 0;  // line number in the file, from 1
 };
 
@@ -36,6 +36,8 @@ private:
     QIODevice *FDevice;
     QByteArray FBuffer;
     qsizetype FPos = 0;
+    bool FAfterCr = false; // the last line ended at CR: a LF right after it belongs to that end
+    bool FSeenLf = false;  // the file ends its lines with LF: a CR is then part of its line
     qint64 FLines = 0, FSentences = 0, FBinary = 0;
     bool FHaveTime = false;
     qint64 FFirstMs = 0;     // the first time seen, of its kind

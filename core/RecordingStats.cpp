@@ -1,5 +1,6 @@
 #include "core/RecordingStats.h"
 
+#include "core/LineVerdict.h"
 #include "core/Nmea.h"
 #include "core/TrafficStats.h"
 
@@ -9,9 +10,7 @@ namespace {
 QByteArray addressOf(QByteArrayView line, bool &nmea)
 {
     nmea = false;
-    const qsizetype lastTag = line.lastIndexOf('\\');
-    if (lastTag >= 0)
-        line = line.sliced(lastTag + 1);
+    line = SentenceOf(line); // as the line check reads it, so that a stray '\\' leaves the line its address
     if (line.isEmpty() || (line[0] != '$' && line[0] != '!'))
         return {};
     qsizetype i = 1;
@@ -26,7 +25,7 @@ QByteArray addressOf(QByteArrayView line, bool &nmea)
 
 double TRecordingStats::Row::Rate() const
 {
-    if (FirstMs < 0 || LastMs <= FirstMs || Count < 2)
+    if (!Timed || LastMs <= FirstMs || Count < 2)
         return -1;
     return double(Count - 1) * 1000.0 / double(LastMs - FirstMs);
 }
@@ -82,23 +81,29 @@ void TRecordingStats::Add(QByteArrayView line, qint64 timeMs)
     ++r.Count;
     r.BadChecksum += v.BadChecksum();
     r.Malformed += v.IsMalformed();
-    if (timeMs >= 0) {
-        if (r.FirstMs < 0)
-            r.FirstMs = timeMs;
-        r.LastMs = qMax(r.LastMs, timeMs);
+    // Times before the recording's first one are negative; a clock set back widens the span.
+    if (timeMs != -1) {
+        FLastTimeMs = timeMs;
+        FTimed = true;
+        r.FirstMs = r.Timed ? qMin(r.FirstMs, timeMs) : timeMs;
+        r.LastMs = r.Timed ? qMax(r.LastMs, timeMs) : timeMs;
+        r.Timed = true;
     }
     if (!v.Good())
         return;
     r.LastLine = line.toByteArray();
     const bool ais = address.endsWith("VDM") || address.endsWith("VDO");
-    const bool due = timeMs >= 0 ? (r.DecodedMs < 0 || timeMs - r.DecodedMs >= 1000) : r.Count - r.DecodedAt >= 100 || r.DecodedAt == 0;
+    const bool due = r.DecodedAt == 0
+        || (timeMs != -1 ? qAbs(timeMs - r.DecodedMs) >= 1000 : r.Count - r.DecodedAt >= 100);
     if (ais || due)
         decode(r, timeMs);
 }
 
 void TRecordingStats::decode(Row &r, qint64 timeMs)
 {
-    const TDecodedSentence d = FDecoder.Decode(r.LastLine, timeMs < 0 ? qint64(FLines) * 10 : timeMs);
+    // The clock of the AIS parts: a part without time is as late as the last time seen.
+    const qint64 clock = timeMs != -1 ? timeMs : FTimed ? FLastTimeMs : qint64(FLines) * 10;
+    const TDecodedSentence d = FDecoder.Decode(r.LastLine, clock);
     r.DecodedMs = timeMs;
     r.DecodedAt = r.Count;
     if (d.Decoded() && !d.Summary.isEmpty())
@@ -112,6 +117,6 @@ QList<TRecordingStats::Row> TRecordingStats::Rows()
 {
     for (Row &r : FRows)
         if (r.DecodedAt != r.Count && !r.LastLine.isEmpty() && !(r.Address.endsWith("VDM") || r.Address.endsWith("VDO")))
-            decode(r, r.LastMs);
+            decode(r, r.Timed ? r.LastMs : -1);
     return FRows;
 }

@@ -20,7 +20,8 @@ public:
         quint64 Count = 0;
         quint64 BadChecksum = 0;
         quint64 Malformed = 0;
-        qint64 FirstMs = -1, LastMs = -1;
+        bool Timed = false;             // FirstMs and LastMs hold times
+        qint64 FirstMs = -1, LastMs = -1; // the earliest and the latest time
         qint64 DecodedMs = -1;
         quint64 DecodedAt = 0;
         QByteArray LastLine;
@@ -47,4 +48,6 @@ private:
     QList<Row> FRows;
     TSentenceDecoder FDecoder;
     quint64 FLines = 0, FNmea = 0, FDropped = 0;
+    bool FTimed = false; // FLastTimeMs holds the last time seen
+    qint64 FLastTimeMs = 0;
 };

@@ -83,11 +83,7 @@ TDecodedSentence TSentenceDecoder::Decode(QByteArrayView line, qint64 nowMs)
     }
     while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
         line.chop(1);
-    // TAG blocks end at their first closing '\\', as the line check read them; a '\\' may follow in the text.
-    while (!line.isEmpty() && line[0] == '\\') {
-        const qsizetype end = line.indexOf('\\', 1);
-        line = end < 0 ? QByteArrayView() : line.sliced(end + 1);
-    }
+    line = SentenceOf(line);
     const qsizetype star = line.indexOf('*');
     if (star >= 0)
         line = line.first(star);
