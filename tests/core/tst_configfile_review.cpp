@@ -1,0 +1,156 @@
+// Configuration files as other programs and odd places leave them: every kind of line end, a
+// byte-order mark before bytes that are no UTF-8, and paths that name no ordinary file.
+#include "core/ConfigFile.h"
+#include "core/ProfileFile.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestConfigFileReview : public QObject {
+    Q_OBJECT
+private slots:
+    void lineEnds_data();
+    void lineEnds();
+    void markBeforeLatin1();
+    void notAnOrdinaryFile();
+};
+
+void TestConfigFileReview::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR alone") << QByteArray("\r");
+}
+
+// Whatever ends the lines, the file reads as the same configuration (one that stood in a single
+// line would send an all-default configuration), and a save keeps its line ends.
+void TestConfigFileReview::lineEnds()
+{
+    QFETCH(QByteArray, lineEnd);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("boat.ini");
+    QByteArray bytes = "[Configuration]\nBaud In1=3\nTalker ID2=GP\n[Filter/Routing]\nR0=GPRMC,01,0,30,255\n"
+                       "[AIS MOB]\nR0=970000001\n";
+    bytes.replace("\n", lineEnd);
+    QVERIFY(writeBytes(path, bytes));
+    TProfileFile f(path);
+    QVERIFY(f.Load());
+    TDeviceConfig c;
+    TDeviceTables t;
+    const TConfigRead r = ConfigFile::Read(f, c, t);
+    QVERIFY2(r.Messages.isEmpty(), qPrintable(r.Messages.join('|')));
+    QCOMPARE(c.BaudIn1, 3);
+    QCOMPARE(c.TalkerId[1], QString("GP"));
+    QCOMPARE(t.Routes.size(), 1);
+    QCOMPARE(t.Mob.size(), 1);
+
+    ConfigFile::Write(f, c, {}, t);
+    f.Save();
+    const QByteArray saved = bytesOf(path);
+    QVERIFY2(saved.contains("[AIS MOB]" + lineEnd + "R0=970000001" + lineEnd), saved.constData());
+    QCOMPARE(saved.count(lineEnd), saved.count(lineEnd.right(1)));
+    TProfileFile back(path);
+    QVERIFY(back.Load());
+    TDeviceConfig c2;
+    TDeviceTables t2;
+    QVERIFY(ConfigFile::Read(back, c2, t2).Messages.isEmpty());
+    QCOMPARE(ConfigFile::ConfigurationValues(c2), ConfigFile::ConfigurationValues(c));
+    QCOMPARE(t2.Routes.size(), 1);
+
+    if (lineEnd != "\n")
+        return;
+    // A carriage return inside an LF file ends its line too: no value holds one.
+    TProfileFile mixed;
+    mixed.SetText("[Configuration]\nBaud In1=3\rBaud In2=2\n");
+    QCOMPARE(mixed.ReadString("Configuration", "Baud In1", {}), QString("3"));
+    QCOMPARE(mixed.ReadString("Configuration", "Baud In2", {}), QString("2"));
+}
+
+// A UTF-8 mark before text that is no UTF-8 (an editor added Latin-1 letters to a marked file): the
+// mark hides no section, and a save writes the file back as it was, with the new lines.
+void TestConfigFileReview::markBeforeLatin1()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("marked.ini");
+    const QByteArray bytes = "\xEF\xBB\xBF[Configuration]\r\nBaud In1=3\r\n[Notes]\r\nboat=\xC9lan\r\n";
+    QVERIFY(writeBytes(path, bytes));
+    TProfileFile f(path);
+    QVERIFY(f.Load());
+    TDeviceConfig c;
+    TDeviceTables t;
+    const TConfigRead r = ConfigFile::Read(f, c, t);
+    QVERIFY2(!r.Stopped && r.Messages.isEmpty(), qPrintable(r.Messages.join('|')));
+    QCOMPARE(c.BaudIn1, 3);
+    QCOMPARE(f.ReadString("Notes", "boat", {}), QStringLiteral("\u00C9lan"));
+    f.WriteString("Notes", "who", QStringLiteral("Zo\u00EB"));
+    f.Save();
+    QCOMPARE(bytesOf(path), bytes + "who=Zo\xEB\r\n");
+}
+
+// A path that names no ordinary file is refused with its name, before anything is read from it:
+// a device file has no end, and a named pipe would wait for a writer for ever.
+void TestConfigFileReview::notAnOrdinaryFile()
+{
+    QTemporaryDir dir;
+    QStringList paths{dir.path()};
+#ifdef Q_OS_UNIX
+    paths << QStringLiteral("/dev/zero");
+    const QString fifo = dir.filePath("pipe.ini");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    paths << fifo;
+    // Should the refusal fail, a read without end stops at this much memory instead of the machine's.
+    rlimit saved{};
+    QVERIFY(::getrlimit(RLIMIT_AS, &saved) == 0);
+    rlimit small = saved;
+    small.rlim_cur = 3ull << 30;
+    QVERIFY(::setrlimit(RLIMIT_AS, &small) == 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_AS, &saved); });
+#endif
+    for (const QString &path : paths) {
+        TProfileFile f(path);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            f.Load();
+            QFAIL(qPrintable(path + " loaded"));
+        } catch (const EInOutError &e) {
+            QVERIFY2(e.text().contains(QDir::toNativeSeparators(path)), qPrintable(e.text()));
+        }
+        QVERIFY(clock.elapsed() < 10000);
+    }
+    // Saving over a folder changes nothing in it.
+    const QString folder = dir.filePath("folder.ini");
+    QVERIFY(QDir().mkpath(folder));
+    TProfileFile f(folder);
+    f.WriteString("Configuration", "Baud In1", "1");
+    QVERIFY_THROWS_EXCEPTION(EInOutError, f.Save());
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(QDir(folder).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestConfigFileReview)
+#include "tst_configfile_review.moc"
