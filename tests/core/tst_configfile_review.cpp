@@ -2,6 +2,7 @@
 // byte-order mark before bytes that are no UTF-8, and paths that name no ordinary file.
 #include "core/ConfigFile.h"
 #include "core/ProfileFile.h"
+#include "app/cli/Cli.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -36,6 +37,8 @@ private slots:
     void lineEnds();
     void markBeforeLatin1();
     void notAnOrdinaryFile();
+    void cliCommandLine_data();
+    void cliCommandLine();
 };
 
 void TestConfigFileReview::lineEnds_data()
@@ -150,6 +153,33 @@ void TestConfigFileReview::notAnOrdinaryFile()
     QVERIFY_THROWS_EXCEPTION(EInOutError, f.Save());
     QVERIFY(QFileInfo(folder).isDir());
     QVERIFY(QDir(folder).isEmpty());
+}
+
+void TestConfigFileReview::cliCommandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said"); // what standard error must hold
+    // Port 9 on loopback: should the command line pass, nothing answers there and the exit is 1.
+    const QString c = QStringLiteral("tcp:127.0.0.1:9");
+    QTest::newRow("speed not a number") << QStringList{"-c", "/dev/ttyUSB0", "-b", "fast", "backup", "x.ini"}
+                                        << "\"fast\" is no speed of the host port (4800 to 921600)";
+    QTest::newRow("empty file for backup") << QStringList{"-c", c, "backup", ""} << "no FILE given";
+    QTest::newRow("empty file for restore") << QStringList{"-c", c, "restore", ""} << "no FILE given";
+    QTest::newRow("empty file for diff") << QStringList{"-c", c, "diff", ""} << "no FILE given";
+}
+
+// A wrong command line ends with 2 and says what is wrong, before any device is opened.
+void TestConfigFileReview::cliCommandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int status = RunQvlCli(QStringList{"qvl-cli"} + args, o, e);
+    e.flush();
+    QVERIFY2(err.contains(said), qPrintable(err));
+    QCOMPARE(status, 2);
+    QVERIFY2(!err.contains("cannot connect"), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestConfigFileReview)
