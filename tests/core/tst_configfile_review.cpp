@@ -37,6 +37,7 @@ private slots:
     void lineEnds();
     void markBeforeLatin1();
     void notAnOrdinaryFile();
+    void longFieldsAreTold();
     void cliCommandLine_data();
     void cliCommandLine();
 };
@@ -153,6 +154,30 @@ void TestConfigFileReview::notAnOrdinaryFile()
     QVERIFY_THROWS_EXCEPTION(EInOutError, f.Save());
     QVERIFY(QFileInfo(folder).isDir());
     QVERIFY(QDir(folder).isEmpty());
+}
+
+// A hand-edited field longer than its table carries is cut to fit, never without a word.
+void TestConfigFileReview::longFieldsAreTold()
+{
+    TProfileFile f(QStringLiteral("long.ini"));
+    f.SetText("[Configuration]\r\nBaud In1=1\r\n[Filter/Routing]\r\nR0=GPRMCXYZ1234,01,0,30,255\r\n"
+              "R1=GPGGA,01,0,30,255\r\n[ModBus]\r\nR0=1,100,H,F,R,1,C,C,ENGINE-ROOM-PORT-1\r\n"
+              "[AIS MOB]\r\nR0=9700000011234567\r\n");
+    TDeviceConfig c;
+    TDeviceTables t;
+    const TConfigRead r = ConfigFile::Read(f, c, t);
+    QVERIFY(!r.Stopped);
+    QCOMPARE(r.Messages, (QStringList{
+        "The field \"GPRMCXYZ1234\" of the row \"R0=GPRMCXYZ1234,01,0,30,255\" of section [Filter/Routing] of the "
+        "INI file is longer than the 10 characters the table holds; it was cut to \"GPRMCXYZ12\"",
+        "The field \"ENGINE-ROOM-PORT-1\" of the row \"R0=1,100,H,F,R,1,C,C,ENGINE-ROOM-PORT-1\" of section [ModBus] "
+        "of the INI file is longer than the 15 characters the table holds; it was cut to \"ENGINE-ROOM-POR\"",
+        "The field \"9700000011234567\" of the row \"R0=9700000011234567\" of section [AIS MOB] of the INI file is "
+        "longer than the 15 characters the table holds; it was cut to \"970000001123456\""}));
+    QCOMPARE(t.Routes.size(), 2);
+    QCOMPARE(t.Routes[0].Sentence, QString("GPRMCXYZ12"));
+    QCOMPARE(t.Modbus.value(0).XdrId, QString("ENGINE-ROOM-POR"));
+    QCOMPARE(t.Mob.value(0).Mmsi, QString("970000001123456"));
 }
 
 void TestConfigFileReview::cliCommandLine_data()
