@@ -45,13 +45,15 @@ bool TProfileFile::Load()
     FLines.clear();
     FLineEnd = QStringLiteral("\r\n");
     FEncoding = TEncoding::Utf8;
-    QFile file(FileName);
-    if (!file.exists())
+    // A link to nothing is a missing file, which a save creates where the link points.
+    const QFileInfo info(FileName);
+    if (!info.exists())
         return false;
     // A folder, a device or a named pipe: a device file has no end and a pipe waits for a writer.
-    if (!QFileInfo(FileName).isFile())
+    if (!info.isFile())
         throw EInOutError(QStringLiteral("Cannot open file \"%1\". It is no ordinary file.")
                              .arg(nativeName(FileName)));
+    QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2")
                              .arg(nativeName(FileName), file.errorString()));

@@ -146,6 +146,19 @@ void TestConfigFileReview::notAnOrdinaryFile()
         }
         QVERIFY(clock.elapsed() < 10000);
     }
+#ifdef Q_OS_UNIX
+    // A link to a file not there yet is a missing file: the save makes the file where the link
+    // points, and the link stays a link.
+    const QString link = dir.filePath("link.ini");
+    const QString target = dir.filePath("target.ini");
+    QVERIFY(QFile::link(target, link));
+    TProfileFile linked(link);
+    QVERIFY(!linked.Load());
+    linked.WriteString("Configuration", "Baud In1", "1");
+    linked.Save();
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(bytesOf(target), QByteArray("[Configuration]\r\nBaud In1=1\r\n"));
+#endif
     // Saving over a folder changes nothing in it.
     const QString folder = dir.filePath("folder.ini");
     QVERIFY(QDir().mkpath(folder));
