@@ -1,5 +1,6 @@
 // Configuration files as other programs and odd places leave them: every kind of line end, a
 // byte-order mark before bytes that are no UTF-8, and paths that name no ordinary file.
+#include "core/ConfigBackup.h"
 #include "core/ConfigFile.h"
 #include "core/ProfileFile.h"
 #include "app/cli/Cli.h"
@@ -38,6 +39,8 @@ private slots:
     void markBeforeLatin1();
     void notAnOrdinaryFile();
     void longFieldsAreTold();
+    void backupNames_data();
+    void backupNames();
     void cliCommandLine_data();
     void cliCommandLine();
 };
@@ -191,6 +194,40 @@ void TestConfigFileReview::longFieldsAreTold()
     QCOMPARE(t.Routes[0].Sentence, QString("GPRMCXYZ12"));
     QCOMPARE(t.Modbus.value(0).XdrId, QString("ENGINE-ROOM-POR"));
     QCOMPARE(t.Mob.value(0).Mmsi, QString("970000001123456"));
+}
+
+void TestConfigFileReview::backupNames_data()
+{
+    QTest::addColumn<QString>("serial"); // as a device may report it
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "K3-20417" << "K3-20417_20261201-083000.ini";
+    QTest::newRow("up and out") << "../../etc/cron.d/x" << "______etc_cron_d_x_20261201-083000.ini";
+    QTest::newRow("dots only") << ".." << "___20261201-083000.ini";
+    QTest::newRow("back slashes") << "..\\..\\boot.ini" << "______boot_ini_20261201-083000.ini";
+    QTest::newRow("absolute") << "/tmp/x" << "_tmp_x_20261201-083000.ini";
+    QTest::newRow("none") << "" << "unknown_20261201-083000.ini";
+    QTest::newRow("letters of other scripts") << QStringLiteral("K\u00C43\u2215") << "K_3__20261201-083000.ini";
+}
+
+// Whatever the device reports as its serial number, its backup is one file in the backup folder.
+void TestConfigFileReview::backupNames()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, name);
+    const QDateTime taken(QDate(2026, 12, 1), QTime(8, 30));
+    QCOMPARE(ConfigBackup::FileName(serial, taken), name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("backups");
+    TDeviceIdentity id;
+    id.SerialNumber = serial;
+    const QString path = ConfigBackup::Write(folder, {}, id, {}, taken);
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{name});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"backups"});
+    const auto entry = ConfigBackup::Describe(path);
+    QVERIFY(entry);
+    QCOMPARE(entry->SerialNumber, serial);
+    QCOMPARE(entry->Time, taken);
 }
 
 void TestConfigFileReview::cliCommandLine_data()
