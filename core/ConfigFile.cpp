@@ -122,6 +122,20 @@ QString blankInField(const QString &section, const std::pair<QString, QString> &
         .arg(kv.first, kv.second, section);
 }
 
+// A field longer than its table carries is cut to fit, and the user is told which.
+QString cut(const QString &field, int width, const QString &section, const std::pair<QString, QString> &kv,
+            TConfigRead &r)
+{
+    if (field.size() <= width)
+        return field;
+    r.Messages << QStringLiteral("The field \"%1\" of the row \"%2=%3\" of section [%4] of the INI file is longer "
+                                 "than the %5 characters the table holds; it was cut to \"%6\"")
+                      .arg(field, kv.first, kv.second, section)
+                      .arg(width)
+                      .arg(field.left(width));
+    return field.left(width);
+}
+
 // The row's fields, or a message and a stop when they cannot be taken as they stand.
 bool splitRow(const QString &section, const std::pair<QString, QString> &kv, int count, QStringList &fields,
               TConfigRead &r)
@@ -160,7 +174,7 @@ bool readRouteSection(const TProfileFile &f, TDeviceTables &t, TConfigRead &r)
         if (t.Routes.size() >= TDeviceTables::RouteCapacity)
             continue;
         TRouteRow row;
-        row.Sentence = fields.at(0).left(SentenceWidth);
+        row.Sentence = cut(fields.at(0), SentenceWidth, RoutingSection, kv, r);
         row.InputMask = quint8(in);
         row.Divisor = quint8(divisor);
         row.OutputMask = quint8(out);
@@ -180,7 +194,7 @@ bool readModbusSection(const TProfileFile &f, TDeviceTables &t, TConfigRead &r)
         if (t.Modbus.size() >= TDeviceTables::ModbusCapacity)
             continue;
         for (QString &field : fields)
-            field.truncate(FieldWidth);
+            field = cut(field, FieldWidth, ModbusSection, kv, r);
         TModbusRow row;
         row.SlaveAddress = fields.at(0);
         row.RegisterAddress = fields.at(1);
@@ -196,12 +210,12 @@ bool readModbusSection(const TProfileFile &f, TDeviceTables &t, TConfigRead &r)
     return true;
 }
 
-void readMobSection(const TProfileFile &f, TDeviceTables &t)
+void readMobSection(const TProfileFile &f, TDeviceTables &t, TConfigRead &r)
 {
     for (const auto &kv : f.ReadSectionValues(MobSection)) {
         if (t.Mob.size() >= TDeviceTables::MobCapacity)
             break;
-        t.Mob << TMobRow{kv.second.left(FieldWidth), false};
+        t.Mob << TMobRow{cut(kv.second, FieldWidth, MobSection, kv, r), false};
     }
 }
 
@@ -251,7 +265,7 @@ TConfigRead Read(const TProfileFile &f, TDeviceConfig &c, TDeviceTables &t)
 
     if (!readRouteSection(f, t, r) || !readModbusSection(f, t, r))
         return r;
-    readMobSection(f, t);
+    readMobSection(f, t, r);
     return r;
 }
 

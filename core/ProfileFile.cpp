@@ -45,16 +45,24 @@ bool TProfileFile::Load()
     FLines.clear();
     FLineEnd = QStringLiteral("\r\n");
     FEncoding = TEncoding::Utf8;
-    QFile file(FileName);
-    if (!file.exists())
+    // A link to nothing is a missing file, which a save creates where the link points.
+    const QFileInfo info(FileName);
+    if (!info.exists())
         return false;
+    // A folder, a device or a named pipe: a device file has no end and a pipe waits for a writer.
+    if (!info.isFile())
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". It is no ordinary file.")
+                             .arg(nativeName(FileName)));
+    QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2")
                              .arg(nativeName(FileName), file.errorString()));
-    if (file.size() > MaxProfileSize)
+    // No more than the limit is read, whatever size the file claims (a file of the system's own
+    // may claim none).
+    const QByteArray bytes = file.size() > MaxProfileSize ? QByteArray() : file.read(MaxProfileSize + 1);
+    if (file.size() > MaxProfileSize || bytes.size() > MaxProfileSize)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\". It is too large for a "
                                         "configuration file.").arg(nativeName(FileName)));
-    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2")
                              .arg(nativeName(FileName), file.errorString()));
@@ -75,12 +83,15 @@ bool TProfileFile::Load()
             throw EInOutError(QStringLiteral("Cannot read file \"%1\". It is not a text file.")
                                  .arg(nativeName(FileName)));
         // UTF-8 when it decodes cleanly, else the single-byte code page of older files.
+        // A UTF-8 mark before bytes that are no UTF-8 (Latin-1 letters added by an editor) is
+        // still a mark: it must not hide the first section, and a save puts it back.
+        const bool mark = bytes.startsWith("\xEF\xBB\xBF");
         QStringDecoder utf8(QStringDecoder::Utf8);
         text = utf8(bytes);
-        FEncoding = bytes.startsWith("\xEF\xBB\xBF") ? TEncoding::Utf8Bom : TEncoding::Utf8;
+        FEncoding = mark ? TEncoding::Utf8Bom : TEncoding::Utf8;
         if (utf8.hasError()) {
-            text = QString::fromLatin1(bytes);
-            FEncoding = TEncoding::Latin1;
+            text = QString::fromLatin1(mark ? bytes.mid(3) : bytes);
+            FEncoding = mark ? TEncoding::Latin1Bom : TEncoding::Latin1;
         }
     }
     if (text.startsWith(QChar(0xFEFF)))
@@ -91,16 +102,27 @@ bool TProfileFile::Load()
 
 void TProfileFile::SetText(const QString &text)
 {
-    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
-    FLineEnd = (lf > 0 && text.at(lf - 1) == QLatin1Char('\r')) || lf < 0 ? QStringLiteral("\r\n")
-                                                                          : QStringLiteral("\n");
-    FLines = text.split(QLatin1Char('\n'));
-    for (QString &line : FLines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    // The text after the last line end is no line of its own.
-    if (!FLines.isEmpty() && FLines.last().isEmpty())
-        FLines.removeLast();
+    // CR LF, LF or CR alone (older Mac editors) each end a line; the first one found is how the
+    // file's lines end when it is written again. A text in one line would hide every key.
+    FLines.clear();
+    FLineEnd.clear();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n'))
+            continue;
+        const qsizetype width = ch == QLatin1Char('\r') && text.mid(i + 1, 1) == QLatin1String("\n") ? 2 : 1;
+        if (FLineEnd.isEmpty())
+            FLineEnd = text.mid(i, width);
+        FLines << text.mid(start, i - start);
+        i += width - 1;
+        start = i + 1;
+    }
+    // The text after the last line end is a line only when it holds something.
+    if (start < text.size())
+        FLines << text.mid(start);
+    if (FLineEnd.isEmpty())
+        FLineEnd = QStringLiteral("\r\n");
 }
 
 QString TProfileFile::Text() const
@@ -120,12 +142,13 @@ QByteArray TProfileFile::Encoded() const
     case TEncoding::Utf8: return text.toUtf8();
     case TEncoding::Utf8Bom: return "\xEF\xBB\xBF" + text.toUtf8();
     case TEncoding::Latin1:
+    case TEncoding::Latin1Bom:
         for (const QChar ch : text)
             if (ch.unicode() > 0xFF)
                 throw EInOutError(cannotCreate(FileName, QStringLiteral(
                     "The file is stored in the Latin-1 character set, which cannot hold the "
                     "character \"%1\".").arg(ch)));
-        return text.toLatin1();
+        return (FEncoding == TEncoding::Latin1Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toLatin1();
     case TEncoding::Utf16LE:
     case TEncoding::Utf16BE: {
         QStringEncoder encoder(FEncoding == TEncoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,

@@ -58,7 +58,7 @@ private:
     static bool IsKeyLine(const QString &line, TKeyLine *out = nullptr);
 
     // How the file was stored, so that a save keeps it.
-    enum class TEncoding { Utf8, Utf8Bom, Latin1, Utf16LE, Utf16BE };
+    enum class TEncoding { Utf8, Utf8Bom, Latin1, Latin1Bom, Utf16LE, Utf16BE };
     QByteArray Encoded() const;
     void WriteInPlace(const QByteArray &bytes) const;
 

@@ -37,7 +37,7 @@ struct TConnection {
 };
 
 // "tcp:HOST:PORT", "udp:HOST:PORT" or a serial device path.
-std::optional<TConnection> parseConnection(const QString &text, int baud, QString &why)
+std::optional<TConnection> parseConnection(const QString &text, const QString &baudText, QString &why)
 {
     for (const auto &[prefix, kind] : {std::pair{QStringLiteral("tcp:"), 3}, std::pair{QStringLiteral("udp:"), 2}}) {
         if (!text.startsWith(prefix, Qt::CaseInsensitive))
@@ -58,12 +58,14 @@ std::optional<TConnection> parseConnection(const QString &text, int baud, QStrin
         why = QStringLiteral("no connection given; use --connection");
         return std::nullopt;
     }
+    bool ok = false;
+    const int baud = baudText.toInt(&ok);
     int index = -1;
-    for (int i = 0; i <= 8; ++i)
+    for (int i = 0; ok && i <= 8; ++i)
         if (SerialSpeed(i) == baud)
             index = i;
     if (index < 0) {
-        why = QStringLiteral("%1 is no speed of the host port (4800 to 921600)").arg(baud);
+        why = QStringLiteral("\"%1\" is no speed of the host port (4800 to 921600)").arg(baudText);
         return std::nullopt;
     }
     return TConnection{1, text, index};
@@ -333,15 +335,17 @@ int TCli::Run(const QStringList &arguments)
         Err << parser.helpText();
         return ExitUsage;
     }
-    bool baudOk = false;
-    const int bps = parser.value(baud).toInt(&baudOk);
+    const QString path = args.at(1);
+    if (path.isEmpty()) {
+        say(QStringLiteral("no FILE given"));
+        return ExitUsage;
+    }
     QString why;
-    const auto conn = parseConnection(parser.value(connection), baudOk ? bps : -1, why);
+    const auto conn = parseConnection(parser.value(connection), parser.value(baud), why);
     if (!conn) {
         say(why);
         return ExitUsage;
     }
-    const QString path = args.at(1);
     const int trouble = command == QLatin1String("diff") ? ExitTrouble : ExitFailed;
     // A file that cannot be sent or compared is refused before the device is touched.
     std::optional<TProfileFile> file;

@@ -283,7 +283,11 @@ void TestConfigFile::readCases_data()
                                                << false << "routes" << "GPRMC,01,0,30,255";
     QTest::newRow("route source out of range") << "[Filter/Routing]\nR0=GPRMC,01,0,30,300" << QStringList{}
                                                << false << "routes" << "GPRMC,01,0,30,255";
-    QTest::newRow("route sentence cut") << "[Filter/Routing]\nR0=GPRMCXXXXXXX,01,0,30,255" << QStringList{}
+    QTest::newRow("route sentence cut") << "[Filter/Routing]\nR0=GPRMCXXXXXXX,01,0,30,255"
+                                        << QStringList{"The field \"GPRMCXXXXXXX\" of the row \"R0=GPRMCXXXXXXX,"
+                                                       "01,0,30,255\" of section [Filter/Routing] of the INI file is "
+                                                       "longer than the 10 characters the table holds; it was cut to "
+                                                       "\"GPRMCXXXXX\""}
                                         << false << "routes" << "GPRMCXXXXX,01,0,30,255";
     QTest::newRow("route number bad") << "[Filter/Routing]\nR0=GPRMC,01,0,30,255\nR1=GPGGA,QQ,0,30,255\n"
                                          "R2=GPGLL,01,0,30,255\n[ModBus]\nR0=1,2,H,I,,0,,,"
@@ -326,7 +330,11 @@ void TestConfigFile::readCases_data()
                                            << true << "mob" << "";
     QTest::newRow("modbus r flag clear") << "[ModBus]\nR0=1,100,H,I,,0,,," << QStringList{} << false << "modbus"
                                          << "1,100,H,I,,0,,,";
-    QTest::newRow("modbus field cut") << "[ModBus]\nR0=1,100,H,I,R,0,C,C,ABCDEFGHIJKLMNOPQ" << QStringList{}
+    QTest::newRow("modbus field cut") << "[ModBus]\nR0=1,100,H,I,R,0,C,C,ABCDEFGHIJKLMNOPQ"
+                                      << QStringList{"The field \"ABCDEFGHIJKLMNOPQ\" of the row \"R0=1,100,H,I,R,0,"
+                                                     "C,C,ABCDEFGHIJKLMNOPQ\" of section [ModBus] of the INI file is "
+                                                     "longer than the 15 characters the table holds; it was cut to "
+                                                     "\"ABCDEFGHIJKLMNO\""}
                                       << false << "modbus" << "1,100,H,I,R,0,C,C,ABCDEFGHIJKLMNO";
     QTest::newRow("mob keys any name") << "[AIS MOB]\nA=970000001\nB=970000002" << QStringList{} << false << "mob"
                                        << "970000001|970000002";

@@ -14,10 +14,6 @@ class TRandomDevice {
 public:
     explicit TRandomDevice(quint32 seed) : FRandom(seed) {}
 
-    // Routing masks only with the bits that the routing grid has a column for (inputs 0-5 and 7,
-    // outputs 0, 1, 2, 4, 5): the grid keeps no others, so a window round trip cannot either.
-    bool GridMasks = false;
-
     void Fill(KestrimoSim &sim)
     {
         SimConfig &c = sim.config();
@@ -51,13 +47,12 @@ public:
         SimTables &t = sim.tables();
         t = SimTables();
         for (int i = rows(50); i > 0; --i) {
-            const int in = code(0xFF) & (GridMasks ? 0xBF : 0xFF);
+            // All eight bits of both masks: the grid keeps those it has no column for.
+            const int in = code(0xFF);
             // A source address goes with the NMEA 2000 input only; the grid shows none without it.
             const int source = (in & 0x80) && code(3) > 0 ? code(251) : 255;
             t.Routing << QStringList{text(Chars, 1, 10), hex2(in), QString::number(code(255)), hex2(code(0xFF)),
                                      QString::number(source)};
-            if (GridMasks)
-                t.Routing.last()[3] = hex2(t.Routing.last()[3].toInt(nullptr, 16) & 0x37);
         }
         for (int i = rows(30); i > 0; --i) {
             QStringList row{text(Chars, 1, 15)};

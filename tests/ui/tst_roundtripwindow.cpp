@@ -67,11 +67,7 @@ void TestRoundTripWindow::saveThenLoad()
     const auto carried = [](KestrimoSim &sim) { return TRandomDevice::Carried(sim); };
     for (int i = 0; i < states; ++i) {
         const quint32 seed = first + quint32(i);
-        deviceA.run([seed](KestrimoSim &sim) {
-            TRandomDevice state(seed);
-            state.GridMasks = true;
-            state.Fill(sim);
-        });
+        deviceA.run([seed](KestrimoSim &sim) { TRandomDevice(seed).Fill(sim); });
         deviceB.run([seed](KestrimoSim &sim) {
             TRandomDevice(seed ^ 0x5A5A5A5Au).Fill(sim);
             sim.clearReceived();
