@@ -181,7 +181,7 @@ void TLoadBudgetPanel::SetTitle(Output &out, int output, const TOutputBudget &b)
     if (!b.InUse)
         title += QStringLiteral(", Modbus");
     else if (b.Baud > 0)
-        title += QStringLiteral(", %1").arg(b.Baud);
+        title += QStringLiteral(", %1 baud").arg(b.Baud);
     if (out.Title->text() != title)
         out.Title->setText(title);
 }
