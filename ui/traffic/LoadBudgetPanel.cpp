@@ -152,6 +152,9 @@ TLoadBudgetPanel::TLoadBudgetPanel(QWidget *parent) : QWidget(parent)
         out.Advice = named<QLabel>(("lblLoadAdviceOut" + n).constData());
         for (QWidget *w : std::initializer_list<QWidget *>{out.Title, out.Bar, out.Pending, out.Top, out.Advice})
             w->setFont(small);
+        // The output's speed is part of what the panel says: beside the grid it takes a second line.
+        out.Title->setWordWrap(true);
+        out.Title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
         // Advice is read whole: it wraps to as many lines as it takes.
         for (QLabel *l : {out.Pending, out.Advice}) {
             l->setTextFormat(Qt::PlainText);
@@ -178,7 +181,7 @@ void TLoadBudgetPanel::SetTitle(Output &out, int output, const TOutputBudget &b)
     if (!b.InUse)
         title += QStringLiteral(", Modbus");
     else if (b.Baud > 0)
-        title += QStringLiteral(", %1").arg(b.Baud);
+        title += QStringLiteral(", %1 baud").arg(b.Baud);
     if (out.Title->text() != title)
         out.Title->setText(title);
 }
@@ -267,7 +270,7 @@ bool TLoadBudgetPanel::FitRows()
     std::array<int, 2> rows{};
     for (size_t o = 0; o < 2; ++o) {
         const Output &out = FOutputs[o];
-        room -= out.Title->sizeHint().height() + out.Bar->sizeHint().height() + 4 * spacing;
+        room -= out.Title->heightForWidth(width) + out.Bar->sizeHint().height() + 4 * spacing;
         for (QLabel *l : {out.Pending, out.Advice})
             if (!l->isHidden())
                 room -= l->heightForWidth(width) + spacing;

@@ -1,12 +1,13 @@
 #include "ui/traffic/Placement.h"
 
+#include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
 
 #include <limits>
 
 QPoint PlaceBeside(const QSize &frame, const QRect &main, const QRect &screen, const QRect &keepClear,
-                   const QList<QRect> &avoid)
+                   const QList<QRect> &avoid, const QRect &menu)
 {
     const int w = frame.width(), h = frame.height();
     QList<QPoint> beside = {{main.right() + 1, main.top()}};
@@ -32,13 +33,14 @@ QPoint PlaceBeside(const QSize &frame, const QRect &main, const QRect &screen, c
     const QList<int> xs = {right, qBound(left, keepClear.left() - w, right), qBound(left, keepClear.right() + 1, right),
                            qBound(left, main.left(), right), left};
     const QList<int> ys = {qBound(top, main.top(), bottom), qBound(top, keepClear.bottom() + 1, bottom),
-                           qBound(top, keepClear.top() - h, bottom), bottom, top};
+                           qBound(top, keepClear.top() - h, bottom), qBound(top, menu.bottom() + 1, bottom),
+                           bottom, top};
     QPoint best(right, qBound(top, main.top(), bottom));
     qint64 bestCovered = std::numeric_limits<qint64>::max();
     for (int y : ys) {
         for (int x : xs) {
             const QRect r(QPoint(x, y), frame);
-            if (r.intersects(keepClear))
+            if (r.intersects(keepClear) || r.intersects(menu))
                 continue;
             qint64 covered = 0;
             for (const QRect &a : QList<QRect>{main} + avoid) {
@@ -71,5 +73,8 @@ void PlaceToolWindow(QWidget *window, QWidget *main, const QRect &keepClear, con
             avoid.append(other->frameGeometry());
     const QScreen *screen = main->screen();
     const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1 << 20, 1 << 20));
-    window->move(PlaceBeside(size, main->frameGeometry(), room, keepClear, avoid));
+    QRect menu;
+    if (auto *form = qobject_cast<QMainWindow *>(main); form && form->menuWidget() && form->menuWidget()->isVisible())
+        menu = QRect(form->menuWidget()->mapToGlobal(QPoint(0, 0)), form->menuWidget()->size());
+    window->move(PlaceBeside(size, main->frameGeometry(), room, keepClear, avoid, menu));
 }

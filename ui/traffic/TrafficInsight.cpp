@@ -184,6 +184,9 @@ void TTrafficInsight::RecomputeBudget()
 
 void TTrafficInsight::OverflowReported(quint32 mask)
 {
+    // A report still queued when the channel closed belongs to that connection, not the next.
+    if (FNoData)
+        return;
     const qint64 now = Now();
     for (size_t o = 0; o < 2; ++o)
         if (mask & (1u << o))
