@@ -157,6 +157,15 @@ QList<QByteArray> MobStoreCommands(const QList<TMobRow> &rows)
     return store("PZRTMOB,C,DELETE", rows, TDeviceTables::MobCapacity, MobRowCommand);
 }
 
+std::optional<TStoreRowTooLong> StoreRowTooLong(const QList<QByteArray> &storeCommands)
+{
+    // The DELETE command comes first, so a row's number is its command's index.
+    for (qsizetype i = 1; i < storeCommands.size(); ++i)
+        if (FrameOutgoing(storeCommands[i]).isEmpty())
+            return TStoreRowTooLong{int(i), storeCommands[i].size()};
+    return std::nullopt;
+}
+
 std::optional<TRouteRow> CapturedRoute(int channel, QByteArrayView addressField)
 {
     if (channel < 0 || addressField.isEmpty())

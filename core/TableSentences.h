@@ -45,6 +45,15 @@ QList<QByteArray> RouteStoreCommands(const QList<TRouteRow> &rows);
 QList<QByteArray> ModbusStoreCommands(const QList<TModbusRow> &rows);
 QList<QByteArray> MobStoreCommands(const QList<TMobRow> &rows);
 
+// The first row of a store whose command is longer than one sentence line may be: its number
+// from 1 and the command's length. Such a line is not sent, so the device would hold the table
+// without that row; a store with one is sent not at all.
+struct TStoreRowTooLong {
+    int Row = 0;
+    qsizetype Length = 0;
+};
+std::optional<TStoreRowTooLong> StoreRowTooLong(const QList<QByteArray> &storeCommands);
+
 // Whether a character can be sent inside a table field: printable ASCII except the field
 // separator, the checksum, start and TAG characters. The stores leave out any other.
 bool TravelsInField(QChar ch);

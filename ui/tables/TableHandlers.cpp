@@ -191,13 +191,32 @@ template <typename Send> void sendStore(const QList<QByteArray> &commands, Send 
     }
 }
 
+// A row too long for one line would be left out of the device's table without a word, so such
+// a store sends nothing, not even DELETE, and the table stays marked as not stored.
+bool storeFits(TUiServices &ui, const QList<QByteArray> &commands, const QString &table)
+{
+    const auto tooLong = StoreRowTooLong(commands);
+    if (!tooLong)
+        return true;
+    ui.ShowMessage(QStringLiteral("Row %1 of %2 is longer than one sentence may be (%3 characters; at most %4).\r"
+                                  "Nothing was stored.")
+                       .arg(tooLong->Row)
+                       .arg(table)
+                       .arg(tooLong->Length)
+                       .arg(MaxOutgoingLength - 3));
+    return false;
+}
+
 } // namespace
 
 void TMainForm::btnRouteStoreClick()
 {
-    TWaitCursor wait;
     const QList<TRouteRow> routes = TablesFromGrids().Routes;
-    sendStore(RouteStoreCommands(routes), [this](const QByteArray &c) { SendSentence(c); });
+    const QList<QByteArray> commands = RouteStoreCommands(routes);
+    if (!storeFits(*Ui, commands, QStringLiteral("the routing table")))
+        return;
+    TWaitCursor wait;
+    sendStore(commands, [this](const QByteArray &c) { SendSentence(c); });
     RouteGrid->SetModified(false);
     // What the device now holds, for the output load (a closed channel sent nothing).
     if (Traffic && ChannelOpen())
@@ -206,9 +225,12 @@ void TMainForm::btnRouteStoreClick()
 
 void TMainForm::btnModbusStoreClick()
 {
+    const QList<QByteArray> commands = ModbusStoreCommands(TablesFromGrids().Modbus);
+    if (!storeFits(*Ui, commands, QStringLiteral("the Modbus table")))
+        return;
     {
         TWaitCursor wait;
-        sendStore(ModbusStoreCommands(TablesFromGrids().Modbus), [this](const QByteArray &c) { SendSentence(c); });
+        sendStore(commands, [this](const QByteArray &c) { SendSentence(c); });
         ModbusGrid->ClearStatus();
     }
     ModbusGrid->SetModified(false);
@@ -242,8 +264,11 @@ void TMainForm::SetModbusReadBack(bool running)
 
 void TMainForm::btnMobStoreClick()
 {
+    const QList<QByteArray> commands = MobStoreCommands(TablesFromGrids().Mob);
+    if (!storeFits(*Ui, commands, QStringLiteral("the AIS MOB list")))
+        return;
     TWaitCursor wait;
-    sendStore(MobStoreCommands(TablesFromGrids().Mob), [this](const QByteArray &c) { SendSentence(c); });
+    sendStore(commands, [this](const QByteArray &c) { SendSentence(c); });
     MobGrid->SetModified(false);
 }
 
