@@ -29,8 +29,10 @@ const QString NoResponse = QStringLiteral("Multiplexer does not respond");
 
 } // namespace
 
-TDeviceSession::TDeviceSession(TComm &comm, QObject *parent)
-    : QObject(parent), FComm(comm), FTimeOut(new QTimer(this)), FSpeedTimer(new QTimer(this))
+TDeviceSession::TDeviceSession(TComm &comm, QObject *parent) : TDeviceSession(parent) { FComm = &comm; }
+
+TDeviceSession::TDeviceSession(QObject *parent)
+    : QObject(parent), FTimeOut(new QTimer(this)), FSpeedTimer(new QTimer(this))
 {
     // A time-out of two seconds means two seconds, not up to a twentieth more or less.
     FTimeOut->setTimerType(Qt::PreciseTimer);
@@ -51,8 +53,12 @@ void TDeviceSession::Enter(quint8 state)
 
 bool TDeviceSession::Send(const QByteArray &text)
 {
+    if (!FComm) {
+        Fail(QStringLiteral("Unable to open communication channel"));
+        return false;
+    }
     try {
-        FComm.SendText(text);
+        FComm->SendText(text);
         return true;
     } catch (const ECommError &e) {
         Fail(e.text());
@@ -65,6 +71,7 @@ void TDeviceSession::Fail(const QString &error)
     Disarm();
     FSpeedTimer->stop();
     FCheckedRead = false;
+    FKeepSnapshot = false;
     FError = error;
     Enter(csIdle);
     emit failed(error);
@@ -93,7 +100,7 @@ bool TDeviceSession::Begin()
 {
     Stop();
     FError.clear();
-    if (FComm.Kind() == 0) {
+    if (!FComm || FComm->Kind() == 0) {
         Fail(QStringLiteral("Unable to open communication channel"));
         return false;
     }
@@ -106,6 +113,7 @@ void TDeviceSession::Stop()
     FSpeedTimer->stop();
     FSpeedIndex = -1;
     FCheckedRead = false;
+    FKeepSnapshot = false;
     Enter(csIdle);
 }
 
@@ -143,6 +151,7 @@ bool TDeviceSession::ReadConfiguration()
     FSnapshot = {};
     FSnapshot.Identity = identity;
     FProblems.clear();
+    FKeepSnapshot = true;
     Enter(csReadConfig);
     Arm(NoResponse, ReadFirstTimeout, ReadTimeout);
     return Send(ConfigCmd::Query());
@@ -252,9 +261,12 @@ void TDeviceSession::HandleVersion(const QByteArray &line)
     FSnapshot.Identity = {answer.FirmwareVersion, answer.DeviceName, answer.SerialNumber, answer.Capabilities};
     const bool checked = FCheckedRead;
     FCheckedRead = false;
-    Enter(csIdle);
+    // The handlers see the state the answer came in; one may go on with an exchange of its own.
     emit identified(FSnapshot.Identity, line);
-    if (!checked || Busy())
+    if (FState != csIdentify)
+        return;
+    Enter(csIdle);
+    if (!checked)
         return;
     const TDeviceIdentity &identity = FSnapshot.Identity;
     if (identity.Capabilities.size() == 4) {
@@ -288,13 +300,7 @@ void TDeviceSession::HandleLine(const QByteArray &line)
         FSpeedTimer->stop();
         FSpeedIndex = -1;
         Enter(csIdle);
-        emit speedFound(index);
-        if (type == stVER && !Busy()) {
-            const TVersionAnswer answer = ParseVersionAnswer(line);
-            FSnapshot.Identity = {answer.FirmwareVersion, answer.DeviceName, answer.SerialNumber,
-                                  answer.Capabilities};
-            emit identified(FSnapshot.Identity, line);
-        }
+        emit speedFound(index, line);
         break;
     }
     case csRouteCapture:
@@ -303,19 +309,20 @@ void TDeviceSession::HandleLine(const QByteArray &line)
     case csIdentify: {
         // A bare "$PZRTVER" is a query, not an answer: our own, echoed by a UDP loop.
         QByteArray firstField;
-        if (type == stVER && GetField(line, 1, firstField) >= 0)
+        if (type == stVER && (TakeBareVersion || GetField(line, 1, firstField) >= 0))
             HandleVersion(line);
         break;
     }
     case csReadConfig:
         if (type == stRDY) {
             Disarm();
+            FKeepSnapshot = false;
             Enter(csIdle);
             emit configurationRead();
             break;
         }
-        if (const TAnswerResult result = ApplyConfigAnswer(type, line, FSnapshot);
-            result == TAnswerResult::ConversionFailed) {
+        // A read that the owner runs itself (the window's) goes to the owner's handlers alone.
+        if (FKeepSnapshot && ApplyConfigAnswer(type, line, FSnapshot) == TAnswerResult::ConversionFailed) {
             const QString text = QStringLiteral("Error in received parameter:\r") + withoutLineEnd(line);
             FProblems << text;
             emit problem(text);
@@ -347,15 +354,17 @@ void TDeviceSession::HandleLine(const QByteArray &line)
         if (type == stLDR) {
             // The upload runs from here; its end asks for the restart with AwaitRestart().
             Disarm();
-            Enter(csRestartWait);
             emit bootloaderStarted(line);
+            if (FState == csBootloaderWait)
+                Enter(csRestartWait);
         }
         break;
     case csRestartWait:
         if (type == stVER) {
             Disarm();
-            Enter(csIdle);
             emit deviceRestarted(line);
+            if (FState == csRestartWait)
+                Enter(csIdle);
         }
         break;
     default:

@@ -34,6 +34,9 @@ public:
     };
 
     explicit TDeviceSession(TComm &comm, QObject *parent = nullptr);
+    // Without a channel yet: the window makes its channel after its controls.
+    explicit TDeviceSession(QObject *parent = nullptr);
+    void SetChannel(TComm *comm) { FComm = comm; }
 
     // Milliseconds to wait for the answer of an exchange (the window's TimeOutTimer); for the
     // whole-configuration read, for its first answer and, once the device has started
@@ -43,8 +46,14 @@ public:
     int ReadTimeout = 10000;
     // Milliseconds between the speeds of the speed search.
     int SpeedStepMs = 200;
+    // Identification takes a bare "$PZRTVER" too (the window's has always done so: over "UDP
+    // All" its own query heard back shows a live network); otherwise that is a query, no answer.
+    bool TakeBareVersion = false;
 
     quint8 State() const { return FState; }
+    // The state byte itself, for an owner that sets the states of its own exchanges (the
+    // window); such a change sends no stateChanged().
+    quint8 &StateRef() { return FState; }
     bool Busy() const { return FState != csIdle; }
     // The text that a time-out of the running exchange reports.
     QString PendingTimeoutMessage() const { return FPendingMessage; }
@@ -64,8 +73,7 @@ public:
     bool ReadDatabase();
     // From speed index fromIndex down to 0: each step sends a version query and then asks for
     // the next lower speed by speedSelected(); any line received ends the search with
-    // speedFound() (and identified() when it was a version answer), the last speed without one
-    // with speedSearchEnded().
+    // speedFound() and that line, the last speed without one with speedSearchEnded().
     void StartSpeedSearch(int fromIndex);
     // Every line with a TAG block goes out as capturedLine() until StopRouteCapture().
     void StartRouteCapture();
@@ -103,7 +111,7 @@ signals:
     void modbusTableRead();
     void databaseRead();
     void speedSelected(int index);
-    void speedFound(int index);
+    void speedFound(int index, const QByteArray &line);
     void speedSearchEnded();
     void capturedLine(const QByteArray &line);
     void bootloaderStarted(const QByteArray &line);
@@ -125,9 +133,10 @@ private:
     void HandleVersion(const QByteArray &line);
     bool Begin();
 
-    TComm &FComm;
+    TComm *FComm = nullptr;
     quint8 FState = csIdle;
-    bool FCheckedRead = false; // identification goes on into the whole read
+    bool FCheckedRead = false;  // identification goes on into the whole read
+    bool FKeepSnapshot = false; // the running read is the session's own, into Snapshot()
     int FSpeedIndex = -1;
     QString FPendingMessage;
     int FFirstMs = 0;

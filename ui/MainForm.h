@@ -27,6 +27,7 @@ class QTabWidget;
 class QTimer;
 
 class TComm;
+class TDeviceSession;
 class TKestrimo3;
 class TLamp;
 class TMonitorView;
@@ -85,6 +86,8 @@ public:
     void DispatchSentence(const QByteArray &line, qint64 arrivedMs);
     // False when nothing went out: no channel, or the connection was found lost.
     bool SendSentence(const QByteArray &text);
+    // The device session's answers to the handlers of the running exchange.
+    void ConnectDeviceSession();
     void btnConnectClick();
     void btnReadConfigClick();
     void StartAutoBaud();
@@ -206,7 +209,9 @@ public:
     quint16 Capabilities = 0;
     qint32 HostInterface = -1;
 
-    quint8 CommandState = 0;
+    // The command states live in the device session; the window sets those of its exchanges.
+    std::unique_ptr<TDeviceSession> Session;
+    quint8 &CommandState;
     // A whole configuration has been read (or the channel needs none, "UDP All"): until then the
     // configuration groups stay closed, whatever else opens the window.
     bool ConfigLoaded = false;

@@ -78,6 +78,9 @@ private slots:
     void bootloaderTimeOuts_data();
     void bootloaderTimeOuts();
     void readLimitCountsFromTheQuery();
+    void ownerSetStates();
+    void bareVersionQuery_data();
+    void bareVersionQuery();
 
 private:
     TIsolatedSettings settings;
@@ -156,7 +159,8 @@ void TestDeviceSession::speedSearch_data()
 }
 
 // From "Automatic" (9) down: one version query per speed, then the next speed; the first line
-// ends it at the speed it came at, and after speed 0 the search gives up without a message.
+// ends it at the speed it came at, with that line, and after speed 0 the search gives up
+// without a message.
 void TestDeviceSession::speedSearch()
 {
     QFETCH(int, answerNth);
@@ -174,7 +178,6 @@ void TestDeviceSession::speedSearch()
     QSignalSpy speeds(&session, &TDeviceSession::speedSelected);
     QSignalSpy foundSpy(&session, &TDeviceSession::speedFound);
     QSignalSpy ended(&session, &TDeviceSession::speedSearchEnded);
-    QSignalSpy identified(&session, &TDeviceSession::identified);
     QSignalSpy failed(&session, &TDeviceSession::failed);
     session.StartSpeedSearch(9);
     QCOMPARE(session.State(), quint8(TDeviceSession::csSpeedSearch));
@@ -183,7 +186,7 @@ void TestDeviceSession::speedSearch()
     QCOMPARE(failed.size(), 0);
     if (found >= 0) {
         QCOMPARE(Ints(foundSpy), QList<int>{found});
-        QCOMPARE(identified.size(), 1);
+        QVERIFY(foundSpy[0][1].toByteArray().startsWith("$PZRTVER,"));
         QCOMPARE(ended.size(), 0);
     } else {
         QCOMPARE(foundSpy.size(), 0);
@@ -308,6 +311,50 @@ void TestDeviceSession::readLimitCountsFromTheQuery()
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed[0][0].toString(), QStringLiteral("Multiplexer does not respond"));
     QVERIFY2(took >= 900, qPrintable(QString::number(took))); // not the first wait alone
+}
+
+// An owner that runs its exchanges itself (the window) sets the state byte and gets the lines
+// of that state by signals; what its handlers set stands, and the session keeps no copy.
+void TestDeviceSession::ownerSetStates()
+{
+    TComm comm; // never opened: nothing is sent
+    TDeviceSession session(comm);
+    QSignalSpy answers(&session, &TDeviceSession::answerReceived);
+    QSignalSpy read(&session, &TDeviceSession::configurationRead);
+    connect(&session, &TDeviceSession::identified, &session,
+            [&] { session.StateRef() = TDeviceSession::csReadConfig; });
+    session.StateRef() = TDeviceSession::csIdentify;
+    session.HandleLine("$PZRTVER,2.6.1,Kestrimo-3,K3-1,A010*00\r\n");
+    QCOMPARE(session.State(), quint8(TDeviceSession::csReadConfig)); // the handler's choice
+    session.HandleLine("$PZRTOP,R,00104809*00\r\n");
+    session.HandleLine("$GPRMC,1*00\r\n");
+    session.HandleLine("$PZRTRDY*00\r\n");
+    QCOMPARE(Ints(answers), QList<int>{stOP}); // the data line is no answer
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(session.State(), quint8(TDeviceSession::csIdle));
+    QCOMPARE(session.Snapshot().Config.Options, TDeviceSnapshot().Config.Options);
+    session.HandleLine("$PZRTOP,R,00000001*00\r\n"); // idle: no exchange takes it
+    QCOMPARE(answers.size(), 1);
+}
+
+void TestDeviceSession::bareVersionQuery_data()
+{
+    QTest::addColumn<bool>("takeBare");
+    QTest::newRow("query is no answer") << false;
+    QTest::newRow("window takes it") << true;
+}
+
+void TestDeviceSession::bareVersionQuery()
+{
+    QFETCH(bool, takeBare);
+    TComm comm;
+    TDeviceSession session(comm);
+    session.TakeBareVersion = takeBare;
+    QSignalSpy identified(&session, &TDeviceSession::identified);
+    session.StateRef() = TDeviceSession::csIdentify;
+    session.HandleLine("$PZRTVER*00\r\n");
+    QCOMPARE(identified.size(), takeBare ? 1 : 0);
+    QCOMPARE(session.State(), quint8(takeBare ? TDeviceSession::csIdle : TDeviceSession::csIdentify));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceSession)
