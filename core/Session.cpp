@@ -115,11 +115,10 @@ bool TConfigSession::Run(const std::function<bool(TDeviceSession &)> &start)
         }
     } unhook{said};
     start(device);
-    std::deque<TQueuedLine> lines;
-    while (device.Busy()) {
-        // UDP datagrams and the session's timers come through the event loop; serial and TCP
-        // lines through the receive thread.
-        QCoreApplication::processEvents();
+    // Hands the queued lines to the session until its exchange ends; whatever came after the
+    // last answer goes back for the next exchange.
+    auto feed = [&] {
+        std::deque<TQueuedLine> lines;
         {
             QMutexLocker lock(&FComm.Lock());
             lines.swap(FComm.Queue());
@@ -134,12 +133,21 @@ bool TConfigSession::Run(const std::function<bool(TDeviceSession &)> &start)
             device.HandleLine(line);
         }
         if (!lines.empty()) {
-            // Whatever came after the last answer goes back for the next exchange.
             QMutexLocker lock(&FComm.Lock());
             auto &queue = FComm.Queue();
             queue.insert(queue.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
-            lines.clear();
         }
+    };
+    while (device.Busy()) {
+        // What the receive thread queued during the pause is handled before a time-out that
+        // fell due meanwhile can end the exchange.
+        feed();
+        if (!device.Busy())
+            break;
+        // UDP datagrams and the session's timers come through the event loop; serial and TCP
+        // lines through the receive thread.
+        QCoreApplication::processEvents();
+        feed();
         if (device.Busy() && FComm.Kind() != 2 && !FComm.Receiving())
             device.ConnectionLost(QStringLiteral("The connection to the multiplexer was lost"));
         if (device.Busy())
