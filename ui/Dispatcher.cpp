@@ -315,6 +315,7 @@ void TMainForm::CloseChannel()
 void TMainForm::btnReadConfigClick()
 {
     ConfigLoaded = false;
+    ReadTally.Reset();
     CommandState = 3;
     UpdatingControls = true;
     EmptyTables();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConfigSentences.h"
 #include "core/DeviceConfig.h"
 #include "core/DeviceTables.h"
 #include "core/VersionCheck.h"
@@ -185,6 +186,8 @@ public:
     // A whole configuration has been read (or the channel needs none, "UDP All"): until then the
     // configuration groups stay closed, whatever else opens the window.
     bool ConfigLoaded = false;
+    // What the last read delivered; a backup is taken only of a whole one.
+    TReadTally ReadTally;
     // The port choice of the open channel; re-picking it keeps the connection.
     int OpenPortChoice = -1;
     qint32 ViewFilter = 0;
@@ -615,6 +618,8 @@ private:
     void FillConfigControls();
     // Reports a conversion failure of a configuration answer.
     void ParameterError(const QByteArray &line);
+    // One answer of a read: counted for the read's tally, and a failed one told.
+    void TakeAnswer(int type, const QByteArray &line, TAnswerResult result);
 
     // Option check boxes and their bits, as created from the code tables.
     QList<std::pair<QCheckBox *, int>> FOptionBoxes;

@@ -153,7 +153,7 @@ void RestoreHostSpeed(TMainForm &form)
 bool ReadForBackup(TMainForm &form)
 {
     TConfigSession session(*form.Comm);
-    if (!WithSession(form, session, [&] { return session.ReadConfiguration(); }) || !session.Problems().isEmpty())
+    if (!WithSession(form, session, [&] { return session.ReadConfiguration(); }) || !session.Whole())
         return false;
     form.Config = session.Snapshot().Config;
     form.FillGridsFromTables(session.Snapshot().Tables);
@@ -264,9 +264,9 @@ void TMainForm::UpdateFirmware(QObject *sender)
     if (switchSpeed && !SwitchToUpdateSpeed(*this))
         return;
 
-    // The backup holds this device's configuration as read, or is not written. Old firmware
-    // has not been read: it is asked now, and a device that cannot answer gets no backup.
-    if (!WaitsInBootloader && (ConfigLoaded || (fromVersionHandler && ReadForBackup(*this))))
+    // The backup holds this device's configuration as read, whole, or is not written. Old
+    // firmware has not been read: it is asked now, and a device that cannot answer gets no backup.
+    if (!WaitsInBootloader && ((ConfigLoaded && ReadTally.Whole()) || (fromVersionHandler && ReadForBackup(*this))))
         SaveBackupBeforeUpdate();
     // What the window holds is no longer the device's until it has been read again; a new
     // attempt after this one takes no second backup.
