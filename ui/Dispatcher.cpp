@@ -367,7 +367,9 @@ void TMainForm::TimeOutTimerTimer()
         QApplication::restoreOverrideCursor();
         gbHost->setEnabled(true);
         btnReadConfig->setEnabled(true);
-        EnableConfigControls(true);
+        // The reset went out: the device may sit in its bootloader unheard, and the window holds
+        // nothing read since. The groups open again with the next read.
+        EnableConfigControls(ConfigLoaded);
     }
     CommandState = 0;
     UpdateWindow();
