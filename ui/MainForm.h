@@ -354,6 +354,9 @@ public:
     // sender: this (the version handler) or miAutomaticUpdate take the built-in image,
     // miUpdateFirmware asks for a file.
     void UpdateFirmware(QObject *sender);
+    // Why no update can start over this connection; empty when one can.
+    QString UpdateRefusal() const;
+    qint32 UpdateHostInterface() const;
     // Cancel on the progress window while the update is waiting for the bootloader.
     void FirmwareCancelClick();
     // The channel is going away while the update waits for the bootloader: the window comes back.

@@ -53,6 +53,11 @@ void TMainForm::HandleVERAnswer(const QByteArray &line)
     }
     setMonitorGrey(RXData, true);
     CommandState = 0;
+    // No question whose Yes could only be refused: say why no update can start from here.
+    if (const QString refusal = UpdateRefusal(); !refusal.isEmpty()) {
+        Ui->ShowMessage(QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r") + refusal);
+        return;
+    }
     if (Ui->AskYesNo(QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r"
                                     "Would you like to perform an automatic update?"),
                      QStringLiteral("QVL-Config-3")))

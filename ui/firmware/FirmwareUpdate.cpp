@@ -178,33 +178,41 @@ void TMainForm::ApplyFirmwareItems()
     miAutomaticUpdate->setEnabled(ready);
 }
 
+qint32 TMainForm::UpdateHostInterface() const
+{
+    // A device in its bootloader answers no version query; the kind it told before stands.
+    return HostInterface >= 0 ? HostInterface : WaitsInBootloader ? BootloaderHostInterface : -1;
+}
+
+QString TMainForm::UpdateRefusal() const
+{
+    const qint32 host = UpdateHostInterface();
+    const quint8 kind = Comm->Kind();
+    if (host < 0 && !WaitsInBootloader)
+        return QStringLiteral("The Kestrimo has not told its host-port kind in a version answer,\r"
+                              "so the firmware cannot be updated. Read the configuration first.");
+    if (host == hiNetwork && kind != 3)
+        return QStringLiteral("The Kestrimo must be set to TCP mode\rbefore updating");
+    if (host == hiWiFi && kind != 1)
+        return QStringLiteral("The Kestrimo firmware cannot be updated via\rWiFi. Connect via USB first before updating");
+    // No bootloader frame travels over UDP: the device would be left in its bootloader.
+    if (kind == 2)
+        return QStringLiteral("The Kestrimo firmware cannot be updated via\rUDP. Connect via TCP or USB before updating");
+    return {};
+}
+
 void TMainForm::UpdateFirmware(QObject *sender)
 {
     if (!ChannelOpen())
         return;
     const bool fromVersionHandler = sender == this;
     const bool automatic = sender == miAutomaticUpdate;
-    // A device in its bootloader answers no version query; the kind it told before stands.
-    const qint32 host = HostInterface >= 0 ? HostInterface : WaitsInBootloader ? BootloaderHostInterface : -1;
+    if (const QString refusal = UpdateRefusal(); !refusal.isEmpty()) {
+        Ui->ShowMessage(refusal);
+        return;
+    }
+    const qint32 host = UpdateHostInterface();
     const quint8 kind = Comm->Kind();
-    if (host < 0 && !WaitsInBootloader) {
-        Ui->ShowMessage(QStringLiteral("The Kestrimo has not told its host-port kind in a version answer,\r"
-                                       "so the firmware cannot be updated. Read the configuration first."));
-        return;
-    }
-    if (host == hiNetwork && kind != 3) {
-        Ui->ShowMessage(QStringLiteral("The Kestrimo must be set to TCP mode\rbefore updating"));
-        return;
-    }
-    if (host == hiWiFi && kind != 1) {
-        Ui->ShowMessage(QStringLiteral("The Kestrimo firmware cannot be updated via\rWiFi. Connect via USB first before updating"));
-        return;
-    }
-    // No bootloader frame travels over UDP: the device would be left in its bootloader.
-    if (kind == 2) {
-        Ui->ShowMessage(QStringLiteral("The Kestrimo firmware cannot be updated via\rUDP. Connect via TCP or USB before updating"));
-        return;
-    }
     // A serial host port takes the update at 38400 baud only.
     const bool switchSpeed = host == hiSerial && kind == 1 && Comm->SerialBaud() != SerialSpeed(UpdateSpeedIndex);
     const QString formerSpeed = QString::number(Comm->SerialBaud());

@@ -1,0 +1,185 @@
+// A firmware update tried the way a careless user and a misbehaving device would: backups of
+// reads that were not whole, questions whose Yes could only be refused, and the window's
+// controls after an update that never reached the bootloader.
+#include "FirmwareRig.h"
+#include "QvlTest.h"
+#include "TestEnv.h"
+
+#include "core/ConfigBackup.h"
+#include "core/ConfigFile.h"
+#include "core/ProfileFile.h"
+#include "ui/tools/ProgressForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+QList<TBackupEntry> Backups() { return ConfigBackup::List(ConfigBackup::Folder()); }
+
+TDeviceConfig BackupConfig(const TBackupEntry &entry)
+{
+    TProfileFile file(entry.Path);
+    file.Load();
+    TDeviceConfig config;
+    TDeviceTables tables;
+    ConfigFile::Read(file, config, tables);
+    return config;
+}
+
+const QString OldFirmwareQuestion = QStringLiteral(
+    "QVL-Config-3 has detected old firmware in your\rKestrimo.\r\rWould you like to perform an automatic update?");
+
+} // namespace
+
+class TestFirmwareReview : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void noBackupOfPartialRead_data();
+    void noBackupOfPartialRead();
+    void oldFirmwarePartialAnswer();
+    void oldFirmwareRefusedUpdateNotOffered_data();
+    void oldFirmwareRefusedUpdateNotOffered();
+    void initialisationFailureKeepsControlsClosed();
+
+private:
+    TIsolatedSettings settings;
+    QTemporaryDir dir;
+    int run = 0;
+};
+
+void TestFirmwareReview::initTestCase() { QVERIFY(dir.isValid()); }
+
+void TestFirmwareReview::init()
+{
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data%1").arg(++run)).toLocal8Bit());
+    QVERIFY(Backups().isEmpty());
+}
+
+void TestFirmwareReview::noBackupOfPartialRead_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("speeds report broken") << int(ReportFault::NonNumeric);
+    QTest::newRow("speeds report missing") << int(ReportFault::Omit);
+    QTest::newRow("speeds report not a report") << int(ReportFault::NotR);
+}
+
+// A second device whose read did not deliver every group: the window still holds the first
+// device's speeds there, and a backup under the second's serial number would keep them.
+void TestFirmwareReview::noBackupOfPartialRead()
+{
+    QFETCH(int, fault);
+    Rig rig;
+    QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.config().BaudIn1 = 4; }));
+    QCOMPARE(rig.form->Config.BaudIn1, 4);
+    rig.form->btnConnectClick(); // disconnect
+    QVERIFY(!rig.form->ChannelOpen());
+    rig.sim.run([fault](KestrimoSim &s) {
+        s.identity().SerialNumber = QStringLiteral("K3-00888");
+        s.config().BaudIn1 = 1;
+        s.faults().Reports.insert(QStringLiteral("SP"), ReportFault(fault));
+    });
+    rig.ui.Clear();
+    rig.form->btnConnectClick();
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ControlsEnabled; }, 5000));
+    QCOMPARE(rig.form->SerialNumber, QStringLiteral("K3-00888"));
+    rig.ui.Clear();
+    rig.automatic();
+    QVERIFY(rig.waitMessages(1));
+    QCOMPARE(rig.shown(), QStringList{Success});
+    const QList<TBackupEntry> backups = Backups();
+    for (const TBackupEntry &b : backups)
+        QVERIFY2(BackupConfig(b).BaudIn1 != 4, "the backup holds the previous device's value");
+    QVERIFY(backups.isEmpty());
+}
+
+// Old firmware that answers the configuration query only in part: the backup would hold the
+// program's start values for what did not come.
+void TestFirmwareReview::oldFirmwarePartialAnswer()
+{
+    Rig rig;
+    rig.sim.run([](KestrimoSim &s) {
+        s.identity().FirmwareVersion = QStringLiteral("2.3.0");
+        s.identity().Capabilities = 0xA012; // network host port: the update goes over TCP
+        s.config().BaudIn1 = 1;
+        s.faults().Reports.insert(QStringLiteral("SP"), ReportFault::Omit);
+    });
+    const quint16 port = rig.sim.run([](KestrimoSim &s) { return s.startTcp(); });
+    rig.form = std::make_unique<TMainForm>(&rig.ui);
+    rig.form->CreateOtherWindows();
+    rig.ui.Answers.enqueue(true); // the old-firmware question
+    ConnectNetwork(*rig.form, 2, port);
+    QVERIFY(rig.waitMessages(1));
+    QCOMPARE(rig.questions(), QStringList{OldFirmwareQuestion});
+    QCOMPARE(rig.shown(), QStringList{Success});
+    const QList<TBackupEntry> backups = Backups();
+    for (const TBackupEntry &b : backups)
+        QVERIFY2(BackupConfig(b).BaudIn1 == 1, "the backup holds a value the device never sent");
+    QVERIFY(backups.isEmpty());
+}
+
+void TestFirmwareReview::oldFirmwareRefusedUpdateNotOffered_data()
+{
+    QTest::addColumn<SimSetup>("setup");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no capability word")
+        << SimSetup([](KestrimoSim &s) { s.identity().SendCapabilities = false; }) << NoHostKind;
+    QTest::newRow("WiFi host port over TCP")
+        << SimSetup([](KestrimoSim &s) { s.identity().Capabilities = 0xA013; })
+        << QStringLiteral("The Kestrimo firmware cannot be updated via\rWiFi. Connect via USB first before updating");
+}
+
+// The question is asked only when Yes can start the update; otherwise the user learns at once
+// that the firmware is old and why it cannot be updated over this connection.
+void TestFirmwareReview::oldFirmwareRefusedUpdateNotOffered()
+{
+    QFETCH(SimSetup, setup);
+    QFETCH(QString, reason);
+    Rig rig;
+    rig.sim.run([](KestrimoSim &s) { s.identity().FirmwareVersion = QStringLiteral("2.3.0"); });
+    rig.sim.run(setup);
+    const quint16 port = rig.sim.run([](KestrimoSim &s) { return s.startTcp(); });
+    rig.form = std::make_unique<TMainForm>(&rig.ui);
+    rig.form->CreateOtherWindows();
+    rig.ui.Answers.enqueue(true);
+    ConnectNetwork(*rig.form, 2, port);
+    QVERIFY(rig.waitMessages(1));
+    QTest::qWait(300);
+    QCOMPARE(rig.questions(), QStringList{});
+    const QStringList shown = rig.shown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].startsWith(QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.")),
+             qPrintable(shown[0]));
+    QVERIFY2(shown[0].endsWith(reason), qPrintable(shown[0]));
+    QVERIFY(!rig.resetSent());
+    QCOMPARE(rig.form->CommandState, quint8(0));
+    QVERIFY(!rig.form->ControlsEnabled);
+}
+
+// The reset went out and no bootloader announced itself: the device may sit in its bootloader
+// all the same, and the window holds no configuration read since. Nothing may be edited until
+// a read.
+void TestFirmwareReview::initialisationFailureKeepsControlsClosed()
+{
+    Rig rig;
+    QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = true; }));
+    rig.ui.Clear();
+    rig.automatic();
+    QCOMPARE(rig.form->CommandState, quint8(8));
+    QVERIFY(rig.waitMessages(1));
+    QCOMPARE(rig.shown(), QStringList{QStringLiteral("Bootloader: Initialisation failed")});
+    QCOMPARE(rig.form->CommandState, quint8(0));
+    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(!rig.form->chbNoPinning->isEnabled());
+    QVERIFY(rig.form->btnReadConfig->isEnabled());
+    QVERIFY(rig.form->gbHost->isEnabled());
+    QVERIFY(!rig.form->Progress->isVisible());
+}
+
+QVL_TEST_MAIN(TestFirmwareReview)
+#include "tst_firmware_review.moc"
