@@ -83,6 +83,14 @@ void TMainForm::ConnectionLost(const QString &error)
     // first with its own message, then reports the loss itself.
     if (LosingConnection || FirmwareUploadRunning || !ChannelOpen())
         return;
+    // The reset has gone out and no new firmware was confirmed: the device waits in its
+    // bootloader, and a new connection must still be able to start the update.
+    if (CommandState == 8 || (CommandState == 9 && !FirmwareUploadSucceeded)) {
+        if (CommandState == 8)
+            EndFirmwareUpload(false);
+        LinkLostInBootloader(error);
+        return;
+    }
     LosingConnection = true;
     AbandonFirmwareWait();
     // The device can no longer take the view filter's option word back.

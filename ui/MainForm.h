@@ -392,6 +392,8 @@ private:
     void ShowUploadError(const QString &text);
     // The device stays in its bootloader: controls closed, one warning (cause, then what next).
     void LeftInBootloader(const QString &cause);
+    // The link broke while the device waits in its bootloader: closed, and one warning.
+    void LinkLostInBootloader(const QString &error);
 
 public:
     // ---- end of firmware update ----

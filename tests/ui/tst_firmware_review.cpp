@@ -46,6 +46,7 @@ private slots:
     void oldFirmwareRefusedUpdateNotOffered_data();
     void oldFirmwareRefusedUpdateNotOffered();
     void initialisationFailureKeepsControlsClosed();
+    void tcpResetBeforeBootloader();
 
 private:
     TIsolatedSettings settings;
@@ -179,6 +180,48 @@ void TestFirmwareReview::initialisationFailureKeepsControlsClosed()
     QVERIFY(rig.form->btnReadConfig->isEnabled());
     QVERIFY(rig.form->gbHost->isEnabled());
     QVERIFY(!rig.form->Progress->isVisible());
+}
+
+// The link breaks after the reset went out, before the bootloader was heard: the device sits in
+// its bootloader, answers no version query after a new connection, and the update items must
+// still start the attempt that completes the update.
+void TestFirmwareReview::tcpResetBeforeBootloader()
+{
+    Rig rig;
+    QVERIFY(rig.connect(false, [](KestrimoSim &s) {
+        s.bootloader().RestartMs = 500;
+        QObject::connect(&s, &KestrimoSim::lineReceived, &s, [&s](const QString &line) {
+            if (line == QLatin1String("$PZRTRESET") && s.bootloader().RestartMs == 500) {
+                s.bootloader().RestartMs = 50;
+                s.dropTcpClients();
+            }
+        });
+    }));
+    rig.ui.Clear();
+    rig.automatic();
+    QVERIFY(rig.waitMessages(1));
+    QTest::qWait(2500);
+    const QStringList texts = rig.shown();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts[0].contains(QStringLiteral("The Kestrimo stays in its bootloader until it is updated.")),
+             qPrintable(texts[0]));
+    QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
+    QVERIFY(!rig.form->ChannelOpen());
+    QVERIFY(!rig.form->Progress->isVisible());
+    QVERIFY(rig.form->gbHost->isEnabled());
+
+    rig.ui.Clear();
+    rig.form->btnConnectClick();
+    QVERIFY(rig.form->ChannelOpen());
+    QVERIFY(rig.waitMessages(1));
+    QCOMPARE(rig.shown(), QStringList{QStringLiteral("Multiplexer does not respond")});
+    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+    rig.ui.Clear();
+    rig.automatic();
+    QVERIFY(rig.waitMessages(1));
+    QCOMPARE(rig.shown(), QStringList{Success});
+    QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
 }
 
 QVL_TEST_MAIN(TestFirmwareReview)

@@ -357,18 +357,7 @@ void TMainForm::FirmwareUpload()
             // A frame that never came back is no programming time-out when the link is gone.
             const QString error = Comm->LostError();
             EndFirmwareUpload(false);
-            BootloaderHostInterface = HostInterface >= 0 ? HostInterface : BootloaderHostInterface;
-            WaitsInBootloader = true;
-            LosingConnection = true;
-            ViewFilter = 0; // the device can no longer take the option word back
-            btnConnectClick(); // closed, as Disconnect leaves it
-            LosingConnection = false;
-            Ui->Warning(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r%1\r\r"
-                                       "The Kestrimo stays in its bootloader until it is updated.\r"
-                                       "Connect again: \"Update Kestrimo Firmware...\" or\r"
-                                       "\"Automatic Update\" then starts a new attempt.")
-                            .arg(error.isEmpty() ? QStringLiteral("Not Connected") : error),
-                        QStringLiteral("QVL-Config-3"));
+            LinkLostInBootloader(error);
             return;
         }
         ShowUploadError(e.text());
@@ -376,6 +365,25 @@ void TMainForm::FirmwareUpload()
         ShowUploadError(e.text());
     }
     EndFirmwareUpload(true);
+}
+
+void TMainForm::LinkLostInBootloader(const QString &error)
+{
+    TimeOutTimer->stop();
+    CommandState = 0;
+    BootloaderHostInterface = HostInterface >= 0 ? HostInterface : BootloaderHostInterface;
+    WaitsInBootloader = true;
+    ConfigLoaded = false;
+    LosingConnection = true;
+    ViewFilter = 0; // the device can no longer take the option word back
+    btnConnectClick(); // closed, as Disconnect leaves it
+    LosingConnection = false;
+    Ui->Warning(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r%1\r\r"
+                               "The Kestrimo stays in its bootloader until it is updated.\r"
+                               "Connect again: \"Update Kestrimo Firmware...\" or\r"
+                               "\"Automatic Update\" then starts a new attempt.")
+                    .arg(error.isEmpty() ? QStringLiteral("Not Connected") : error),
+                QStringLiteral("QVL-Config-3"));
 }
 
 void TMainForm::ShowUploadError(const QString &text)
@@ -398,9 +406,9 @@ void TMainForm::EndFirmwareUpload(bool waitForDevice)
     // The configuration groups stay closed until the restarted device has been read.
     EnableConfigControls(false);
     if (waitForDevice && Comm->Lost()) {
-        // No restarted device can answer over a channel that is gone: close it and say so.
+        // No restarted device can answer over a channel that is gone: close it and say so,
+        // with the device's state.
         TimeOutTimer->stop();
-        CommandState = 0;
         ConnectionLost(Comm->LostError());
     } else if (waitForDevice) {
         PendingTimeoutMessage = QStringLiteral("The firmware update failed");
