@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -47,6 +48,7 @@ private slots:
     void oldFirmwareRefusedUpdateNotOffered();
     void initialisationFailureKeepsControlsClosed();
     void tcpResetBeforeBootloader();
+    void disconnectDuringSpeedSwitch();
 
 private:
     TIsolatedSettings settings;
@@ -222,6 +224,31 @@ void TestFirmwareReview::tcpResetBeforeBootloader()
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{Success});
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
+}
+
+// The user presses Disconnect while the switched port waits for the device's answer: the
+// channel stays closed, and nothing more goes to the device.
+void TestFirmwareReview::disconnectDuringSpeedSwitch()
+{
+    Rig rig;
+    rig.at38400 = false;
+    QVERIFY(rig.connect(true, [](KestrimoSim &s) {
+        s.setPtySpeedChecked(true);
+        s.config().BaudHost = 7;
+    }));
+    rig.sim.run([](KestrimoSim &s) { s.faults().Silent = true; });
+    rig.ui.Clear();
+    QTimer::singleShot(400, rig.form.get(), [&] {
+        if (rig.form->ChannelOpen())
+            rig.form->btnConnectClick();
+    });
+    rig.automatic();
+    QTest::qWait(300);
+    QVERIFY(!rig.form->ChannelOpen());
+    QVERIFY(!rig.resetSent());
+    QCOMPARE(rig.form->CommandState, quint8(0));
+    QCOMPARE(rig.shown(), QStringList{QStringLiteral("The connection was closed while the Kestrimo port was set to 38400 baud.\r"
+                                                     "Nothing was updated; the Kestrimo port may now run at 38400 baud.")});
 }
 
 QVL_TEST_MAIN(TestFirmwareReview)

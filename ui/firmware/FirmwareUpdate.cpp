@@ -125,6 +125,14 @@ bool SwitchToUpdateSpeed(TMainForm &form)
             form.FormerHostSpeed = former;
         return true;
     }
+    // Closed meanwhile (Disconnect during the wait) or lost: nothing can be switched back, and
+    // the channel must not open again behind the user's back. A lost one is told by the drain.
+    if (!form.ChannelOpen() || form.Comm->Lost()) {
+        if (!form.ChannelOpen())
+            form.Ui->ShowMessage(QStringLiteral("The connection was closed while the Kestrimo port was set to 38400 baud.\r"
+                                                "Nothing was updated; the Kestrimo port may now run at 38400 baud."));
+        return false;
+    }
     if (former >= 0) {
         form.SendSentence(ConfigCmd::HostSpeed(former));
         LineSettles();
