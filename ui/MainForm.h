@@ -376,6 +376,8 @@ public:
     qint32 BootloaderHostInterface = -1;
     // The host-port speed index the device had before the update switched it to 38400; -1 none.
     qint32 FormerHostSpeed = -1;
+    // An update is being started (questions, speed switch, read for the backup).
+    bool FirmwarePreparing = false;
     // The update items: only with an open channel to a device whose host-port kind is known.
     void ApplyFirmwareItems();
     // State 9: the restarted device's version answer.

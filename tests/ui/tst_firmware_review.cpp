@@ -49,6 +49,7 @@ private slots:
     void initialisationFailureKeepsControlsClosed();
     void tcpResetBeforeBootloader();
     void disconnectDuringSpeedSwitch();
+    void noSecondUpdateDuringSpeedSwitch();
 
 private:
     TIsolatedSettings settings;
@@ -249,6 +250,32 @@ void TestFirmwareReview::disconnectDuringSpeedSwitch()
     QCOMPARE(rig.form->CommandState, quint8(0));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("The connection was closed while the Kestrimo port was set to 38400 baud.\r"
                                                      "Nothing was updated; the Kestrimo port may now run at 38400 baud.")});
+}
+
+// The window stays live while the switched port waits for the device; a second start of the
+// update meanwhile would reset the device under the first.
+void TestFirmwareReview::noSecondUpdateDuringSpeedSwitch()
+{
+    Rig rig;
+    rig.at38400 = false;
+    QVERIFY(rig.connect(true, [](KestrimoSim &s) {
+        s.setPtySpeedChecked(true);
+        s.config().BaudHost = 7;
+        s.faults().AnswerDelayMs = 1000;
+    }));
+    rig.ui.Clear();
+    bool enabledDuringWait = true;
+    QTimer::singleShot(400, rig.form.get(), [&] {
+        enabledDuringWait = rig.form->miAutomaticUpdate->isEnabled();
+        rig.automatic();
+    });
+    rig.automatic();
+    QVERIFY(!enabledDuringWait);
+    QVERIFY(rig.waitMessages(1));
+    QCOMPARE(rig.shown(), QStringList{Success});
+    QCOMPARE(rig.questions().size(), 1);
+    const QStringList received = rig.received();
+    QCOMPARE(received.count(QStringLiteral("$PZRTRESET")), 1);
 }
 
 QVL_TEST_MAIN(TestFirmwareReview)

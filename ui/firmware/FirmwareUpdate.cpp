@@ -181,7 +181,7 @@ void TMainForm::miAutomaticUpdateClick() { UpdateFirmware(miAutomaticUpdate); }
 void TMainForm::ApplyFirmwareItems()
 {
     const bool ready = ChannelOpen() && (HostInterface >= 0 || WaitsInBootloader) && CommandState != 8
-        && CommandState != 9;
+        && CommandState != 9 && !FirmwarePreparing;
     miUpdateFirmware->setEnabled(ready);
     miAutomaticUpdate->setEnabled(ready);
 }
@@ -211,8 +211,19 @@ QString TMainForm::UpdateRefusal() const
 
 void TMainForm::UpdateFirmware(QObject *sender)
 {
-    if (!ChannelOpen())
+    // The speed switch and the read for the backup wait with the window live: one start at a time.
+    if (!ChannelOpen() || FirmwarePreparing)
         return;
+    FirmwarePreparing = true;
+    ApplyFirmwareItems();
+    struct Prepared {
+        TMainForm &form;
+        ~Prepared()
+        {
+            form.FirmwarePreparing = false;
+            form.ApplyFirmwareItems();
+        }
+    } prepared{*this};
     const bool fromVersionHandler = sender == this;
     const bool automatic = sender == miAutomaticUpdate;
     if (const QString refusal = UpdateRefusal(); !refusal.isEmpty()) {
