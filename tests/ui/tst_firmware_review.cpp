@@ -50,6 +50,8 @@ private slots:
     void tcpResetBeforeBootloader();
     void disconnectDuringSpeedSwitch();
     void noSecondUpdateDuringSpeedSwitch();
+    void announcementDuringRead_data();
+    void announcementDuringRead();
 
 private:
     TIsolatedSettings settings;
@@ -276,6 +278,49 @@ void TestFirmwareReview::noSecondUpdateDuringSpeedSwitch()
     QCOMPARE(rig.questions().size(), 1);
     const QStringList received = rig.received();
     QCOMPARE(received.count(QStringLiteral("$PZRTRESET")), 1);
+}
+
+void TestFirmwareReview::announcementDuringRead_data()
+{
+    QTest::addColumn<bool>("fresh"); // a new connection (no version answer yet) or Read Configuration
+    QTest::newRow("version query of a new connection") << true;
+    QTest::newRow("configuration read") << false;
+}
+
+// The bootloader announces itself while a read waits for answers that can never come: the read
+// ends, the user is told, and the update items start the new attempt.
+void TestFirmwareReview::announcementDuringRead()
+{
+    QFETCH(bool, fresh);
+    Rig rig;
+    QVERIFY(rig.connect(false));
+    if (fresh) {
+        rig.form->btnConnectClick(); // disconnect
+        rig.sim.run([](KestrimoSim &s) { s.faults().Silent = true; });
+        rig.form->btnConnectClick();
+        QCOMPARE(rig.form->CommandState, quint8(3));
+    } else {
+        rig.sim.run([](KestrimoSim &s) { s.faults().Reports.insert(QStringLiteral("RDY"), ReportFault::Omit); });
+        rig.form->btnReadConfigClick();
+        QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 4; }, 3000));
+        QTest::qWait(200);
+    }
+    rig.ui.Clear();
+    // The device restarts into its bootloader (a power cut during an earlier update).
+    rig.sim.run([](KestrimoSim &s) {
+        s.faults().Silent = false;
+        s.bootloader().enter();
+    });
+    QVERIFY(rig.waitMessages(1));
+    QTest::qWait(2500);
+    QCOMPARE(rig.shown(), QStringList{QStringLiteral("The Kestrimo has started its bootloader.\r") + InBootloader});
+    QCOMPARE(rig.form->CommandState, quint8(0));
+    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+    rig.ui.Clear();
+    rig.automatic();
+    QVERIFY(rig.waitMessages(1));
+    QCOMPARE(rig.shown(), QStringList{Success});
 }
 
 QVL_TEST_MAIN(TestFirmwareReview)

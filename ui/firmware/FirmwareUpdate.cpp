@@ -336,8 +336,9 @@ void TMainForm::HandleLDRAnswer(const QByteArray &line)
         BootloaderDeviceType = quint8(type & 0xFF);
     TimeOutTimer->stop();
     // Outside an update the announcement says that the device sits in its bootloader: offer
-    // the new attempt, once.
-    if (CommandState == 0 && ChannelOpen() && !WaitsInBootloader)
+    // the new attempt, once. A read waiting for its answers would wait for ever.
+    const bool idleOrReading = CommandState == 0 || CommandState == 3 || CommandState == 4;
+    if (idleOrReading && ChannelOpen() && !WaitsInBootloader)
         LeftInBootloader(QStringLiteral("The Kestrimo has started its bootloader."));
 }
 
