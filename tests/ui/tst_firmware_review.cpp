@@ -52,6 +52,7 @@ private slots:
     void noSecondUpdateDuringSpeedSwitch();
     void announcementDuringRead_data();
     void announcementDuringRead();
+    void noConfigurationToBootloader();
 
 private:
     TIsolatedSettings settings;
@@ -321,6 +322,28 @@ void TestFirmwareReview::announcementDuringRead()
     rig.automatic();
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{Success});
+}
+
+// A device that waits in its bootloader takes no configuration: a load (menu or dropped file)
+// would be lost without a word, and the items that send one stay disabled.
+void TestFirmwareReview::noConfigurationToBootloader()
+{
+    Rig rig;
+    QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.config().BaudIn1 = 2; }));
+    const QString path = dir.filePath(QStringLiteral("saved.ini"));
+    rig.form->SaveConfigFile(path);
+    QVERIFY(QFile::exists(path));
+    rig.ui.Clear();
+    rig.sim.run([](KestrimoSim &s) { s.bootloader().enter(); });
+    QVERIFY(rig.waitMessages(1));
+    QVERIFY(rig.form->WaitsInBootloader);
+    QVERIFY(!rig.form->miLoadConfig->isEnabled());
+    QVERIFY(!rig.form->miRestoreBackup->isEnabled());
+    QVERIFY(!rig.form->miResetFactorySettings->isEnabled());
+    rig.ui.Clear();
+    rig.form->HandleDroppedFiles({path});
+    QCOMPARE(rig.shown(), QStringList{QStringLiteral("The Kestrimo waits in its bootloader and cannot take a configuration.\r"
+                                                     "Nothing was sent.")});
 }
 
 QVL_TEST_MAIN(TestFirmwareReview)
