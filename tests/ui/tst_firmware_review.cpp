@@ -53,6 +53,7 @@ private slots:
     void announcementDuringRead_data();
     void announcementDuringRead();
     void noConfigurationToBootloader();
+    void announcementAfterFailedUpload();
 
 private:
     TIsolatedSettings settings;
@@ -344,6 +345,25 @@ void TestFirmwareReview::noConfigurationToBootloader()
     rig.form->HandleDroppedFiles({path});
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("The Kestrimo waits in its bootloader and cannot take a configuration.\r"
                                                      "Nothing was sent.")});
+}
+
+// A bootloader that announces itself again after a failed upload: the wait for the restarted
+// device must still end, with the device's state told.
+void TestFirmwareReview::announcementAfterFailedUpload()
+{
+    Rig rig;
+    QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.bootloader().Faults.RefuseOn = 1; }));
+    rig.ui.Clear();
+    rig.automatic();
+    QVERIFY(rig.waitMessages(1));
+    QCOMPARE(rig.shown(), QStringList{QStringLiteral("Erase application command:\rUnknown command")});
+    QCOMPARE(rig.form->CommandState, quint8(9));
+    rig.sim.run([](KestrimoSim &s) { s.sendRaw("$PZRTLDR,00\r\n"); });
+    QVERIFY(rig.waitMessages(2));
+    QCOMPARE(rig.shown(), (QStringList{QStringLiteral("Erase application command:\rUnknown command"), FailedInBootloader}));
+    QCOMPARE(rig.form->CommandState, quint8(0));
+    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
 }
 
 QVL_TEST_MAIN(TestFirmwareReview)

@@ -334,7 +334,10 @@ void TMainForm::HandleLDRAnswer(const QByteArray &line)
     quint32 type = 0;
     if (GetField(line, 1, field) > 0 && ReadHex(field, type))
         BootloaderDeviceType = quint8(type & 0xFF);
-    TimeOutTimer->stop();
+    // In states 5, 7 and 9 the timer watches another exchange (the Modbus read-back, the
+    // database, a failed upload's wait for the restart), which must still end.
+    if (CommandState != 5 && CommandState != 7 && CommandState != 9)
+        TimeOutTimer->stop();
     // Outside an update the announcement says that the device sits in its bootloader: offer
     // the new attempt, once. A read waiting for its answers would wait for ever.
     const bool idleOrReading = CommandState == 0 || CommandState == 3 || CommandState == 4;
