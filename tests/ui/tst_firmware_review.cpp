@@ -136,7 +136,9 @@ void TestFirmwareReview::oldFirmwareRefusedUpdateNotOffered_data()
     QTest::addColumn<SimSetup>("setup");
     QTest::addColumn<QString>("reason");
     QTest::newRow("no capability word")
-        << SimSetup([](KestrimoSim &s) { s.identity().SendCapabilities = false; }) << NoHostKind;
+        << SimSetup([](KestrimoSim &s) { s.identity().SendCapabilities = false; })
+        << QStringLiteral("Its version answer does not tell its host-port kind,\r"
+                          "so its firmware cannot be updated by this program.");
     QTest::newRow("WiFi host port over TCP")
         << SimSetup([](KestrimoSim &s) { s.identity().Capabilities = 0xA013; })
         << QStringLiteral("The Kestrimo firmware cannot be updated via\rWiFi. Connect via USB first before updating");

@@ -54,7 +54,11 @@ void TMainForm::HandleVERAnswer(const QByteArray &line)
     setMonitorGrey(RXData, true);
     CommandState = 0;
     // No question whose Yes could only be refused: say why no update can start from here.
-    if (const QString refusal = UpdateRefusal(); !refusal.isEmpty()) {
+    if (QString refusal = UpdateRefusal(); !refusal.isEmpty()) {
+        // Reading again would not help: this answer was the read.
+        if (HostInterface < 0)
+            refusal = QStringLiteral("Its version answer does not tell its host-port kind,\r"
+                                     "so its firmware cannot be updated by this program.");
         Ui->ShowMessage(QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r") + refusal);
         return;
     }
