@@ -8,6 +8,7 @@
 #include "core/ConfigBackup.h"
 #include "core/ConfigFile.h"
 #include "core/ProfileFile.h"
+#include "ui/tables/BaseGrid.h"
 #include "ui/tools/ProgressForm.h"
 
 #include <QAction>
@@ -54,6 +55,7 @@ private slots:
     void announcementDuringRead();
     void noConfigurationToBootloader();
     void announcementAfterFailedUpload();
+    void noBackupOfUnstoredTable();
 
 private:
     TIsolatedSettings settings;
@@ -366,6 +368,29 @@ void TestFirmwareReview::announcementAfterFailedUpload()
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->ControlsEnabled);
     QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+}
+
+// A row added in the window but never stored is not the device's: a backup holding it would
+// restore a table the device never had.
+void TestFirmwareReview::noBackupOfUnstoredTable()
+{
+    Rig rig;
+    QVERIFY(rig.connect(false));
+    QCOMPARE(rig.form->MobGrid->Count(), 0);
+    rig.form->MobGrid->Add(QStringLiteral("970123456"), QString());
+    rig.form->MobGrid->SetModified(true);
+    rig.ui.Clear();
+    rig.automatic();
+    QVERIFY(rig.waitMessages(1));
+    QCOMPARE(rig.shown(), QStringList{Success});
+    for (const TBackupEntry &b : Backups()) {
+        TProfileFile file(b.Path);
+        file.Load();
+        TDeviceConfig config;
+        TDeviceTables tables;
+        ConfigFile::Read(file, config, tables);
+        QVERIFY2(tables.Mob.isEmpty(), "the backup holds a row the device never had");
+    }
 }
 
 QVL_TEST_MAIN(TestFirmwareReview)

@@ -10,6 +10,7 @@
 #include "core/Nmeadefs.h"
 #include "core/Session.h"
 #include "ui/UiServices.h"
+#include "ui/tables/BaseGrid.h"
 #include "ui/tools/ProgressForm.h"
 
 #include <QAction>
@@ -293,7 +294,10 @@ void TMainForm::UpdateFirmware(QObject *sender)
 
     // The backup holds this device's configuration as read, whole, or is not written. Old
     // firmware has not been read: it is asked now, and a device that cannot answer gets no backup.
-    if (!WaitsInBootloader && ((ConfigLoaded && ReadTally.Whole()) || (fromVersionHandler && ReadForBackup(*this))))
+    // A table edited and not stored is not the device's either.
+    const bool tablesAsStored = !RouteGrid->Modified() && !ModbusGrid->Modified() && !MobGrid->Modified();
+    if (!WaitsInBootloader
+        && ((ConfigLoaded && ReadTally.Whole() && tablesAsStored) || (fromVersionHandler && ReadForBackup(*this))))
         SaveBackupBeforeUpdate();
     // What the window holds is no longer the device's until it has been read again; a new
     // attempt after this one takes no second backup.
