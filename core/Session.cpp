@@ -211,13 +211,16 @@ bool TConfigSession::ReadConfiguration()
         FError = QStringLiteral("Unable to open communication channel");
         return false;
     }
+    FTally.Reset();
     if (!Send(ConfigCmd::Query()))
         return false;
     return WaitFor(AnswerTimeout, ReadTimeout, [&](const QByteArray &line) {
         const int type = sentenceType(line);
         if (type == stRDY)
             return true;
-        if (ApplyConfigAnswer(type, line, FSnapshot) == TAnswerResult::ConversionFailed)
+        const TAnswerResult result = ApplyConfigAnswer(type, line, FSnapshot);
+        FTally.Note(type, result);
+        if (result == TAnswerResult::ConversionFailed)
             FProblems << QStringLiteral("Error in received parameter:\r") + withoutLineEnd(line);
         return false;
     });

@@ -77,6 +77,8 @@ public:
     const TDeviceSnapshot &Snapshot() const { return FSnapshot; }
     QString Error() const { return FError; }
     QStringList Problems() const { return FProblems; }
+    // The last ReadConfiguration brought every group, and nothing in it failed to convert.
+    bool Whole() const { return FTally.Whole(); }
 
 private:
     // Waits for lines until accept() returns true; false when the wait ran out.
@@ -87,4 +89,5 @@ private:
     TDeviceSnapshot FSnapshot;
     QString FError;
     QStringList FProblems;
+    TReadTally FTally;
 };

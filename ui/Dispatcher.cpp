@@ -104,6 +104,14 @@ void TMainForm::ConnectionLost(const QString &error)
     // first with its own message, then reports the loss itself.
     if (LosingConnection || FirmwareUploadRunning || !ChannelOpen())
         return;
+    // The reset has gone out and no new firmware was confirmed: the device waits in its
+    // bootloader, and a new connection must still be able to start the update.
+    if (CommandState == 8 || (CommandState == 9 && !FirmwareUploadSucceeded)) {
+        if (CommandState == 8)
+            EndFirmwareUpload(false);
+        LinkLostInBootloader(error);
+        return;
+    }
     LosingConnection = true;
     AbandonFirmwareWait();
     // The device can no longer take the view filter's option word back.
@@ -346,6 +354,7 @@ void TMainForm::CloseChannel()
 void TMainForm::btnReadConfigClick()
 {
     ConfigLoaded = false;
+    ReadTally.Reset();
     CommandState = 3;
     UpdatingControls = true;
     EmptyTables();
@@ -397,7 +406,9 @@ void TMainForm::TimeOutTimerTimer()
         QApplication::restoreOverrideCursor();
         gbHost->setEnabled(true);
         btnReadConfig->setEnabled(true);
-        EnableConfigControls(true);
+        // The reset went out: the device may sit in its bootloader unheard, and the window holds
+        // nothing read since. The groups open again with the next read.
+        EnableConfigControls(ConfigLoaded);
     }
     CommandState = 0;
     UpdateWindow();
