@@ -417,8 +417,13 @@ public:
     void ApplyFirmwareItems();
     // State 9: the restarted device's version answer.
     void FirmwareDeviceRestarted(const QByteArray &line);
-    // State 9 ran out; true when it was handled here (the device stays in its bootloader).
+    // State 9 ran out; true when it was handled here (the device stays in its bootloader, or a
+    // confirmed upload waits on for its restarted device).
     bool FirmwareWaitTimedOut();
+    // A confirmed upload whose restarted device had not answered when state 9 ran out: its
+    // version answer, later over the same connection, still ends the update. A disconnect or a
+    // new update ends the wait.
+    bool AwaitsRestartedDevice = false;
     // Any version answer: the application runs, so the device is not in its bootloader.
     void NoteVersionAnswer(const QByteArray &line);
 
@@ -427,6 +432,9 @@ private:
     // device begins.
     void EndFirmwareUpload(bool waitForDevice);
     void ShowUploadError(const QString &text);
+    // The restarted device answered: the update ends, with its outcome, the former port speed
+    // and a fresh read.
+    void FinishFirmwareUpdate(const QByteArray &line, bool confirmed);
     // The device stays in its bootloader: controls closed, one warning (cause, then what next).
     void LeftInBootloader(const QString &cause);
     // The link broke while the device waits in its bootloader: closed, and one warning.

@@ -181,6 +181,10 @@ void TMainForm::miAutomaticUpdateClick() { UpdateFirmware(miAutomaticUpdate); }
 
 void TMainForm::ApplyFirmwareItems()
 {
+    // The window comes here after every close: a version answer over another connection is no
+    // answer of the restarted device.
+    if (!ChannelOpen())
+        AwaitsRestartedDevice = false;
     const bool ready = ChannelOpen() && (HostInterface >= 0 || WaitsInBootloader) && CommandState != 8
         && CommandState != 9 && !FirmwarePreparing;
     miUpdateFirmware->setEnabled(ready);
@@ -311,6 +315,7 @@ void TMainForm::UpdateFirmware(QObject *sender)
     TimeOutTimer->start();
     CommandState = 8;
     FirmwareUploadSucceeded = false;
+    AwaitsRestartedDevice = false;
     EnableConfigControls(false);
     btnReadConfig->setEnabled(false);
     gbHost->setEnabled(false);
@@ -353,9 +358,14 @@ void TMainForm::NoteVersionAnswer(const QByteArray &line)
 {
     // A bare "$PZRTVER" is a query (our own, looped back), not an answer.
     QByteArray firstField;
-    if (GetField(line, 1, firstField) >= 0) {
-        WaitsInBootloader = false;
-        BootloaderHostInterface = -1;
+    if (GetField(line, 1, firstField) < 0)
+        return;
+    WaitsInBootloader = false;
+    BootloaderHostInterface = -1;
+    // The restarted device answers late, while the window is idle or a read waits for it.
+    if (AwaitsRestartedDevice && (CommandState == 0 || CommandState == 3)) {
+        AwaitsRestartedDevice = false;
+        FinishFirmwareUpdate(line, true);
     }
 }
 
@@ -462,23 +472,40 @@ void TMainForm::LeftInBootloader(const QString &cause)
 bool TMainForm::FirmwareWaitTimedOut()
 {
     // An upload that did not end well leaves the device in its bootloader unless it restarts.
-    if (FirmwareUploadSucceeded)
-        return false;
-    LeftInBootloader(QStringLiteral("The firmware update failed."));
+    if (!FirmwareUploadSucceeded) {
+        LeftInBootloader(QStringLiteral("The firmware update failed."));
+        return true;
+    }
+    // The new firmware is written and confirmed; a slow restart is no failure. Its version
+    // answer ends the update when it comes.
+    FirmwareUploadSucceeded = false;
+    AwaitsRestartedDevice = true;
+    TimeOutTimer->stop();
+    CommandState = 0;
+    UpdateWindow();
+    Ui->Warning(QStringLiteral("The new firmware was written and confirmed by the Kestrimo,\r"
+                               "but the Kestrimo has not answered since its restart yet.\r"
+                               "Its configuration is read as soon as it answers."),
+                QStringLiteral("QVL-Config-3"));
     return true;
 }
 
 void TMainForm::FirmwareDeviceRestarted(const QByteArray &line)
 {
-    TimeOutTimer->stop();
-    CommandState = 0;
     // Only an upload that the device confirmed counts; a device that restarts after a failed
     // one still runs its old firmware.
     const bool succeeded = FirmwareUploadSucceeded;
     FirmwareUploadSucceeded = false;
+    FinishFirmwareUpdate(line, succeeded);
+}
+
+void TMainForm::FinishFirmwareUpdate(const QByteArray &line, bool confirmed)
+{
+    TimeOutTimer->stop();
+    CommandState = 0;
     // The application answers again: its port goes back to the speed it had before the update.
     RestoreHostSpeed(*this);
-    Ui->ShowMessage(succeeded ? QStringLiteral("The firmware update was successful")
+    Ui->ShowMessage(confirmed ? QStringLiteral("The firmware update was successful")
                               : QStringLiteral("The firmware update failed"));
     EmptyTables();
     HandleVERAnswer(line);
