@@ -26,6 +26,8 @@
 
 void TMainForm::LinesQueued()
 {
+    if (DrainPaused)
+        return;
     if (NmeaReadTimer->isActive())
         return;
     const qint64 since = LastDrain.isValid() ? LastDrain.elapsed() : DrainDelayMs;
@@ -34,7 +36,7 @@ void TMainForm::LinesQueued()
 
 void TMainForm::NmeaReadTimerTimer()
 {
-    if (!Comm)
+    if (!Comm || DrainPaused)
         return;
     LastDrain.start();
     bool more = false;

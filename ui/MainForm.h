@@ -106,6 +106,8 @@ public:
     QElapsedTimer LastDrain;
     static constexpr int DrainBudgetMs = 40;
     bool InDrain = false;
+    // Above zero while a blocking read of the device owns the queue: no drain runs meanwhile.
+    int DrainPaused = 0;
     bool LosingConnection = false;
     quint64 ShownDroppedLines = 0;
     QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, under the lamps

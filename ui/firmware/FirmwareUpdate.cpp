@@ -72,6 +72,28 @@ int SpeedIndex(qint32 baud)
     return -1;
 }
 
+// The window's drain waits while a blocking read owns the queue. Lines that arrive meanwhile
+// would start it again from the session's own event processing; so would a lost link, which the
+// drain then tells once the read is over.
+class TDrainPause {
+public:
+    explicit TDrainPause(TMainForm &form) : FForm(form)
+    {
+        ++FForm.DrainPaused;
+        FForm.NmeaReadTimer->stop();
+    }
+    ~TDrainPause()
+    {
+        if (--FForm.DrainPaused == 0)
+            FForm.LinesQueued();
+    }
+    TDrainPause(const TDrainPause &) = delete;
+    TDrainPause &operator=(const TDrainPause &) = delete;
+
+private:
+    TMainForm &FForm;
+};
+
 // Runs a blocking exchange of the session on the window's channel. The window's drain would
 // take the session's answers from the queue, so it pauses meanwhile; what the session takes
 // still shows in the monitor. Never called inside a drain: the drain holds the queue's lock,
@@ -79,12 +101,8 @@ int SpeedIndex(qint32 baud)
 template <typename F> bool WithSession(TMainForm &form, TConfigSession &session, F &&step)
 {
     session.LineSink = [&form](const QByteArray &line) { form.ShowInMonitor(line); };
-    const bool draining = form.NmeaReadTimer->isActive();
-    form.NmeaReadTimer->stop();
-    const bool ok = step();
-    if (draining)
-        form.NmeaReadTimer->start();
-    return ok;
+    const TDrainPause pause(form);
+    return step();
 }
 
 // The host-speed command must have crossed the line at the old speed, and the device must have
