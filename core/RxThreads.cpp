@@ -11,8 +11,12 @@
 
 #include <utility>
 
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#endif
+
 namespace {
-// A write may take this long at the end before it is given up.
+// A write at the end that makes no progress for this long is given up.
 constexpr int WriteTimeoutMs = 1000;
 constexpr int ConnectTimeoutMs = 5000;
 constexpr qint64 ReadChunk = 4096;
@@ -28,6 +32,13 @@ void pushOut(QIODevice &device)
         socket->flush();
     else if (auto *port = qobject_cast<QSerialPort *>(&device))
         port->flush();
+}
+// Waits until everything written has left, however long that takes at a low speed, giving up
+// only when nothing more has gone for WriteTimeoutMs: closing discards what is still buffered.
+void writeOut(QIODevice &device)
+{
+    while (device.bytesToWrite() > 0 && device.waitForBytesWritten(WriteTimeoutMs)) {
+    }
 }
 } // namespace
 
@@ -302,8 +313,12 @@ void TSerialThread::RunPort()
     Serve(port);
     if (LostError().isEmpty()) {
         Flush(port); // what was sent just before Close still goes out
-        if (port.bytesToWrite() > 0)
-            port.waitForBytesWritten(WriteTimeoutMs);
+        writeOut(port);
+#ifdef Q_OS_UNIX
+        // Closing discards what the system still holds; without flow control it drains at the
+        // port's speed.
+        ::tcdrain(port.handle());
+#endif
     }
     port.close();
 }
@@ -337,8 +352,7 @@ void TTCPThread::RunPort()
         return;
     }
     Flush(socket);
-    if (socket.bytesToWrite() > 0)
-        socket.waitForBytesWritten(WriteTimeoutMs);
+    writeOut(socket);
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.waitForDisconnected(WriteTimeoutMs);
