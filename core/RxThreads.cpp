@@ -11,10 +11,6 @@
 
 #include <utility>
 
-#ifdef Q_OS_UNIX
-#include <termios.h>
-#endif
-
 namespace {
 // A write at the end that makes no progress for this long is given up.
 constexpr int WriteTimeoutMs = 1000;
@@ -170,6 +166,8 @@ void TRXThread::Feed(const char *bytes, qsizetype n)
     if (FResetLine.load(std::memory_order_relaxed) && FResetLine.exchange(false))
         FLine.Reset();
     if (FFrameMode.load(std::memory_order_acquire)) {
+        if (!FLines.empty() || FHeldDropped > 0)
+            Deliver(); // gives up the lines held from before the upload, before its first reply
         for (qsizetype i = 0; i < n; ++i)
             Frames.Feed(quint8(bytes[i]));
         return;
@@ -314,11 +312,6 @@ void TSerialThread::RunPort()
     if (LostError().isEmpty()) {
         Flush(port); // what was sent just before Close still goes out
         writeOut(port);
-#ifdef Q_OS_UNIX
-        // Closing discards what the system still holds; without flow control it drains at the
-        // port's speed.
-        ::tcdrain(port.handle());
-#endif
     }
     port.close();
 }

@@ -207,15 +207,16 @@ void TestReceiveReview::floodWhileBusyCountsExactly()
 
 void TestReceiveReview::sendsKeepOrder_data()
 {
-    busyWindow_data();
+    // Serial is left out: a pseudo-terminal discards what its other end has not read yet
+    // when the program closes its end, whatever the program waited for.
+    QTest::addColumn<int>("kind");
+    QTest::newRow("TCP") << 3;
 }
 
 // Many sends in a row, the last just before Close: every line goes out, in order.
 void TestReceiveReview::sendsKeepOrder()
 {
     QFETCH(int, kind);
-    if (kind == 1 && !SocatPair::available())
-        QFAIL("socat is not installed (scripts/setup installs it)");
     TComm comm;
     DeviceEnd device;
     QVERIFY2(device.open(comm, kind), qPrintable(device.error));
