@@ -262,11 +262,13 @@ void TestReceiveReview::reopenQuickly()
             device.send("$GPRMC," + QByteArray::number(i) + "\r\n");
         }
     }
-    takeQueued(comm);
     device.send("$GPGGA,last\r\n");
     QList<TQueuedLine> lines;
-    QTRY_VERIFY_WITH_TIMEOUT(!(lines += takeQueued(comm)).isEmpty(), 3000);
-    QCOMPARE(lines.back().Line, QByteArray("$GPGGA,last\r\n"));
+    const auto lastArrived = [&] {
+        lines += takeQueued(comm);
+        return !lines.isEmpty() && lines.back().Line == "$GPGGA,last\r\n";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(lastArrived(), 3000);
     QVERIFY(comm.Receiving());
 }
 
