@@ -2,10 +2,13 @@
 // that goes away idle or streaming, and a log that cannot be written.
 #include "FormFixture.h"
 #include "QvlTest.h"
+#include "SocatPair.h"
 #include "TestEnv.h"
 
 #include "core/Comms.h"
 
+#include <QComboBox>
+#include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -37,6 +40,7 @@ class TestReceiveReviewUi : public QObject {
 private slots:
     void connectionGoes_data();
     void connectionGoes();
+    void serialPortGoesWhileStreaming();
     void logCannotBeWritten_data();
     void logCannotBeWritten();
 
@@ -90,6 +94,42 @@ void TestReceiveReviewUi::connectionGoes()
     }
     peer->close();
     QTRY_VERIFY_WITH_TIMEOUT(!form.ChannelOpen(), 5000);
+    QTest::qWait(200);
+    const QStringList texts = errors(ui);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith(LostText), qPrintable(texts.first()));
+}
+
+// The serial device goes away in the middle of a stream: noticed by itself, said once.
+void TestReceiveReviewUi::serialPortGoesWhileStreaming()
+{
+    SocatPair pair;
+    QVERIFY2(pair.start(), qPrintable(pair.errorText()));
+    QSerialPort device(pair.second());
+    QVERIFY(device.open(QIODevice::ReadWrite));
+    TRecordingUi ui;
+    qputenv("QVL_SERIAL_PORTS", pair.first().toLocal8Bit());
+    TMainForm form(&ui);
+    qunsetenv("QVL_SERIAL_PORTS");
+    form.cbPort->setCurrentIndex(form.cbPort->findText(pair.first()));
+    form.cbBaudHost->setCurrentIndex(7); // no speed search
+    form.btnConnectClick();
+    QVERIFY(form.ChannelOpen());
+    form.TimeOutTimer->stop();
+    form.CommandState = 0;
+    QTimer stream;
+    int sent = 0;
+    connect(&stream, &QTimer::timeout, [&] {
+        QByteArray lines;
+        for (int i = 0; i < 20; ++i)
+            lines += "$GPTXT," + QByteArray::number(sent++) + "\r\n";
+        device.write(lines);
+    });
+    stream.start(2);
+    QTRY_VERIFY(form.Comm->ReceivedLines() > 200);
+    pair.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.ChannelOpen(), 5000);
+    stream.stop();
     QTest::qWait(200);
     const QStringList texts = errors(ui);
     QCOMPARE(texts.size(), 1);
