@@ -2,6 +2,7 @@
 // no further pass of the event loop, and a message shown in the middle of a drain still shows
 // the lines that came before it.
 #include "FormFixture.h"
+#include "MonitorScreen.h"
 #include "QvlTest.h"
 #include "core/Comms.h"
 #include "ui/MonitorView.h"
@@ -9,27 +10,8 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QMutexLocker>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
-
-namespace {
-
-// What the window shows of the monitor equals the monitor painted afresh.
-bool screenMatchesFreshPaint(TMainForm &form)
-{
-    QWidget *viewport = form.RXData->viewport();
-    const QPoint at = viewport->mapTo(&form, QPoint(0, 0));
-    const QImage shown = form.screen()
-                             ->grabWindow(form.winId(), at.x(), at.y(), viewport->width(),
-                                          viewport->height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    return !shown.isNull() && shown == fresh;
-}
-
-} // namespace
 
 class TestMonitorBatch : public QObject {
     Q_OBJECT
