@@ -11,7 +11,8 @@
 //
 //   bench_stream [seconds-per-case] [rounds] [path of kestrimo-sim]
 //
-// Figures are medians of the rounds. Measure with real painting: QT_QPA_PLATFORM=xcb under Xvfb.
+// Figures are medians of the rounds; "UI thr %" is the user-interface thread alone. Measure with
+// real painting: QT_QPA_PLATFORM=xcb under Xvfb.
 // With QVL_BENCH_PAINTS set it also counts the paint events of each widget (which costs a little).
 #include "ui/Application.h"
 #include "core/Comms.h"
@@ -145,14 +146,14 @@ int main(int argc, char *argv[])
         const char *name;
         bool table;
         int log; // 0 none, 1 plain, 2 diagnostic
-        std::vector<double> cpu, bare, ratio, perLine;
+        std::vector<double> cpu, bare, ratio, perLine, uiThread;
         std::map<QString, quint64> paints;
         double seconds = 0;
     };
-    std::vector<Case> cases = {{"scrolling", false, 0, {}, {}, {}, {}, {}, 0},
-                               {"table", true, 0, {}, {}, {}, {}, {}, 0},
-                               {"scrolling + log", false, 1, {}, {}, {}, {}, {}, 0},
-                               {"scrolling + diag", false, 2, {}, {}, {}, {}, {}, 0}};
+    std::vector<Case> cases = {{"scrolling", false, 0, {}, {}, {}, {}, {}, {}, 0},
+                               {"table", true, 0, {}, {}, {}, {}, {}, {}, 0},
+                               {"scrolling + log", false, 1, {}, {}, {}, {}, {}, {}, 0},
+                               {"scrolling + diag", false, 2, {}, {}, {}, {}, {}, {}, 0}};
     const bool census = qEnvironmentVariableIsSet("QVL_BENCH_PAINTS");
     TPaintCensus paints;
     for (int round = 0; round < rounds; ++round) {
@@ -166,6 +167,7 @@ int main(int argc, char *argv[])
             runFor(500);
             const quint64 lines0 = form.Comm->ReceivedLines();
             const double cpu0 = cpuSeconds();
+            const double ui0 = threadCpuSeconds();
             const double bare0 = bareCpu(reader);
             QElapsedTimer wall;
             wall.start();
@@ -175,6 +177,7 @@ int main(int argc, char *argv[])
             }
             runFor(seconds * 1000);
             const double cpu = cpuSeconds() - cpu0;
+            const double uiCpu = threadCpuSeconds() - ui0;
             if (census) {
                 qApp->removeEventFilter(&paints);
                 for (const auto &[name, n] : paints.Counts)
@@ -186,6 +189,7 @@ int main(int argc, char *argv[])
             if (c.log)
                 form.miStopLogClick();
             c.cpu.push_back(100.0 * cpu / elapsed);
+            c.uiThread.push_back(100.0 * uiCpu / elapsed);
             c.bare.push_back(100.0 * bare / elapsed);
             c.ratio.push_back(bare > 0 ? cpu / bare : 0.0);
             c.perLine.push_back(lines > 0 ? cpu * 1e6 / lines : 0.0);
@@ -196,13 +200,13 @@ int main(int argc, char *argv[])
 
     std::printf("platform %s, %d rounds of %d s per case, medians\n",
                 qPrintable(QGuiApplication::platformName()), rounds, seconds);
-    std::printf("%-18s %10s %12s %10s %12s %12s\n", "case", "CPU %", "bare CPU %", "x bare",
-                "CPU us/line", "vs scrolling");
+    std::printf("%-18s %10s %12s %10s %12s %12s %10s\n", "case", "CPU %", "bare CPU %", "x bare",
+                "CPU us/line", "vs scrolling", "UI thr %");
     const double base = median(cases[0].perLine);
     for (const Case &c : cases) {
         const double m = median(c.perLine);
-        std::printf("%-18s %10.2f %12.2f %10.2f %12.2f %11.1f%%\n", c.name, median(c.cpu),
-                    median(c.bare), median(c.ratio), m, 100.0 * (m - base) / base);
+        std::printf("%-18s %10.2f %12.2f %10.2f %12.2f %11.1f%% %10.2f\n", c.name, median(c.cpu),
+                    median(c.bare), median(c.ratio), m, 100.0 * (m - base) / base, median(c.uiThread));
     }
     // With QVL_BENCH_PAINTS set: the paint events per second of each widget that painted.
     for (const Case &c : cases) {
