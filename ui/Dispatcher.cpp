@@ -6,6 +6,7 @@
 #include "core/Comms.h"
 #include "core/Kestrimo3.h"
 #include "ui/Lamp.h"
+#include "ui/MonitorView.h"
 #include "core/Nmea.h"
 #include "core/Nmeadefs.h"
 #include "ui/UiServices.h"
@@ -24,6 +25,8 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <utility>
+
 void TMainForm::LinesQueued()
 {
     if (DrainPaused)
@@ -40,6 +43,19 @@ void TMainForm::NmeaReadTimerTimer()
         return;
     LastDrain.start();
     bool more = false;
+    // The lines of this drain in sight at its end, once the lock is given back, rather than
+    // after further passes of the event loop.
+    struct Batch {
+        TMonitorView *view;
+        void End()
+        {
+            if (view)
+                std::exchange(view, nullptr)->EndBatch();
+        }
+        ~Batch() { End(); }
+    } batch{InDrain ? nullptr : RXData};
+    if (batch.view)
+        batch.view->BeginBatch();
     {
         // The drain holds the lock while it dispatches. A handler may show a modal message during
         // which another drain runs on the same thread; the lock is re-entrant for that, and
@@ -83,6 +99,7 @@ void TMainForm::NmeaReadTimerTimer()
                 LogDroppedLines(dropped);
         }
     }
+    batch.End();
     if (more)
         NmeaReadTimer->start(DrainDelayMs);
     ShowDroppedLines();
