@@ -11,7 +11,9 @@
 //
 //   bench_stream [seconds-per-case] [rounds] [path of kestrimo-sim]
 //
-// Figures are medians of the rounds. Measure with real painting: QT_QPA_PLATFORM=xcb under Xvfb.
+// Figures are medians of the rounds; "UI thr %" is the user-interface thread alone. Measure with
+// real painting: QT_QPA_PLATFORM=xcb under Xvfb.
+// With QVL_BENCH_PAINTS set it also counts the paint events of each widget (which costs a little).
 #include "ui/Application.h"
 #include "core/Comms.h"
 #include "ui/MainForm.h"
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include <unistd.h>
@@ -84,6 +87,19 @@ double bareCpu(QProcess &reader)
     return reader.readLine().split(' ').value(0).toDouble();
 }
 
+// Paint events per widget, to tell which parts of the window paint under a stream.
+class TPaintCensus : public QObject {
+public:
+    std::map<QString, quint64> Counts;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Counts[QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char(' ')
+                     + watched->objectName()];
+        return false;
+    }
+};
+
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -130,12 +146,16 @@ int main(int argc, char *argv[])
         const char *name;
         bool table;
         int log; // 0 none, 1 plain, 2 diagnostic
-        std::vector<double> cpu, bare, ratio, perLine;
+        std::vector<double> cpu, bare, ratio, perLine, uiThread;
+        std::map<QString, quint64> paints;
+        double seconds = 0;
     };
-    std::vector<Case> cases = {{"scrolling", false, 0, {}, {}, {}, {}},
-                               {"table", true, 0, {}, {}, {}, {}},
-                               {"scrolling + log", false, 1, {}, {}, {}, {}},
-                               {"scrolling + diag", false, 2, {}, {}, {}, {}}};
+    std::vector<Case> cases = {{"scrolling", false, 0, {}, {}, {}, {}, {}, {}, 0},
+                               {"table", true, 0, {}, {}, {}, {}, {}, {}, 0},
+                               {"scrolling + log", false, 1, {}, {}, {}, {}, {}, {}, 0},
+                               {"scrolling + diag", false, 2, {}, {}, {}, {}, {}, {}, 0}};
+    const bool census = qEnvironmentVariableIsSet("QVL_BENCH_PAINTS");
+    TPaintCensus paints;
     for (int round = 0; round < rounds; ++round) {
         for (Case &c : cases) {
             form.chbNoScroll->setChecked(c.table);
@@ -147,33 +167,55 @@ int main(int argc, char *argv[])
             runFor(500);
             const quint64 lines0 = form.Comm->ReceivedLines();
             const double cpu0 = cpuSeconds();
+            const double ui0 = threadCpuSeconds();
             const double bare0 = bareCpu(reader);
             QElapsedTimer wall;
             wall.start();
+            if (census) {
+                paints.Counts.clear();
+                qApp->installEventFilter(&paints);
+            }
             runFor(seconds * 1000);
             const double cpu = cpuSeconds() - cpu0;
+            const double uiCpu = threadCpuSeconds() - ui0;
+            if (census) {
+                qApp->removeEventFilter(&paints);
+                for (const auto &[name, n] : paints.Counts)
+                    c.paints[name] += n;
+            }
             const double bare = bareCpu(reader) - bare0;
             const double elapsed = double(wall.elapsed()) / 1000.0;
             const double lines = double(form.Comm->ReceivedLines() - lines0);
             if (c.log)
                 form.miStopLogClick();
             c.cpu.push_back(100.0 * cpu / elapsed);
+            c.uiThread.push_back(100.0 * uiCpu / elapsed);
             c.bare.push_back(100.0 * bare / elapsed);
             c.ratio.push_back(bare > 0 ? cpu / bare : 0.0);
             c.perLine.push_back(lines > 0 ? cpu * 1e6 / lines : 0.0);
+            c.seconds += elapsed;
         }
     }
     form.btnConnectClick();
 
     std::printf("platform %s, %d rounds of %d s per case, medians\n",
                 qPrintable(QGuiApplication::platformName()), rounds, seconds);
-    std::printf("%-18s %10s %12s %10s %12s %12s\n", "case", "CPU %", "bare CPU %", "x bare",
-                "CPU us/line", "vs scrolling");
+    std::printf("%-18s %10s %12s %10s %12s %12s %10s\n", "case", "CPU %", "bare CPU %", "x bare",
+                "CPU us/line", "vs scrolling", "UI thr %");
     const double base = median(cases[0].perLine);
     for (const Case &c : cases) {
         const double m = median(c.perLine);
-        std::printf("%-18s %10.2f %12.2f %10.2f %12.2f %11.1f%%\n", c.name, median(c.cpu),
-                    median(c.bare), median(c.ratio), m, 100.0 * (m - base) / base);
+        std::printf("%-18s %10.2f %12.2f %10.2f %12.2f %11.1f%% %10.2f\n", c.name, median(c.cpu),
+                    median(c.bare), median(c.ratio), m, 100.0 * (m - base) / base, median(c.uiThread));
+    }
+    // With QVL_BENCH_PAINTS set: the paint events per second of each widget that painted.
+    for (const Case &c : cases) {
+        if (c.paints.empty())
+            continue;
+        std::printf("paints per second, %s:", c.name);
+        for (const auto &[name, n] : c.paints)
+            std::printf(" %s %.1f;", qPrintable(name), double(n) / c.seconds);
+        std::printf("\n");
     }
     std::fflush(stdout);
     reader.closeWriteChannel();

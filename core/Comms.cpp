@@ -377,7 +377,8 @@ void TComm::UDPRead(const QByteArray &data, const QHostAddress &sender)
     std::vector<TQueuedLine> lines;
     FUdpAssembler.Feed(data.constData(), data.size(),
                        [&](const char *line, qsizetype n) { lines.emplace_back(line, n, now); });
-    PushLines(lines, false);
+    quint64 none = 0;
+    QueueLines(lines, none);
 }
 
 quint16 TComm::LocalUdpPort() const
@@ -398,11 +399,17 @@ bool IsDeviceLine(const char *line, qsizetype n)
 
 } // namespace
 
+bool TComm::HasRoom(size_t queued, const TQueuedLine &line)
+{
+    return queued < MaxQueuedLines
+        || (queued < MaxQueuedAnswers && IsDeviceLine(line.Line.constData(), line.Line.size()));
+}
+
 void TComm::PushOne(TQueuedLine &line)
 {
-    const size_t queued = FQueue.size();
-    if (queued >= MaxQueuedLines
-        && (queued >= MaxQueuedAnswers || !IsDeviceLine(line.Line.constData(), line.Line.size()))) {
+    // Lines the receiving side had no room for just before this one.
+    FDroppedTail += line.DroppedBefore;
+    if (!HasRoom(FQueue.size(), line)) {
         FDropped.fetch_add(1, std::memory_order_relaxed);
         ++FDroppedTail;
         return;
@@ -434,33 +441,23 @@ quint64 TComm::TakeDroppedTail()
     return dropped;
 }
 
-void TComm::PushLines(std::vector<TQueuedLine> &lines, bool locked)
+void TComm::QueueLines(std::vector<TQueuedLine> &lines, quint64 &droppedAfter)
 {
-    if (lines.empty())
-        return;
     // Counted once they are queued (or dropped): whoever sees the count finds them there.
     const size_t count = lines.size();
-    if (!locked) {
-        for (TQueuedLine &line : lines)
-            PushOne(line);
-        lines.clear();
-        FReceived.fetch_add(count, std::memory_order_release);
-        return;
-    }
-    // The user-interface thread holds the lock for a whole drain, modal messages included.
-    // Wait for it, but give up when Close asks this thread to end (Close may be called from
-    // inside a drain and waits for the thread, so blocking here for good would deadlock)
-    // or when the firmware upload has switched it to frames.
-    while (!FLock.tryLock(20)) {
-        if (TRXThread::StopWaitingForLock()) {
-            lines.clear();
-            FReceived.fetch_add(count, std::memory_order_release);
-            return;
-        }
-    }
     for (TQueuedLine &line : lines)
         PushOne(line);
-    FReceived.fetch_add(count, std::memory_order_release);
-    FLock.unlock();
     lines.clear();
+    FDroppedTail += droppedAfter;
+    droppedAfter = 0;
+    FReceived.fetch_add(count, std::memory_order_release);
+}
+
+bool TComm::TryPushLines(std::vector<TQueuedLine> &lines, quint64 &droppedAfter)
+{
+    if (!FLock.tryLock())
+        return false;
+    QueueLines(lines, droppedAfter);
+    FLock.unlock();
+    return true;
 }

@@ -216,10 +216,14 @@ signals:
     void LinesQueued();
 
 private:
-    // Queues the lines of one read, one lock hold for all of them; UDP (user-interface thread)
-    // takes no lock.
-    void PushLines(std::vector<TQueuedLine> &lines, bool locked);
+    // Receive threads: queues the lines and then counts droppedAfter as dropped after the last
+    // of them, when the lock is free at once; false otherwise, and nothing changed.
+    bool TryPushLines(std::vector<TQueuedLine> &lines, quint64 &droppedAfter);
+    // Under the lock, or on the user-interface thread (UDP), which takes none.
+    void QueueLines(std::vector<TQueuedLine> &lines, quint64 &droppedAfter);
     void PushOne(TQueuedLine &line);
+    // Whether a line finds room behind queued others (the queue's bounds above).
+    static bool HasRoom(size_t queued, const TQueuedLine &line);
     void WakeConsumer();
     void WatchThread(TRXThread &thread);
     void ParseNetworkAddress(const QString &address, QString &host);

@@ -1,6 +1,7 @@
 #include "core/ConfigSentences.h"
 
 #include "core/Nmea.h"
+#include "core/Nmeadefs.h"
 
 #include <limits>
 
@@ -269,6 +270,34 @@ TAnswerResult NA(QByteArrayView line, std::array<QString, 6> &labels)
 }
 
 } // namespace ConfigAnswer
+
+namespace {
+constexpr int ConfigGroupTypes[] = {stCF, stDR, stID, stSP, stOP, stPR, stIN, stUI, stNA, stND, stNF, stNO};
+
+quint32 groupBit(int type)
+{
+    for (int t : ConfigGroupTypes)
+        if (t == type)
+            return quint32(1) << type;
+    return 0;
+}
+} // namespace
+
+void TReadTally::Note(int sentenceType, TAnswerResult result)
+{
+    if (result == TAnswerResult::ConversionFailed)
+        FFailed = true;
+    else if (result == TAnswerResult::Stored)
+        FGroups |= groupBit(sentenceType);
+}
+
+bool TReadTally::Whole() const
+{
+    quint32 all = 0;
+    for (int t : ConfigGroupTypes)
+        all |= groupBit(t);
+    return !FFailed && FGroups == all;
+}
 
 TVersionAnswer ParseVersionAnswer(QByteArrayView line)
 {

@@ -56,6 +56,20 @@ TAnswerResult NO(QByteArrayView line, TDeviceConfig &c);
 TAnswerResult NA(QByteArrayView line, std::array<QString, 6> &labels);
 } // namespace ConfigAnswer
 
+// What one configuration read delivered: whole only when every configuration group (CF to NO)
+// came as a report and no answer of the read, table rows included, failed to convert. Anything
+// else leaves values in the model that this device did not send.
+class TReadTally {
+public:
+    void Reset() { *this = {}; }
+    void Note(int sentenceType, TAnswerResult result);
+    bool Whole() const;
+
+private:
+    quint32 FGroups = 0;
+    bool FFailed = false;
+};
+
 // The fields of a version answer.
 struct TVersionAnswer {
     QString FirmwareVersion; // field 1

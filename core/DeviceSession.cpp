@@ -151,6 +151,7 @@ bool TDeviceSession::ReadConfiguration()
     FSnapshot = {};
     FSnapshot.Identity = identity;
     FProblems.clear();
+    FTally.Reset();
     FKeepSnapshot = true;
     Enter(csReadConfig);
     Arm(NoResponse, ReadFirstTimeout, ReadTimeout);
@@ -322,10 +323,14 @@ void TDeviceSession::HandleLine(const QByteArray &line)
             break;
         }
         // A read that the owner runs itself (the window's) goes to the owner's handlers alone.
-        if (FKeepSnapshot && ApplyConfigAnswer(type, line, FSnapshot) == TAnswerResult::ConversionFailed) {
-            const QString text = QStringLiteral("Error in received parameter:\r") + withoutLineEnd(line);
-            FProblems << text;
-            emit problem(text);
+        if (FKeepSnapshot) {
+            const TAnswerResult result = ApplyConfigAnswer(type, line, FSnapshot);
+            FTally.Note(type, result);
+            if (result == TAnswerResult::ConversionFailed) {
+                const QString text = QStringLiteral("Error in received parameter:\r") + withoutLineEnd(line);
+                FProblems << text;
+                emit problem(text);
+            }
         }
         if (type != stNone)
             emit answerReceived(type, line);

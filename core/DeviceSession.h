@@ -97,6 +97,8 @@ public:
     const TDeviceSnapshot &Snapshot() const { return FSnapshot; }
     QString Error() const { return FError; }
     QStringList Problems() const { return FProblems; }
+    // The last ReadConfiguration of the session's own brought every group, nothing failed to convert.
+    bool Whole() const { return FTally.Whole(); }
 
 signals:
     // The device's version answer to identification or to the speed search.
@@ -148,4 +150,5 @@ private:
     TDeviceSnapshot FSnapshot;
     QString FError;
     QStringList FProblems;
+    TReadTally FTally;
 };

@@ -7,13 +7,18 @@
 #include <QNetworkProxy>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
-// A write may take this long at the end before it is given up.
+// A write at the end that makes no progress for this long is given up.
 constexpr int WriteTimeoutMs = 1000;
 constexpr int ConnectTimeoutMs = 5000;
 constexpr qint64 ReadChunk = 4096;
 constexpr unsigned TextStrideMs = 20;
+// While the window holds the queue's lock, held lines are offered again this often.
+constexpr int RetryMs = 10;
 
 // Hands what was written to the system at once rather than at the loop's next turn: in frame
 // mode every page waits for the reply to the one before.
@@ -23,6 +28,13 @@ void pushOut(QIODevice &device)
         socket->flush();
     else if (auto *port = qobject_cast<QSerialPort *>(&device))
         port->flush();
+}
+// Waits until everything written has left, however long that takes at a low speed, giving up
+// only when nothing more has gone for WriteTimeoutMs: closing discards what is still buffered.
+void writeOut(QIODevice &device)
+{
+    while (device.bytesToWrite() > 0 && device.waitForBytesWritten(WriteTimeoutMs)) {
+    }
 }
 } // namespace
 
@@ -154,14 +166,46 @@ void TRXThread::Feed(const char *bytes, qsizetype n)
     if (FResetLine.load(std::memory_order_relaxed) && FResetLine.exchange(false))
         FLine.Reset();
     if (FFrameMode.load(std::memory_order_acquire)) {
+        if (!FLines.empty() || FHeldDropped > 0)
+            Deliver(); // gives up the lines held from before the upload, before its first reply
         for (qsizetype i = 0; i < n; ++i)
             Frames.Feed(quint8(bytes[i]));
         return;
     }
     // Every line of one read arrived at the same moment, and goes into the queue in one go.
+    // Lines held while the window has the lock are bounded as the queue is, and dropped ones
+    // are counted at their place.
     const qint64 now = ArrivalClockMs();
-    FLine.Feed(bytes, n, [&](const char *line, qsizetype length) { FLines.emplace_back(line, length, now); });
-    FComm.PushLines(FLines, true);
+    FLine.Feed(bytes, n, [&](const char *line, qsizetype length) {
+        TQueuedLine held(line, length, now);
+        if (!TComm::HasRoom(FLines.size(), held)) {
+            ++FHeldDropped;
+            FComm.FDropped.fetch_add(1, std::memory_order_relaxed);
+            FComm.FReceived.fetch_add(1, std::memory_order_release);
+            return;
+        }
+        held.DroppedBefore = std::exchange(FHeldDropped, 0);
+        FLines.push_back(std::move(held));
+    });
+    Deliver();
+}
+
+void TRXThread::Deliver()
+{
+    if (FLines.empty() && FHeldDropped == 0)
+        return;
+    if (FComm.TryPushLines(FLines, FHeldDropped))
+        return;
+    if (InFrameMode()) {
+        // The upload runs inside the drain that holds the lock: lines from before it are
+        // given up, as they would have been by a thread that waited with them.
+        FComm.FReceived.fetch_add(FLines.size(), std::memory_order_release);
+        FLines.clear();
+        FHeldDropped = 0;
+        return;
+    }
+    if (FRetry && !FRetry->isActive())
+        FRetry->start();
 }
 
 void TRXThread::ReadAll(QIODevice &device)
@@ -194,6 +238,11 @@ void TRXThread::Serve(QIODevice &device)
 {
     TWaker waker(*this); // lives in this thread: the posts' wake-ups are handled here
     FDevice = &device;
+    QTimer retry;
+    retry.setSingleShot(true);
+    retry.setInterval(RetryMs);
+    QObject::connect(&retry, &QTimer::timeout, &waker, [this] { Deliver(); });
+    FRetry = &retry;
     QObject::connect(&device, &QIODevice::readyRead, &waker, [this, &device] {
         ReadAll(device);
         // Lines are drained every 50 ms at most: under a stream of text, a pause after each read
@@ -213,6 +262,17 @@ void TRXThread::Serve(QIODevice &device)
     ReadAll(device); // what came with the open
     if (!isInterruptionRequested() && LostError().isEmpty())
         exec();
+    FRetry = nullptr;
+    // The port or connection is gone: what is held still goes into the queue, waiting for the
+    // lock, unless Close asks this thread to end or the upload has switched it to frames.
+    while ((!FLines.empty() || FHeldDropped > 0) && !StopWaitingForLock()) {
+        if (FComm.FLock.tryLock(20)) {
+            FComm.QueueLines(FLines, FHeldDropped);
+            FComm.FLock.unlock();
+        }
+    }
+    FComm.FReceived.fetch_add(FLines.size(), std::memory_order_release);
+    FLines.clear();
     std::lock_guard lock(FMutex);
     FWaker = nullptr;
 }
@@ -251,8 +311,7 @@ void TSerialThread::RunPort()
     Serve(port);
     if (LostError().isEmpty()) {
         Flush(port); // what was sent just before Close still goes out
-        if (port.bytesToWrite() > 0)
-            port.waitForBytesWritten(WriteTimeoutMs);
+        writeOut(port);
     }
     port.close();
 }
@@ -286,8 +345,7 @@ void TTCPThread::RunPort()
         return;
     }
     Flush(socket);
-    if (socket.bytesToWrite() > 0)
-        socket.waitForBytesWritten(WriteTimeoutMs);
+    writeOut(socket);
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
         socket.waitForDisconnected(WriteTimeoutMs);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QIODevice;
+class QTimer;
 
 // The receive thread of a serial or TCP channel. It creates, owns and destroys its port inside
 // run(), since QSerialPort and QTcpSocket may only be used by one thread, and runs its own event
@@ -59,6 +60,9 @@ protected:
     void ReportOpen(const QString &error);
     void Lose(const QString &error);
     void Feed(const char *bytes, qsizetype n);
+    // Queues the held lines when the lock is free at once, else tries again shortly: the thread
+    // goes on reading and writing while the window holds the lock.
+    void Deliver();
     // Writes the outbox; false when the write failed.
     bool Flush(QIODevice &device);
     // Reads what has arrived; false when the device reported a failure.
@@ -80,7 +84,10 @@ private:
     std::atomic<bool> FFrameMode{false};
     std::atomic<bool> FResetLine{false};
     TLineAssembler FLine;
-    std::vector<TQueuedLine> FLines; // the lines of one read, queued together
+    std::vector<TQueuedLine> FLines; // lines not queued yet, in order: those of one read, or
+                                     // all read while the window held the lock
+    quint64 FHeldDropped = 0;        // lines with no room here, after the last held line
+    QTimer *FRetry = nullptr;        // thread side: the next try while the lock is held
     std::vector<char> FReadBuffer;
 };
 

@@ -176,6 +176,8 @@ const TDeviceSnapshot &TConfigSession::Snapshot() const { return FDevice->Snapsh
 
 QStringList TConfigSession::Problems() const { return FDevice->Problems(); }
 
+bool TConfigSession::Whole() const { return FDevice->Whole(); }
+
 bool TConfigSession::Write(const TDeviceSnapshot &snapshot, bool sendTables, bool sendMob)
 {
     FError.clear();

@@ -81,6 +81,8 @@ public:
     const TDeviceSnapshot &Snapshot() const;
     QString Error() const { return FError; }
     QStringList Problems() const;
+    // The last ReadConfiguration brought every group, and nothing in it failed to convert.
+    bool Whole() const;
 
 private:
     // Starts an exchange of the device session and feeds it the received lines until it ends.

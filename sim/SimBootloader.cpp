@@ -152,7 +152,8 @@ void SimBootloader::handleFrame(const TFrameRecord &frame)
             answer += char((crc >> (8 * i)) & 0xFF);
         reply(answer);
         const bool programmed = Pages > 0 && !Faults.WrongCrc;
-        QTimer::singleShot(RestartMs, this, [this, programmed] { restartApplication(programmed); });
+        const int restartMs = Faults.AppRestartMs >= 0 ? Faults.AppRestartMs : RestartMs;
+        QTimer::singleShot(restartMs, this, [this, programmed] { restartApplication(programmed); });
         return;
     }
     default:

@@ -18,6 +18,7 @@ struct SimBootFaults {
     bool WrongCrc = false;     // reports a CRC one bit off; the device keeps its old firmware
     bool LoseConfig = false;   // restarts with factory settings after programming
     int PageDelayMs = 0;       // programming time of one page
+    int AppRestartMs = -1;     // >= 0: the application answers this long after the CRC command
     // > 0: no reply leaves before the command and the reply would have crossed a serial line
     // at this speed, counted from the command's first byte (for the upload benchmark).
     qint32 PaceBaud = 0;

@@ -166,6 +166,10 @@ int main(int argc, char *argv[])
                                        "silent:CODE, refuse:CODE[:REPLYHEX] or crc. Repeatable.",
                                        "KIND");
     const QCommandLineOption bootPageMs("boot-page-ms", "Programming time of one page.", "MS");
+    const QCommandLineOption bootRestartMs("boot-restart-ms",
+                                           "The application answers MS milliseconds after the bootloader's "
+                                           "CRC command, as a slowly restarting device does.",
+                                           "MS");
     const QCommandLineOption bootLoseConfig("boot-lose-config",
                                             "Restart with factory settings after a firmware update.");
     const QCommandLineOption xport("xport",
@@ -178,7 +182,7 @@ int main(int argc, char *argv[])
                                           "MS", "3000");
     p.addOptions({tcp, udp, udpPeer, pty, ptySpeed, bind, rate, fw, name, serial, caps, tags, silent,
                   answerNth, malformed, fault, overflow, delay, bootType, bootFault, bootPageMs,
-                  bootLoseConfig, xport, xportRestart, demoTables, n2kDevices, n2kLate, n2kUnrequested});
+                  bootRestartMs, bootLoseConfig, xport, xportRestart, demoTables, n2kDevices, n2kLate, n2kUnrequested});
     p.process(app);
 
     KestrimoSim sim;
@@ -274,6 +278,12 @@ int main(int argc, char *argv[])
         boot.Faults.PageDelayMs = p.value(bootPageMs).toInt(&ok);
         if (!ok || boot.Faults.PageDelayMs < 0)
             return fail(QStringLiteral("--boot-page-ms needs milliseconds"));
+    }
+    if (p.isSet(bootRestartMs)) {
+        bool ok = false;
+        boot.Faults.AppRestartMs = p.value(bootRestartMs).toInt(&ok);
+        if (!ok || boot.Faults.AppRestartMs < 0)
+            return fail(QStringLiteral("--boot-restart-ms needs milliseconds"));
     }
     boot.Faults.LoseConfig = p.isSet(bootLoseConfig);
 

@@ -7,6 +7,7 @@
 #include "core/DeviceSession.h"
 #include "core/Kestrimo3.h"
 #include "ui/Lamp.h"
+#include "ui/MonitorView.h"
 #include "core/Nmea.h"
 #include "core/Nmeadefs.h"
 #include "ui/UiServices.h"
@@ -25,8 +26,12 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <utility>
+
 void TMainForm::LinesQueued()
 {
+    if (DrainPaused)
+        return;
     if (NmeaReadTimer->isActive())
         return;
     const qint64 since = LastDrain.isValid() ? LastDrain.elapsed() : DrainDelayMs;
@@ -35,10 +40,23 @@ void TMainForm::LinesQueued()
 
 void TMainForm::NmeaReadTimerTimer()
 {
-    if (!Comm)
+    if (!Comm || DrainPaused)
         return;
     LastDrain.start();
     bool more = false;
+    // The lines of this drain in sight at its end, once the lock is given back, rather than
+    // after further passes of the event loop.
+    struct Batch {
+        TMonitorView *view;
+        void End()
+        {
+            if (view)
+                std::exchange(view, nullptr)->EndBatch();
+        }
+        ~Batch() { End(); }
+    } batch{InDrain ? nullptr : RXData};
+    if (batch.view)
+        batch.view->BeginBatch();
     {
         // The drain holds the lock while it dispatches. A handler may show a modal message during
         // which another drain runs on the same thread; the lock is re-entrant for that, and
@@ -82,6 +100,7 @@ void TMainForm::NmeaReadTimerTimer()
                 LogDroppedLines(dropped);
         }
     }
+    batch.End();
     if (more)
         NmeaReadTimer->start(DrainDelayMs);
     ShowDroppedLines();
@@ -105,6 +124,14 @@ void TMainForm::ConnectionLost(const QString &error)
     // first with its own message, then reports the loss itself.
     if (LosingConnection || FirmwareUploadRunning || !ChannelOpen())
         return;
+    // The reset has gone out and no new firmware was confirmed: the device waits in its
+    // bootloader, and a new connection must still be able to start the update.
+    if (CommandState == 8 || (CommandState == 9 && !FirmwareUploadSucceeded)) {
+        if (CommandState == 8)
+            EndFirmwareUpload(false);
+        LinkLostInBootloader(error);
+        return;
+    }
     LosingConnection = true;
     AbandonFirmwareWait();
     // The device can no longer take the view filter's option word back.
@@ -343,6 +370,7 @@ void TMainForm::CloseChannel()
 void TMainForm::btnReadConfigClick()
 {
     ConfigLoaded = false;
+    ReadTally.Reset();
     CommandState = 3;
     UpdatingControls = true;
     EmptyTables();
@@ -394,7 +422,9 @@ void TMainForm::TimeOutTimerTimer()
         QApplication::restoreOverrideCursor();
         gbHost->setEnabled(true);
         btnReadConfig->setEnabled(true);
-        EnableConfigControls(true);
+        // The reset went out: the device may sit in its bootloader unheard, and the window holds
+        // nothing read since. The groups open again with the next read.
+        EnableConfigControls(ConfigLoaded);
     }
     CommandState = 0;
     UpdateWindow();

@@ -398,6 +398,9 @@ void TMainForm::ApplyConnectionFace()
     for (QAction *a : {miLoadConfig, miSaveConfig, miSaveConfigAs, miCompareConfig, miRestoreBackup,
                        miResetFactorySettings, miShowNavDB, miStats})
         a->setEnabled(open);
+    // A device in its bootloader takes no configuration.
+    for (QAction *a : {miLoadConfig, miRestoreBackup, miResetFactorySettings})
+        a->setEnabled(open && !WaitsInBootloader);
     ApplyFirmwareItems();
     if (open)
         EnableGroup(gbSendNmea, true);

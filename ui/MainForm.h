@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConfigSentences.h"
 #include "core/DeviceConfig.h"
 #include "core/DeviceTables.h"
 #include "core/VersionCheck.h"
@@ -108,6 +109,8 @@ public:
     QElapsedTimer LastDrain;
     static constexpr int DrainBudgetMs = 40;
     bool InDrain = false;
+    // Above zero while a blocking read of the device owns the queue: no drain runs meanwhile.
+    int DrainPaused = 0;
     bool LosingConnection = false;
     quint64 ShownDroppedLines = 0;
     QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, under the lamps
@@ -215,6 +218,8 @@ public:
     // A whole configuration has been read (or the channel needs none, "UDP All"): until then the
     // configuration groups stay closed, whatever else opens the window.
     bool ConfigLoaded = false;
+    // What the last read delivered; a backup is taken only of a whole one.
+    TReadTally ReadTally;
     // The port choice of the open channel; re-picking it keeps the connection.
     int OpenPortChoice = -1;
     qint32 ViewFilter = 0;
@@ -391,6 +396,9 @@ public:
     // sender: this (the version handler) or miAutomaticUpdate take the built-in image,
     // miUpdateFirmware asks for a file.
     void UpdateFirmware(QObject *sender);
+    // Why no update can start over this connection; empty when one can.
+    QString UpdateRefusal() const;
+    qint32 UpdateHostInterface() const;
     // Cancel on the progress window while the update is waiting for the bootloader.
     void FirmwareCancelClick();
     // The channel is going away while the update waits for the bootloader: the window comes back.
@@ -410,12 +418,19 @@ public:
     qint32 BootloaderHostInterface = -1;
     // The host-port speed index the device had before the update switched it to 38400; -1 none.
     qint32 FormerHostSpeed = -1;
+    // An update is being started (questions, speed switch, read for the backup).
+    bool FirmwarePreparing = false;
     // The update items: only with an open channel to a device whose host-port kind is known.
     void ApplyFirmwareItems();
     // State 9: the restarted device's version answer.
     void FirmwareDeviceRestarted(const QByteArray &line);
-    // State 9 ran out; true when it was handled here (the device stays in its bootloader).
+    // State 9 ran out; true when it was handled here (the device stays in its bootloader, or a
+    // confirmed upload waits on for its restarted device).
     bool FirmwareWaitTimedOut();
+    // A confirmed upload whose restarted device had not answered when state 9 ran out: its
+    // version answer, later over the same connection, still ends the update. A disconnect or a
+    // new update ends the wait.
+    bool AwaitsRestartedDevice = false;
     // Any version answer: the application runs, so the device is not in its bootloader.
     void NoteVersionAnswer(const QByteArray &line);
 
@@ -424,8 +439,13 @@ private:
     // device begins.
     void EndFirmwareUpload(bool waitForDevice);
     void ShowUploadError(const QString &text);
+    // The restarted device answered: the update ends, with its outcome, the former port speed
+    // and a fresh read.
+    void FinishFirmwareUpdate(const QByteArray &line, bool confirmed);
     // The device stays in its bootloader: controls closed, one warning (cause, then what next).
     void LeftInBootloader(const QString &cause);
+    // The link broke while the device waits in its bootloader: closed, and one warning.
+    void LinkLostInBootloader(const QString &error);
 
 public:
     // ---- end of firmware update ----
@@ -655,6 +675,8 @@ private:
     void FillConfigControls();
     // Reports a conversion failure of a configuration answer.
     void ParameterError(const QByteArray &line);
+    // One answer of a read: counted for the read's tally, and a failed one told.
+    void TakeAnswer(int type, const QByteArray &line, TAnswerResult result);
 
     // Option check boxes and their bits, as created from the code tables.
     QList<std::pair<QCheckBox *, int>> FOptionBoxes;

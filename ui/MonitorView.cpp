@@ -1,5 +1,6 @@
 #include "ui/MonitorView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -19,6 +20,11 @@ TMonitorView::TMonitorView(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(true);
     SetGrey(false);
     setFrameShape(QFrame::StyledPanel);
+    if (QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance(thread()))
+        connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (FSyncPending && FBatch > 0)
+                Sync();
+        });
 }
 
 void TMonitorView::SetGrey(bool grey)
@@ -29,7 +35,23 @@ void TMonitorView::SetGrey(bool grey)
     viewport()->setPalette(p);
 }
 
-int TMonitorView::LineHeight() const { return qMax(1, fontMetrics().lineSpacing()); }
+void TMonitorView::Measure() const
+{
+    // Asked for many times per batch; a QFontMetrics made each time costs more than the rest.
+    if (FMetricsReady)
+        return;
+    const QFontMetrics metrics = fontMetrics();
+    FLineHeight = qMax(1, metrics.lineSpacing());
+    FAscent = metrics.ascent();
+    FDigitWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+    FMetricsReady = true;
+}
+
+int TMonitorView::LineHeight() const
+{
+    Measure();
+    return FLineHeight;
+}
 
 int TMonitorView::VisibleLines() const { return qMax(1, viewport()->height() / LineHeight()); }
 
@@ -45,6 +67,8 @@ void TMonitorView::Changed()
     if (FSyncPending)
         return;
     FSyncPending = true;
+    if (FBatch > 0)
+        return; // EndBatch syncs, or the event loop before it waits
     QMetaObject::invokeMethod(
         this, [this] {
             if (FSyncPending)
@@ -70,7 +94,16 @@ std::vector<quint64> TMonitorView::RowsInSight() const
     return ids;
 }
 
-void TMonitorView::Sync()
+void TMonitorView::Sync() { SyncRows(false); }
+
+void TMonitorView::EndBatch()
+{
+    FBatch = qMax(0, FBatch - 1);
+    if (FSyncPending)
+        SyncRows(true);
+}
+
+void TMonitorView::SyncRows(bool paintNow)
 {
     FSyncPending = false;
     QScrollBar *bar = verticalScrollBar();
@@ -125,10 +158,17 @@ void TMonitorView::Sync()
         FOnScreen.erase(FOnScreen.begin(), FOnScreen.begin() + shift);
         FOnScreen.resize(size_t(rows), 0); // the rows that came into sight are painted anew
     }
+    QRegion dirty;
     for (int r = 0; r < rows; ++r) {
         if (FOnScreen[size_t(r)] != now[size_t(r)] || touched[size_t(r)])
-            viewport()->update(0, r * h, viewport()->width(), h);
+            dirty += QRect(0, r * h, viewport()->width(), h);
     }
+    if (dirty.isEmpty())
+        return;
+    if (paintNow)
+        viewport()->repaint(dirty);
+    else
+        viewport()->update(dirty);
 }
 
 void TMonitorView::AppendLine(const QString &text, const QByteArray &key, const QString &gutter)
@@ -259,7 +299,8 @@ void TMonitorView::paintEvent(QPaintEvent *event)
         FOnScreen.assign(size_t(rows), 0);
     const int first = verticalScrollBar()->value();
     const int from = qMin(FAnchor, FCursor), to = qMax(FAnchor, FCursor);
-    const int ascent = fontMetrics().ascent();
+    Measure();
+    const int ascent = FAscent;
     // Only the rows the event asks for: the background is already filled there.
     const QRegion region = event->region();
     const QRect rect = region.boundingRect();
@@ -288,7 +329,7 @@ void TMonitorView::paintEvent(QPaintEvent *event)
             // The gutter in a muted colour, then the line after it.
             p.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
             DrawLine(p, QPointF(x, y + ascent), FLines[size_t(i)].Gutter.left(FGutterChars));
-            x += FGutterChars * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 6;
+            x += FGutterChars * FDigitWidth + 6;
         }
         p.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
         DrawLine(p, QPointF(x, y + ascent), Line(i));
@@ -336,8 +377,10 @@ void TMonitorView::DrawLine(QPainter &p, const QPointF &at, const QString &text)
 
 void TMonitorView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         FGlyphsReady = false;
+        FMetricsReady = false;
+    }
     QAbstractScrollArea::changeEvent(event);
 }
 

@@ -50,6 +50,11 @@ public:
     bool IsGrey() const { return FGrey; }
     // Brings the scroll bar and the screen up to date now rather than after the current batch.
     void Sync();
+    // A batch of changes (one drain): no sync is queued for each; EndBatch syncs and paints the
+    // changed rows before it returns, rather than in further passes of the event loop. An event
+    // loop run inside the batch (a message shown) syncs what changed before it waits.
+    void BeginBatch() { ++FBatch; }
+    void EndBatch();
     // Rows painted since the view was created (for the benchmarks).
     quint64 PaintedRows() const { return FPaintedRows; }
 
@@ -71,10 +76,12 @@ private:
         bool Touched; // replaced since the last sync
         QString Gutter; // the source column's text
     };
+    void Measure() const;
     int LineHeight() const;
     int VisibleLines() const;
     int LineAt(int y) const;
     void Changed();
+    void SyncRows(bool paintNow);
     void RepaintAll();
     std::vector<quint64> RowsInSight() const;
     void CopySelection() const;
@@ -86,11 +93,16 @@ private:
     int FCursor = -1;
     bool FGrey = false;
     bool FSyncPending = false;
+    int FBatch = 0;
     bool FSyncing = false;
     bool FToEnd = false;
     std::vector<quint64> FOnScreen;  // the line of each row as last painted (0: empty row)
     int FTouchedCount = 0;           // lines replaced since the last sync
     quint64 FPaintedRows = 0;
+    mutable bool FMetricsReady = false;
+    mutable int FLineHeight = 1;
+    mutable int FAscent = 0;
+    mutable int FDigitWidth = 0;
     bool FGlyphsReady = false;
     QRawFont FRawFont;
     std::array<quint32, 256> FGlyph{};

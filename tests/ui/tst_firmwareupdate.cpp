@@ -376,7 +376,9 @@ void TestFirmwareUpdate::portVanishesWhileWaitingForBootloader()
     QVERIFY(rig.waitMessages(1));
     QTest::qWait(2500);
     QCOMPARE(rig.shown().size(), 1);
-    QVERIFY(rig.shown()[0].startsWith(QStringLiteral("The connection to the multiplexer was lost.\r")));
+    // The reset had gone out: the loss is told with the device's state.
+    QVERIFY(rig.shown()[0].startsWith(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r")));
+    QVERIFY(rig.shown()[0].contains(QStringLiteral("The Kestrimo stays in its bootloader")));
     QVERIFY(!rig.form->ChannelOpen());
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->Progress->isVisible());

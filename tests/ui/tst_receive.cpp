@@ -1,6 +1,7 @@
 // The receive path at its edges: line ends, the table's bound, floods, lost connections and
 // what the monitor paints.
 #include "FormFixture.h"
+#include "MonitorScreen.h"
 #include "QvlTest.h"
 #include "SocatPair.h"
 #include "TestEnv.h"
@@ -26,21 +27,6 @@ QStringList monitorLines(TMainForm &form)
 {
     const QString text = form.RXData->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-}
-
-// What the window shows of the monitor equals a fresh paint of it: the rows moved as pixels
-// and the rows painted anew fit together.
-bool screenMatchesFreshPaint(TMainForm &form)
-{
-    QWidget *viewport = form.RXData->viewport();
-    const QPoint at = viewport->mapTo(&form, QPoint(0, 0));
-    const QImage shown = form.screen()
-                             ->grabWindow(form.winId(), at.x(), at.y(), viewport->width(),
-                                          viewport->height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    return !shown.isNull() && shown == fresh;
 }
 
 const QString LostText = QStringLiteral("The connection to the multiplexer was lost.\r");

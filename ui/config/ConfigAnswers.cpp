@@ -3,6 +3,7 @@
 
 #include "core/ConfigCodes.h"
 #include "core/ConfigSentences.h"
+#include "core/Nmeadefs.h"
 #include "ui/MonitorView.h"
 #include "ui/UiServices.h"
 #include "core/VersionCheck.h"
@@ -52,6 +53,15 @@ void TMainForm::HandleVERAnswer(const QByteArray &line)
     }
     setMonitorGrey(RXData, true);
     CommandState = 0;
+    // No question whose Yes could only be refused: say why no update can start from here.
+    if (QString refusal = UpdateRefusal(); !refusal.isEmpty()) {
+        // Reading again would not help: this answer was the read.
+        if (HostInterface < 0)
+            refusal = QStringLiteral("Its version answer does not tell its host-port kind,\r"
+                                     "so its firmware cannot be updated by this program.");
+        Ui->ShowMessage(QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r") + refusal);
+        return;
+    }
     if (Ui->AskYesNo(QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r"
                                     "Would you like to perform an automatic update?"),
                      QStringLiteral("QVL-Config-3")))
@@ -97,79 +107,77 @@ void TMainForm::ParameterError(const QByteArray &line)
     Ui->ShowMessage(QStringLiteral("Error in received parameter:\r") + QString::fromLatin1(sentence));
 }
 
+void TMainForm::TakeAnswer(int type, const QByteArray &line, TAnswerResult result)
+{
+    ReadTally.Note(type, result);
+    if (result == TAnswerResult::ConversionFailed)
+        ParameterError(line);
+}
+
 // Each handler stores what converts, in field order; the first field that does not convert stops
 // it with one message for the sentence. The controls are filled once, when the read ends.
 void TMainForm::HandleCFAnswer(const QByteArray &line)
 {
-    if (ConfigAnswer::CF(line, Config) == TAnswerResult::ConversionFailed)
-        ParameterError(line);
+    TakeAnswer(stCF, line, ConfigAnswer::CF(line, Config));
 }
 
 void TMainForm::HandleDRAnswer(const QByteArray &line)
 {
-    if (ConfigAnswer::DR(line, Config) == TAnswerResult::ConversionFailed)
-        ParameterError(line);
+    TakeAnswer(stDR, line, ConfigAnswer::DR(line, Config));
 }
 
 void TMainForm::HandleIDAnswer(const QByteArray &line)
 {
-    if (ConfigAnswer::ID(line, Config) == TAnswerResult::ConversionFailed)
-        ParameterError(line);
+    TakeAnswer(stID, line, ConfigAnswer::ID(line, Config));
 }
 
 void TMainForm::HandleSPAnswer(const QByteArray &line)
 {
-    if (ConfigAnswer::SP(line, Config) == TAnswerResult::ConversionFailed)
-        ParameterError(line);
+    TakeAnswer(stSP, line, ConfigAnswer::SP(line, Config));
 }
 
 void TMainForm::HandleOPAnswer(const QByteArray &line)
 {
-    if (ConfigAnswer::OP(line, Config) == TAnswerResult::ConversionFailed)
-        ParameterError(line);
+    TakeAnswer(stOP, line, ConfigAnswer::OP(line, Config));
 }
 
 void TMainForm::HandlePRAnswer(const QByteArray &line)
 {
-    if (ConfigAnswer::PR(line, Config) == TAnswerResult::ConversionFailed)
-        ParameterError(line);
+    TakeAnswer(stPR, line, ConfigAnswer::PR(line, Config));
 }
 
 void TMainForm::HandleINAnswer(const QByteArray &line)
 {
-    if (ConfigAnswer::IN(line, Config) == TAnswerResult::ConversionFailed)
-        ParameterError(line);
+    TakeAnswer(stIN, line, ConfigAnswer::IN(line, Config));
 }
 
 void TMainForm::HandleUIAnswer(const QByteArray &line)
 {
-    if (ConfigAnswer::UI(line, Config) == TAnswerResult::ConversionFailed)
-        ParameterError(line);
+    TakeAnswer(stUI, line, ConfigAnswer::UI(line, Config));
 }
 
 void TMainForm::HandleNDAnswer(const QByteArray &line)
 {
-    if (ConfigAnswer::ND(line, Config) == TAnswerResult::ConversionFailed)
-        ParameterError(line);
+    TakeAnswer(stND, line, ConfigAnswer::ND(line, Config));
 }
 
 void TMainForm::HandleNFAnswer(const QByteArray &line)
 {
-    if (ConfigAnswer::NF(line, Config) == TAnswerResult::ConversionFailed)
-        ParameterError(line);
+    TakeAnswer(stNF, line, ConfigAnswer::NF(line, Config));
 }
 
 void TMainForm::HandleNOAnswer(const QByteArray &line)
 {
-    if (ConfigAnswer::NO(line, Config) == TAnswerResult::ConversionFailed)
-        ParameterError(line);
+    TakeAnswer(stNO, line, ConfigAnswer::NO(line, Config));
 }
 
 void TMainForm::HandleNAAnswer(const QByteArray &line)
 {
     // The source addresses are not kept: they only label the device rows.
     std::array<QString, 6> texts;
-    if (ConfigAnswer::NA(line, texts) != TAnswerResult::Stored)
+    const TAnswerResult result = ConfigAnswer::NA(line, texts);
+    TakeAnswer(stNA, line, result);
+    if (result != TAnswerResult::Stored)
         return;
     const QList<QLabel *> labels = SourceAddressLabels();
     for (int i = 0; i < 6; ++i)

@@ -61,6 +61,12 @@ void TMainForm::SetConfigFileName(const QString &path)
 
 void TMainForm::LoadConfigFile(const QString &path)
 {
+    // A dropped file comes past the disabled menu items; the bootloader would drop every line.
+    if (WaitsInBootloader) {
+        Ui->ShowMessage(QStringLiteral("The Kestrimo waits in its bootloader and cannot take a configuration.\r"
+                                       "Nothing was sent."));
+        return;
+    }
     // A file that is not there or cannot be read sends nothing: an all-default configuration
     // would wipe the device.
     TProfileFile file(path);

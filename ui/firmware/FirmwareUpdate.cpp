@@ -10,6 +10,7 @@
 #include "core/Nmeadefs.h"
 #include "core/Session.h"
 #include "ui/UiServices.h"
+#include "ui/tables/BaseGrid.h"
 #include "ui/tools/ProgressForm.h"
 
 #include <QAction>
@@ -71,6 +72,28 @@ int SpeedIndex(qint32 baud)
     return -1;
 }
 
+// The window's drain waits while a blocking read owns the queue. Lines that arrive meanwhile
+// would start it again from the session's own event processing; so would a lost link, which the
+// drain then tells once the read is over.
+class TDrainPause {
+public:
+    explicit TDrainPause(TMainForm &form) : FForm(form)
+    {
+        ++FForm.DrainPaused;
+        FForm.NmeaReadTimer->stop();
+    }
+    ~TDrainPause()
+    {
+        if (--FForm.DrainPaused == 0)
+            FForm.LinesQueued();
+    }
+    TDrainPause(const TDrainPause &) = delete;
+    TDrainPause &operator=(const TDrainPause &) = delete;
+
+private:
+    TMainForm &FForm;
+};
+
 // Runs a blocking exchange of the session on the window's channel. The window's drain would
 // take the session's answers from the queue, so it pauses meanwhile; what the session takes
 // still shows in the monitor. Never called inside a drain: the drain holds the queue's lock,
@@ -78,12 +101,8 @@ int SpeedIndex(qint32 baud)
 template <typename F> bool WithSession(TMainForm &form, TConfigSession &session, F &&step)
 {
     session.LineSink = [&form](const QByteArray &line) { form.ShowInMonitor(line); };
-    const bool draining = form.NmeaReadTimer->isActive();
-    form.NmeaReadTimer->stop();
-    const bool ok = step();
-    if (draining)
-        form.NmeaReadTimer->start();
-    return ok;
+    const TDrainPause pause(form);
+    return step();
 }
 
 // The host-speed command must have crossed the line at the old speed, and the device must have
@@ -125,6 +144,14 @@ bool SwitchToUpdateSpeed(TMainForm &form)
             form.FormerHostSpeed = former;
         return true;
     }
+    // Closed meanwhile (Disconnect during the wait) or lost: nothing can be switched back, and
+    // the channel must not open again behind the user's back. A lost one is told by the drain.
+    if (!form.ChannelOpen() || form.Comm->Lost()) {
+        if (!form.ChannelOpen())
+            form.Ui->ShowMessage(QStringLiteral("The connection was closed while the Kestrimo port was set to 38400 baud.\r"
+                                                "Nothing was updated; the Kestrimo port may now run at 38400 baud."));
+        return false;
+    }
     if (former >= 0) {
         form.SendSentence(ConfigCmd::HostSpeed(former));
         LineSettles();
@@ -153,7 +180,7 @@ void RestoreHostSpeed(TMainForm &form)
 bool ReadForBackup(TMainForm &form)
 {
     TConfigSession session(*form.Comm);
-    if (!WithSession(form, session, [&] { return session.ReadConfiguration(); }) || !session.Problems().isEmpty())
+    if (!WithSession(form, session, [&] { return session.ReadConfiguration(); }) || !session.Whole())
         return false;
     form.Config = session.Snapshot().Config;
     form.FillGridsFromTables(session.Snapshot().Tables);
@@ -172,39 +199,62 @@ void TMainForm::miAutomaticUpdateClick() { UpdateFirmware(miAutomaticUpdate); }
 
 void TMainForm::ApplyFirmwareItems()
 {
+    // The window comes here after every close: a version answer over another connection is no
+    // answer of the restarted device.
+    if (!ChannelOpen())
+        AwaitsRestartedDevice = false;
     const bool ready = ChannelOpen() && (HostInterface >= 0 || WaitsInBootloader) && CommandState != 8
-        && CommandState != 9;
+        && CommandState != 9 && !FirmwarePreparing;
     miUpdateFirmware->setEnabled(ready);
     miAutomaticUpdate->setEnabled(ready);
 }
 
+qint32 TMainForm::UpdateHostInterface() const
+{
+    // A device in its bootloader answers no version query; the kind it told before stands.
+    return HostInterface >= 0 ? HostInterface : WaitsInBootloader ? BootloaderHostInterface : -1;
+}
+
+QString TMainForm::UpdateRefusal() const
+{
+    const qint32 host = UpdateHostInterface();
+    const quint8 kind = Comm->Kind();
+    if (host < 0 && !WaitsInBootloader)
+        return QStringLiteral("The Kestrimo has not told its host-port kind in a version answer,\r"
+                              "so the firmware cannot be updated. Read the configuration first.");
+    if (host == hiNetwork && kind != 3)
+        return QStringLiteral("The Kestrimo must be set to TCP mode\rbefore updating");
+    if (host == hiWiFi && kind != 1)
+        return QStringLiteral("The Kestrimo firmware cannot be updated via\rWiFi. Connect via USB first before updating");
+    // No bootloader frame travels over UDP: the device would be left in its bootloader.
+    if (kind == 2)
+        return QStringLiteral("The Kestrimo firmware cannot be updated via\rUDP. Connect via TCP or USB before updating");
+    return {};
+}
+
 void TMainForm::UpdateFirmware(QObject *sender)
 {
-    if (!ChannelOpen())
+    // The speed switch and the read for the backup wait with the window live: one start at a time.
+    if (!ChannelOpen() || FirmwarePreparing)
         return;
+    FirmwarePreparing = true;
+    ApplyFirmwareItems();
+    struct Prepared {
+        TMainForm &form;
+        ~Prepared()
+        {
+            form.FirmwarePreparing = false;
+            form.ApplyFirmwareItems();
+        }
+    } prepared{*this};
     const bool fromVersionHandler = sender == this;
     const bool automatic = sender == miAutomaticUpdate;
-    // A device in its bootloader answers no version query; the kind it told before stands.
-    const qint32 host = HostInterface >= 0 ? HostInterface : WaitsInBootloader ? BootloaderHostInterface : -1;
+    if (const QString refusal = UpdateRefusal(); !refusal.isEmpty()) {
+        Ui->ShowMessage(refusal);
+        return;
+    }
+    const qint32 host = UpdateHostInterface();
     const quint8 kind = Comm->Kind();
-    if (host < 0 && !WaitsInBootloader) {
-        Ui->ShowMessage(QStringLiteral("The Kestrimo has not told its host-port kind in a version answer,\r"
-                                       "so the firmware cannot be updated. Read the configuration first."));
-        return;
-    }
-    if (host == hiNetwork && kind != 3) {
-        Ui->ShowMessage(QStringLiteral("The Kestrimo must be set to TCP mode\rbefore updating"));
-        return;
-    }
-    if (host == hiWiFi && kind != 1) {
-        Ui->ShowMessage(QStringLiteral("The Kestrimo firmware cannot be updated via\rWiFi. Connect via USB first before updating"));
-        return;
-    }
-    // No bootloader frame travels over UDP: the device would be left in its bootloader.
-    if (kind == 2) {
-        Ui->ShowMessage(QStringLiteral("The Kestrimo firmware cannot be updated via\rUDP. Connect via TCP or USB before updating"));
-        return;
-    }
     // A serial host port takes the update at 38400 baud only.
     const bool switchSpeed = host == hiSerial && kind == 1 && Comm->SerialBaud() != SerialSpeed(UpdateSpeedIndex);
     const QString formerSpeed = QString::number(Comm->SerialBaud());
@@ -264,9 +314,12 @@ void TMainForm::UpdateFirmware(QObject *sender)
     if (switchSpeed && !SwitchToUpdateSpeed(*this))
         return;
 
-    // The backup holds this device's configuration as read, or is not written. Old firmware
-    // has not been read: it is asked now, and a device that cannot answer gets no backup.
-    if (!WaitsInBootloader && (ConfigLoaded || (fromVersionHandler && ReadForBackup(*this))))
+    // The backup holds this device's configuration as read, whole, or is not written. Old
+    // firmware has not been read: it is asked now, and a device that cannot answer gets no backup.
+    // A table edited and not stored is not the device's either.
+    const bool tablesAsStored = !RouteGrid->Modified() && !ModbusGrid->Modified() && !MobGrid->Modified();
+    if (!WaitsInBootloader
+        && ((ConfigLoaded && ReadTally.Whole() && tablesAsStored) || (fromVersionHandler && ReadForBackup(*this))))
         SaveBackupBeforeUpdate();
     // What the window holds is no longer the device's until it has been read again; a new
     // attempt after this one takes no second backup.
@@ -280,6 +333,7 @@ void TMainForm::UpdateFirmware(QObject *sender)
     TimeOutTimer->start();
     CommandState = 8;
     FirmwareUploadSucceeded = false;
+    AwaitsRestartedDevice = false;
     EnableConfigControls(false);
     btnReadConfig->setEnabled(false);
     gbHost->setEnabled(false);
@@ -307,10 +361,14 @@ void TMainForm::HandleLDRAnswer(const QByteArray &line)
     quint32 type = 0;
     if (GetField(line, 1, field) > 0 && ReadHex(field, type))
         BootloaderDeviceType = quint8(type & 0xFF);
-    TimeOutTimer->stop();
+    // In states 5, 7 and 9 the timer watches another exchange (the Modbus read-back, the
+    // database, a failed upload's wait for the restart), which must still end.
+    if (CommandState != 5 && CommandState != 7 && CommandState != 9)
+        TimeOutTimer->stop();
     // Outside an update the announcement says that the device sits in its bootloader: offer
-    // the new attempt, once.
-    if (CommandState == 0 && ChannelOpen() && !WaitsInBootloader)
+    // the new attempt, once. A read waiting for its answers would wait for ever.
+    const bool idleOrReading = CommandState == 0 || CommandState == 3 || CommandState == 4;
+    if (idleOrReading && ChannelOpen() && !WaitsInBootloader)
         LeftInBootloader(QStringLiteral("The Kestrimo has started its bootloader."));
 }
 
@@ -318,9 +376,14 @@ void TMainForm::NoteVersionAnswer(const QByteArray &line)
 {
     // A bare "$PZRTVER" is a query (our own, looped back), not an answer.
     QByteArray firstField;
-    if (GetField(line, 1, firstField) >= 0) {
-        WaitsInBootloader = false;
-        BootloaderHostInterface = -1;
+    if (GetField(line, 1, firstField) < 0)
+        return;
+    WaitsInBootloader = false;
+    BootloaderHostInterface = -1;
+    // The restarted device answers late, while the window is idle or a read waits for it.
+    if (AwaitsRestartedDevice && (CommandState == 0 || CommandState == 3)) {
+        AwaitsRestartedDevice = false;
+        FinishFirmwareUpdate(line, true);
     }
 }
 
@@ -349,18 +412,7 @@ void TMainForm::FirmwareUpload()
             // A frame that never came back is no programming time-out when the link is gone.
             const QString error = Comm->LostError();
             EndFirmwareUpload(false);
-            BootloaderHostInterface = HostInterface >= 0 ? HostInterface : BootloaderHostInterface;
-            WaitsInBootloader = true;
-            LosingConnection = true;
-            ViewFilter = 0; // the device can no longer take the option word back
-            btnConnectClick(); // closed, as Disconnect leaves it
-            LosingConnection = false;
-            Ui->Warning(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r%1\r\r"
-                                       "The Kestrimo stays in its bootloader until it is updated.\r"
-                                       "Connect again: \"Update Kestrimo Firmware...\" or\r"
-                                       "\"Automatic Update\" then starts a new attempt.")
-                            .arg(error.isEmpty() ? QStringLiteral("Not Connected") : error),
-                        QStringLiteral("QVL-Config-3"));
+            LinkLostInBootloader(error);
             return;
         }
         ShowUploadError(e.text());
@@ -368,6 +420,25 @@ void TMainForm::FirmwareUpload()
         ShowUploadError(e.text());
     }
     EndFirmwareUpload(true);
+}
+
+void TMainForm::LinkLostInBootloader(const QString &error)
+{
+    TimeOutTimer->stop();
+    CommandState = 0;
+    BootloaderHostInterface = HostInterface >= 0 ? HostInterface : BootloaderHostInterface;
+    WaitsInBootloader = true;
+    ConfigLoaded = false;
+    LosingConnection = true;
+    ViewFilter = 0; // the device can no longer take the option word back
+    btnConnectClick(); // closed, as Disconnect leaves it
+    LosingConnection = false;
+    Ui->Warning(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r%1\r\r"
+                               "The Kestrimo stays in its bootloader until it is updated.\r"
+                               "Connect again: \"Update Kestrimo Firmware...\" or\r"
+                               "\"Automatic Update\" then starts a new attempt.")
+                    .arg(error.isEmpty() ? QStringLiteral("Not Connected") : error),
+                QStringLiteral("QVL-Config-3"));
 }
 
 void TMainForm::ShowUploadError(const QString &text)
@@ -390,9 +461,9 @@ void TMainForm::EndFirmwareUpload(bool waitForDevice)
     // The configuration groups stay closed until the restarted device has been read.
     EnableConfigControls(false);
     if (waitForDevice && Comm->Lost()) {
-        // No restarted device can answer over a channel that is gone: close it and say so.
+        // No restarted device can answer over a channel that is gone: close it and say so,
+        // with the device's state.
         TimeOutTimer->stop();
-        CommandState = 0;
         ConnectionLost(Comm->LostError());
     } else if (waitForDevice) {
         PendingTimeoutMessage = QStringLiteral("The firmware update failed");
@@ -419,23 +490,40 @@ void TMainForm::LeftInBootloader(const QString &cause)
 bool TMainForm::FirmwareWaitTimedOut()
 {
     // An upload that did not end well leaves the device in its bootloader unless it restarts.
-    if (FirmwareUploadSucceeded)
-        return false;
-    LeftInBootloader(QStringLiteral("The firmware update failed."));
+    if (!FirmwareUploadSucceeded) {
+        LeftInBootloader(QStringLiteral("The firmware update failed."));
+        return true;
+    }
+    // The new firmware is written and confirmed; a slow restart is no failure. Its version
+    // answer ends the update when it comes.
+    FirmwareUploadSucceeded = false;
+    AwaitsRestartedDevice = true;
+    TimeOutTimer->stop();
+    CommandState = 0;
+    UpdateWindow();
+    Ui->Warning(QStringLiteral("The new firmware was written and confirmed by the Kestrimo,\r"
+                               "but the Kestrimo has not answered since its restart yet.\r"
+                               "Its configuration is read as soon as it answers."),
+                QStringLiteral("QVL-Config-3"));
     return true;
 }
 
 void TMainForm::FirmwareDeviceRestarted(const QByteArray &line)
 {
-    TimeOutTimer->stop();
-    CommandState = 0;
     // Only an upload that the device confirmed counts; a device that restarts after a failed
     // one still runs its old firmware.
     const bool succeeded = FirmwareUploadSucceeded;
     FirmwareUploadSucceeded = false;
+    FinishFirmwareUpdate(line, succeeded);
+}
+
+void TMainForm::FinishFirmwareUpdate(const QByteArray &line, bool confirmed)
+{
+    TimeOutTimer->stop();
+    CommandState = 0;
     // The application answers again: its port goes back to the speed it had before the update.
     RestoreHostSpeed(*this);
-    Ui->ShowMessage(succeeded ? QStringLiteral("The firmware update was successful")
+    Ui->ShowMessage(confirmed ? QStringLiteral("The firmware update was successful")
                               : QStringLiteral("The firmware update failed"));
     EmptyTables();
     HandleVERAnswer(line);

@@ -5,6 +5,7 @@
 #include "core/ConfigCodes.h"
 #include "core/ConfigSentences.h"
 #include "core/Nmea.h"
+#include "core/Nmeadefs.h"
 #include "core/Pause.h"
 #include "core/TableSentences.h"
 #include "ui/UiServices.h"
@@ -31,11 +32,10 @@ void TMainForm::HandleFLAnswer(const QByteArray &line)
 {
     TRouteRow row;
     QByteArray divisor;
-    switch (TableAnswer::FL(line, row, &divisor)) {
-    case TAnswerResult::Ignored: return;
-    case TAnswerResult::ConversionFailed: ParameterError(line); return;
-    case TAnswerResult::Stored: break;
-    }
+    const TAnswerResult result = TableAnswer::FL(line, row, &divisor);
+    TakeAnswer(stFL, line, result);
+    if (result != TAnswerResult::Stored)
+        return;
     // A full table drops the row without a message.
     RouteGrid->Add(row.Sentence, QString::fromLatin1(divisor), row.InputMask, row.OutputMask, row.SourceAddress,
                    true);
@@ -44,7 +44,10 @@ void TMainForm::HandleFLAnswer(const QByteArray &line)
 void TMainForm::HandleMBAnswer(const QByteArray &line)
 {
     TModbusRow row;
-    if (TableAnswer::MB(line, row) == TAnswerResult::Stored)
+    const TAnswerResult result = TableAnswer::MB(line, row);
+    // A row that did not convert is not told, but the table is no longer the device's whole.
+    ReadTally.Note(stMB, result);
+    if (result == TAnswerResult::Stored)
         ModbusGrid->Add(row);
     // Every row of a read-back shows the device is still talking.
     if (CommandState == 6)
@@ -54,7 +57,9 @@ void TMainForm::HandleMBAnswer(const QByteArray &line)
 void TMainForm::HandleMOBAnswer(const QByteArray &line)
 {
     TMobRow row;
-    if (TableAnswer::MOB(line, row) == TAnswerResult::Stored)
+    const TAnswerResult result = TableAnswer::MOB(line, row);
+    ReadTally.Note(stMOB, result);
+    if (result == TAnswerResult::Stored)
         MobGrid->Add(row.Mmsi, row.Alarm ? QStringLiteral("A") : QString());
 }
 
