@@ -108,6 +108,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui
     PageControl->setCurrentIndex(0);
     ConnectFrame();
     CreateTrafficInsight();
+    RegisterAnswers();
     EnableConfigControls(false);
 }
 
@@ -322,6 +323,14 @@ void TMainForm::edtMuxIPChange()
 }
 
 bool TMainForm::ChannelOpen() const { return Comm && Comm->Kind() != 0; }
+
+void TMainForm::StartTimeOut(const QString &message)
+{
+    PendingTimeoutMessage = message;
+    TimeOutTimer->start();
+}
+
+void TMainForm::StopTimeOut() { TimeOutTimer->stop(); }
 
 void TMainForm::EnableGroup(QWidget *container, bool enable)
 {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/AnswerTable.h"
 #include "core/ConfigSentences.h"
 #include "core/DeviceConfig.h"
 #include "core/DeviceTables.h"
 #include "core/VersionCheck.h"
+#include "ui/Rooms.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -55,7 +57,12 @@ public:
 
 // The main window. Its member functions live in the folder of their subsystem: the frame,
 // dispatcher, monitor and log in core/, the configuration tabs in config/, the tables in tables/.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow,
+                  public ILineSender,
+                  public IWindowFace,
+                  public IAnswerTally,
+                  public IChannelInfo,
+                  public ICommandStates {
     Q_OBJECT
 public:
     // ui: the message and file-dialog services; null gives the program's own message boxes.
@@ -71,21 +78,30 @@ public:
     void SaveSettings(bool erase);
     void ReadSettings();
     void EnableGroup(QWidget *container, bool enable);
-    void EnableConfigControls(bool enable);
+    void EnableConfigControls(bool enable) override;
     void ApplyPortChoiceLayout();
     void ApplyConnectionFace();
     // The status bar's device, version and serial panels.
     void ShowDeviceIdentity();
-    bool ChannelOpen() const;
-    QLabel *StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
+    bool ChannelOpen() const override;
+    QLabel *StatusPanel(int index) const override { return FStatusPanels[size_t(index)]; }
+    int PortChoice() const override { return OpenPortChoice; }
+    TComm *Channel() const override { return Comm.get(); }
 
     // ---- dispatcher and command states ----
     void NmeaReadTimerTimer();
     // arrivedMs: when the line was received (ArrivalClockMs); without it, now.
     void DispatchSentence(const QByteArray &line);
     void DispatchSentence(const QByteArray &line, qint64 arrivedMs);
+    // Who takes a received line besides the exchange running; filled once by RegisterAnswers.
+    TAnswerTable Answers;
+    void RegisterAnswers();
     // False when nothing went out: no channel, or the connection was found lost.
-    bool SendSentence(const QByteArray &text);
+    bool SendSentence(const QByteArray &text) override;
+    quint8 State() const override { return CommandState; }
+    void ForceState(quint8 state) override { CommandState = state; }
+    void StartTimeOut(const QString &message) override;
+    void StopTimeOut() override;
     void btnConnectClick();
     void btnReadConfigClick();
     void StartAutoBaud();
@@ -145,7 +161,7 @@ public:
     void HandleDroppedFiles(const QStringList &paths);
 
     // ---- configuration (config/) ----
-    void UpdateWindow();
+    void UpdateWindow() override;
     void HandleVERAnswer(const QByteArray &line);
     void ApplyCapabilities(const QByteArray &text);
     void HandleCFAnswer(const QByteArray &line);
@@ -661,7 +677,7 @@ private:
     // Reports a conversion failure of a configuration answer.
     void ParameterError(const QByteArray &line);
     // One answer of a read: counted for the read's tally, and a failed one told.
-    void TakeAnswer(int type, const QByteArray &line, TAnswerResult result);
+    void TakeAnswer(int type, const QByteArray &line, TAnswerResult result) override;
 
     // Option check boxes and their bits, as created from the code tables.
     QList<std::pair<QCheckBox *, int>> FOptionBoxes;
@@ -683,7 +699,7 @@ private:
     // What Disconnect does: stop the capture, give the option word back, close, reset the
     // exchange and its timers, close the configuration groups.
     void CloseChannel();
-    QString ChannelTag() const;
+    QString ChannelTag() const override;
 
     std::unique_ptr<TUiServices> FOwnUi;
     std::array<QLabel *, 5> FStatusPanels = {};
