@@ -5,6 +5,7 @@
 #include "core/DeviceConfig.h"
 #include "core/DeviceTables.h"
 #include "core/VersionCheck.h"
+#include "ui/DeviceModel.h"
 #include "ui/Rooms.h"
 
 #include <QDateTime>
@@ -215,26 +216,25 @@ public:
     TUiServices *Ui = nullptr;
     std::unique_ptr<TComm> Comm;
     std::unique_ptr<TKestrimo3> Device;
-    TDeviceConfig Config;
-    QString FirmwareVersion;
-    QString DeviceName;
-    QString SerialNumber;
-    TVersion FirmwareVersionNumber;
-    quint16 Capabilities = 0;
-    qint32 HostInterface = -1;
+    TDeviceModel Model;
+    // The window's own functions still use the model's names; each goes when its code moves.
+    TDeviceConfig &Config = Model.Config;
+    QString &FirmwareVersion = Model.FirmwareVersion;
+    QString &DeviceName = Model.DeviceName;
+    QString &SerialNumber = Model.SerialNumber;
+    TVersion &FirmwareVersionNumber = Model.FirmwareVersionNumber;
+    quint16 &Capabilities = Model.Capabilities;
+    qint32 &HostInterface = Model.HostInterface;
+    bool &ConfigLoaded = Model.ConfigLoaded;
+    bool &UpdatingControls = Model.UpdatingControls;
+    TReadTally &ReadTally = Model.ReadTally;
 
     quint8 CommandState = 0;
-    // A whole configuration has been read (or the channel needs none, "UDP All"): until then the
-    // configuration groups stay closed, whatever else opens the window.
-    bool ConfigLoaded = false;
-    // What the last read delivered; a backup is taken only of a whole one.
-    TReadTally ReadTally;
     // The port choice of the open channel; re-picking it keeps the connection.
     int OpenPortChoice = -1;
     qint32 ViewFilter = 0;
     qint32 AutoBaudIndex = -1;
     QString PendingTimeoutMessage;
-    bool UpdatingControls = false;
     bool ControlsEnabled = false;
     bool ClearSettingsOnClose = false;
 

@@ -141,7 +141,7 @@ void TestConfigFileWindow::saveThenLoad()
 {
     Rig rig;
     QVERIFY(rig.ConnectAndRead());
-    const TDeviceConfig read = rig.form.Config;
+    const TDeviceConfig read = rig.form.Model.Config;
     const QString path = dir.filePath("boat.ini");
 
     // The first save asks for a name, the second writes to it without asking.
@@ -160,7 +160,7 @@ void TestConfigFileWindow::saveThenLoad()
     QVERIFY(rig.ui.Messages.isEmpty());
 
     // Loading it back sends the whole configuration, in order.
-    rig.form.Config = TDeviceConfig();
+    rig.form.Model.Config = TDeviceConfig();
     rig.ui.FileNames.enqueue(path);
     const QList<QByteArray> sent = rig.SentBy([&] { rig.form.miLoadConfigClick(); });
     QCOMPARE(sent.mid(0, 10), configCommands(read));
@@ -283,11 +283,11 @@ void TestConfigFileWindow::loadMessages()
     TDeviceTables own;
     own.Routes << TRouteRow{"HCHDG", 0x02, 5, 0x02, 255};
     rig.form.FillGridsFromTables(own);
-    const TDeviceConfig before = rig.form.Config;
+    const TDeviceConfig before = rig.form.Model.Config;
     rig.ui.FileNames.enqueue(path);
     const QList<QByteArray> sent = rig.SentBy([&] { rig.form.miLoadConfigClick(); });
     if (!sends) {
-        QCOMPARE(ConfigurationCommands(rig.form.Config), ConfigurationCommands(before));
+        QCOMPARE(ConfigurationCommands(rig.form.Model.Config), ConfigurationCommands(before));
         QCOMPARE(rig.form.TablesFromGrids().Routes.size(), 1);
         QCOMPARE(rig.form.TablesFromGrids().Routes[0].Sentence, QString("HCHDG"));
     }
@@ -299,7 +299,7 @@ void TestConfigFileWindow::loadMessages()
     }
     QCOMPARE(!sent.isEmpty(), sends);
     if (sends)
-        QCOMPARE(sent.mid(0, 10), configCommands(rig.form.Config));
+        QCOMPARE(sent.mid(0, 10), configCommands(rig.form.Model.Config));
 }
 
 void TestConfigFileWindow::droppedFile()
@@ -313,7 +313,7 @@ void TestConfigFileWindow::droppedFile()
     QCOMPARE(rig.form.StatusPanel(3)->text(), "Config file: " + path);
     QVERIFY(!sent.isEmpty());
     QCOMPARE(sent[1], QByteArray("PZRTSP,C,3,0,0,0,3"));
-    QCOMPARE(rig.form.Config.BaudIn1, 3);
+    QCOMPARE(rig.form.Model.Config.BaudIn1, 3);
     // The routing row of a hand-written file: input 1, outputs "PC" and "W", no divisor (column 10),
     // no source address (column 8).
     TRouteGrid *grid = rig.form.RouteGrid;
@@ -375,11 +375,11 @@ void TestConfigFileWindow::compareWithDevice()
         lines << dlg->lbDifferences->item(i)->text();
     QCOMPARE(lines.mid(0, 2), (QStringList{"Baud In1: 9600 -> 57600", "Talker ID1: GP -> HC"}));
     // Comparing sends nothing and leaves the model alone; the button loads through the menu's path.
-    QCOMPARE(rig.form.Config.BaudIn1, 1);
+    QCOMPARE(rig.form.Model.Config.BaudIn1, 1);
     const QList<QByteArray> sent = rig.SentBy([&] { dlg->btnCompareLoad->click(); });
     QVERIFY(!dlg->isVisible());
-    QCOMPARE(sent.mid(0, 10), configCommands(rig.form.Config));
-    QCOMPARE(rig.form.Config.BaudIn1, 4);
+    QCOMPARE(sent.mid(0, 10), configCommands(rig.form.Model.Config));
+    QCOMPARE(rig.form.Model.Config.BaudIn1, 4);
     QCOMPARE(rig.form.ConfigFileName, other);
 }
 
@@ -397,8 +397,8 @@ void TestConfigFileWindow::backupAndRestore()
     QCOMPARE(backups[0].DeviceName, QString("Kestrimo-3"));
     QCOMPARE(backups[0].SerialNumber, QString("K3-20417"));
 
-    const TDeviceConfig asRead = rig.form.Config;
-    rig.form.Config.BaudIn2 = 0;
+    const TDeviceConfig asRead = rig.form.Model.Config;
+    rig.form.Model.Config.BaudIn2 = 0;
     rig.form.miRestoreBackupClick();
     TRestoreDlg *dlg = rig.form.findChild<TRestoreDlg *>("RestoreDlg");
     QVERIFY(dlg && dlg->isVisible());
@@ -590,7 +590,7 @@ void TestConfigFileWindow::saveTellsOfUnknownValues()
     TDeviceTables tables;
     tables.Routes << TRouteRow{"GPRMC", 0x01, 200, 0x30, 255} << TRouteRow{"GPGGA", 0x01, 150, 0x30, 255};
     rig.form.FillGridsFromTables(tables);
-    rig.form.Config.DevFunc[2] = 40;
+    rig.form.Model.Config.DevFunc[2] = 40;
     const QString path = dir.filePath("odd.ini");
     rig.form.SaveConfigFile(path);
     QCOMPARE(rig.ui.Texts(), QStringList{"The multiplexer holds values that this program does not know; they were "

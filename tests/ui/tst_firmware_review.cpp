@@ -86,7 +86,7 @@ void TestFirmwareReview::noBackupOfPartialRead()
     QFETCH(int, fault);
     Rig rig;
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.config().BaudIn1 = 4; }));
-    QCOMPARE(rig.form->Config.BaudIn1, 4);
+    QCOMPARE(rig.form->Model.Config.BaudIn1, 4);
     rig.form->btnConnectClick(); // disconnect
     QVERIFY(!rig.form->ChannelOpen());
     rig.sim.run([fault](KestrimoSim &s) {
@@ -97,7 +97,7 @@ void TestFirmwareReview::noBackupOfPartialRead()
     rig.ui.Clear();
     rig.form->btnConnectClick();
     QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ControlsEnabled; }, 5000));
-    QCOMPARE(rig.form->SerialNumber, QStringLiteral("K3-00888"));
+    QCOMPARE(rig.form->Model.SerialNumber, QStringLiteral("K3-00888"));
     rig.ui.Clear();
     rig.automatic();
     QVERIFY(rig.waitMessages(1));

@@ -417,7 +417,7 @@ private slots:
         whileModal([&] { rig.form.miNetworkSetupClick(); }, [&] { dlg->btnOK->click(); });
         QVERIFY(!rig.form.ChannelOpen());
         // The device's own option word went back before the channel closed.
-        const QByteArray options = "$" + ConfigCmd::Options(rig.form.Config.Options) + "\r\n";
+        const QByteArray options = "$" + ConfigCmd::Options(rig.form.Model.Config.Options) + "\r\n";
         QTRY_VERIFY(device.Lines.contains(options));
         QCOMPARE(rig.form.ViewFilter, 0);
         QCOMPARE(rig.form.cbViewFilter->currentIndex(), 0);

@@ -92,7 +92,7 @@ private slots:
         rig.form.cbViewFilterChange();
         QTRY_VERIFY(!device.Lines.isEmpty() && device.Lines.last().startsWith("$PZRTOP,C,"));
         device.Lines.clear();
-        const QByteArray options = "$" + ConfigCmd::Options(rig.form.Config.Options) + "\r\n";
+        const QByteArray options = "$" + ConfigCmd::Options(rig.form.Model.Config.Options) + "\r\n";
         // What was sent before the store is still read; then the connection goes.
         rig.module.Run([&](SimXPort &s) {
             QObject::connect(&s, &SimXPort::changed, &device, [&device, options] {

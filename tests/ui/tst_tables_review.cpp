@@ -202,7 +202,7 @@ private slots:
         QVERIFY(rig.WaitFor([&] { return f.CommandState == 0; }));
         QVERIFY(rig.Settled());
         QVERIFY(!rig.TagsOn());
-        QCOMPARE(rig.sim.config().Options, f.Config.Options);
+        QCOMPARE(rig.sim.config().Options, f.Model.Config.Options);
     }
 
     // ---- odd rows from the device ----
