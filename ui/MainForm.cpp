@@ -281,7 +281,7 @@ void TMainForm::FormClose()
         StopRouteCapture();
     if (ViewFilter > 0) {
         try {
-            SendOptionWord(); // undoes the view filter's option change on the device
+            OptionWord.SendOptionWord(); // undoes the view filter's option change on the device
         } catch (const ECommError &e) {
             // The connection may already be lost: say so, and close all the same.
             Ui->Error(e.text());
@@ -292,8 +292,6 @@ void TMainForm::FormClose()
     if (LogActive)
         CloseLog();
 }
-
-void TMainForm::SendOptionWord() { SendSentence(ConfigCmd::Options(Config.Options)); }
 
 void TMainForm::cbPortChange()
 {

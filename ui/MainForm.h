@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AnswerTable.h"
+#include "core/OptionWord.h"
 #include "core/ConfigSentences.h"
 #include "core/DeviceConfig.h"
 #include "core/DeviceTables.h"
@@ -190,11 +191,6 @@ public:
     bool HandleDBAnswer(const QByteArray &line);
     void AddCapturedSentence(int channel, const QByteArray &address);
     void StopRouteCapture();
-    // Route capture and the view filter both read TAG blocks; the device keeps them on while
-    // either runs, and the whole option word goes back only when neither does.
-    bool TagBlocksNeeded() const;
-    // The option word, with TAG blocks switched on again while they are needed.
-    void SendOptionsKeepingTags();
     void FirmwareUpload();
     void miUpdateFirmwareClick();
     void miAutomaticUpdateClick();
@@ -229,10 +225,14 @@ public:
     bool &UpdatingControls = Model.UpdatingControls;
     TReadTally &ReadTally = Model.ReadTally;
 
+    // The TAG-block option word that the view filter, a route capture and Disconnect share.
+    TOptionWord OptionWord{[this](const QByteArray &text) { return SendSentence(text); }, Model.Config,
+                           *this};
+    qint32 &ViewFilter = OptionWord.ViewFilter;
+
     quint8 CommandState = 0;
     // The port choice of the open channel; re-picking it keeps the connection.
     int OpenPortChoice = -1;
-    qint32 ViewFilter = 0;
     qint32 AutoBaudIndex = -1;
     QString PendingTimeoutMessage;
     bool ControlsEnabled = false;
@@ -695,7 +695,8 @@ private:
     void CreateTableTabs();
     void CreateConfigTabs(); // config/ConfigTabs.cpp
     void ConnectFrame();
-    void SendOptionWord();
+    void SendOptionWord() { OptionWord.SendOptionWord(); }
+    bool TagBlocksNeeded() const { return OptionWord.TagBlocksNeeded(); }
     // What Disconnect does: stop the capture, give the option word back, close, reset the
     // exchange and its timers, close the configuration groups.
     void CloseChannel();

@@ -657,7 +657,7 @@ void TestConfigWindow::portChangeDisconnects()
     choose(f.cbPort, 1);
     QVERIFY(!f.ChannelOpen());
     QVERIFY(QTest::qWaitFor([&] { return rig.device.Lines.contains("$PZRTOP,C,00100809\r\n"); }, 5000));
-    QCOMPARE(f.ViewFilter, 0);
+    QCOMPARE(f.OptionWord.ViewFilter, 0);
     QCOMPARE(f.CommandState, quint8(0));
     QVERIFY(!f.TimeOutTimer->isActive());
     QVERIFY(!f.ABTimer->isActive());

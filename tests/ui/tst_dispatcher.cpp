@@ -90,7 +90,7 @@ void TestDispatcher::viewFilter()
     TRecordingUi ui;
     TMainForm form(&ui);
     form.Model.Config.TagSource = QStringLiteral("KM3");
-    form.ViewFilter = filter;
+    form.OptionWord.ViewFilter = filter;
     form.DispatchSentence(line);
     QCOMPARE(!form.RXData->toPlainText().isEmpty(), shown);
 }
@@ -135,7 +135,7 @@ void TestDispatcher::disconnectRestoresOptionWord()
     form.btnConnectClick(); // disconnect
     QTRY_COMPARE(device.Lines.size(), 3);
     QCOMPARE(device.Lines[2], QByteArray("$PZRTOP,C,00000000\r\n"));
-    QCOMPARE(form.ViewFilter, 0);
+    QCOMPARE(form.OptionWord.ViewFilter, 0);
     QVERIFY(!form.ChannelOpen());
     QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
     QVERIFY(!form.cbViewFilter->isEnabled());
@@ -157,7 +157,7 @@ void TestDispatcher::disconnectFromLostConnection()
     QTRY_VERIFY(!form.Comm->Receiving());
     form.btnConnectClick();
     QVERIFY(!form.ChannelOpen());
-    QCOMPARE(form.ViewFilter, 0);
+    QCOMPARE(form.OptionWord.ViewFilter, 0);
     QCOMPARE(ui.Messages.size(), 1);
     QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
     QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));

@@ -419,7 +419,7 @@ private slots:
         // The device's own option word went back before the channel closed.
         const QByteArray options = "$" + ConfigCmd::Options(rig.form.Model.Config.Options) + "\r\n";
         QTRY_VERIFY(device.Lines.contains(options));
-        QCOMPARE(rig.form.ViewFilter, 0);
+        QCOMPARE(rig.form.OptionWord.ViewFilter, 0);
         QCOMPARE(rig.form.cbViewFilter->currentIndex(), 0);
         QVERIFY(!rig.form.cbViewFilter->isEnabled());
         QVERIFY(!rig.form.btnReadConfig->isEnabled());

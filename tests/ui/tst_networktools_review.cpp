@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(rig.module.Get<int>([](SimXPort &s) { return int(s.Stores.size()); }), refused ? 0 : 1);
         QVERIFY(!rig.form.ChannelOpen());
         QTRY_VERIFY(device.Lines.contains(options));
-        QCOMPARE(rig.form.ViewFilter, 0);
+        QCOMPARE(rig.form.OptionWord.ViewFilter, 0);
         QCOMPARE(rig.form.btnConnect->text(), QStringLiteral("Connect"));
         QVERIFY(!rig.form.btnReadConfig->isEnabled());
     }

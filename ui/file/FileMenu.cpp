@@ -132,8 +132,7 @@ void TMainForm::SendConfiguration()
         Pause(50);
     }
     // The new option word may switch the TAG blocks off under the view filter.
-    if (TagBlocksNeeded() && !TestBit(Config.Options, OptChanTAG))
-        SendSentence(ConfigCmd::OptionBit(OptChanTAG, 1));
+    OptionWord.KeepTagBlocks();
     btnRouteStoreClick();
     Pause(900);
     btnModbusStoreClick();

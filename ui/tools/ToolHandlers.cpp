@@ -118,7 +118,7 @@ void TMainForm::miNetworkSetupClick()
     // as Disconnect does: the module restarts once it has stored, and nothing reaches the device
     // through it any more.
     NetworkDlg->BeforeStore = [this] {
-        if (ChannelOpen() && (ViewFilter > 0 || CommandState == 2))
+        if (ChannelOpen() && (OptionWord.ViewFilter > 0 || OptionWord.Capturing()))
             CloseChannel();
     };
     const int result = NetworkDlg->exec();
