@@ -227,7 +227,7 @@ void TMainForm::DispatchSentence(const QByteArray &line, qint64 arrivedMs)
         case stRDY:
             CommandState = 0;
             UpdatingControls = false;
-            RememberTablesAsRead();
+            Files->RememberTablesAsRead();
             if (HostInterface >= 0) {
                 ConfigLoaded = true;
                 EnableConfigControls(true);

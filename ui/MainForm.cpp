@@ -53,12 +53,6 @@ QTimer *namedTimer(QObject *owner, const char *name, int period)
 
 } // namespace
 
-const QString TMainForm::OpenDialogFilter = QStringLiteral(
-    "Kestrimo Configuration (*.ini)|*.ini|Kestrimo Firmware Image (*.qvl)|*.qvl|WiFi Firmware "
-    "Image (*.bin)|*.bin|Any file (*.*)|*.*");
-const QString TMainForm::SaveDialogFilter = QStringLiteral(
-    "Kestrimo Configruation file (*.ini)|*.ini|Log file (*.txt)|*.txt|Any file (*.*)|*.*");
-
 TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui(ui)
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -67,6 +61,9 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui
         Ui = FOwnUi.get();
     }
     SetGeneralErrorHandler(Ui);
+
+    Files = new TFileCommands(this, *Ui, Model, *this, *this, *this, *this, OptionWord, *this,
+                              [this] { return WaitsInBootloader; });
 
     setWindowTitle(QStringLiteral("Kestrimo-3 Configuration Tool V") + GetProgramVersion());
     CreateFrame();
@@ -172,11 +169,6 @@ void TMainForm::ConnectFrame()
     connect(miStartLog, &QAction::triggered, this, slot([this] { miStartLogClick(false); }));
     connect(miTimedLog, &QAction::triggered, this, slot([this] { miStartLogClick(true); }));
     connect(miStopLog, &QAction::triggered, this, slot([this] { miStopLogClick(); }));
-    connect(miLoadConfig, &QAction::triggered, this, slot([this] { miLoadConfigClick(); }));
-    connect(miSaveConfig, &QAction::triggered, this, slot([this] { miSaveConfigClick(); }));
-    connect(miSaveConfigAs, &QAction::triggered, this, slot([this] { miSaveConfigAsClick(); }));
-    connect(miCompareConfig, &QAction::triggered, this, slot([this] { miCompareConfigClick(); }));
-    connect(miRestoreBackup, &QAction::triggered, this, slot([this] { miRestoreBackupClick(); }));
     connect(miUpdateFirmware, &QAction::triggered, this, slot([this] { miUpdateFirmwareClick(); }));
     connect(miExit, &QAction::triggered, this, [this] { close(); });
     connect(miShowNavDB, &QAction::triggered, this, slot([this] { miShowNavDBClick(); }));
@@ -398,11 +390,12 @@ void TMainForm::ApplyConnectionFace()
     edtMuxIP->setEnabled(!open);
     edtMuxPort->setEnabled(!open);
     btnReadConfig->setEnabled(open);
-    for (QAction *a : {miLoadConfig, miSaveConfig, miSaveConfigAs, miCompareConfig, miRestoreBackup,
+    for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
+                       Files->miRestoreBackup,
                        miResetFactorySettings, miShowNavDB, miStats})
         a->setEnabled(open);
     // A device in its bootloader takes no configuration.
-    for (QAction *a : {miLoadConfig, miRestoreBackup, miResetFactorySettings})
+    for (QAction *a : {Files->miLoadConfig, Files->miRestoreBackup, miResetFactorySettings})
         a->setEnabled(open && !WaitsInBootloader);
     ApplyFirmwareItems();
     if (open)

@@ -8,6 +8,7 @@
 #include "core/VersionCheck.h"
 #include "ui/DeviceModel.h"
 #include "ui/Rooms.h"
+#include "ui/file/FileCommands.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -64,7 +65,8 @@ class TMainForm : public QMainWindow,
                   public IWindowFace,
                   public IAnswerTally,
                   public IChannelInfo,
-                  public ICommandStates {
+                  public ICommandStates,
+                  public IDeviceTables {
     Q_OBJECT
 public:
     // ui: the message and file-dialog services; null gives the program's own message boxes.
@@ -190,14 +192,10 @@ public:
     // Returns true at the end of the list.
     bool HandleDBAnswer(const QByteArray &line);
     void AddCapturedSentence(int channel, const QByteArray &address);
-    void StopRouteCapture();
+    void StopRouteCapture() override;
     void FirmwareUpload();
     void miUpdateFirmwareClick();
     void miAutomaticUpdateClick();
-    void LoadConfigFile(const QString &path);
-    void miLoadConfigClick();
-    void miSaveConfigClick();
-    void miSaveConfigAsClick();
     void miShowNavDBClick();
     void miStatsClick();
     void miNetworkSetupClick();
@@ -205,8 +203,6 @@ public:
     void miAssignIPClick();
     void miAboutClick();
     void EmptyTables();
-    // Quietly keeps the configuration as read before a firmware update (ui/file).
-    void SaveBackupBeforeUpdate();
 
     // ---- state ----
     TUiServices *Ui = nullptr;
@@ -243,7 +239,6 @@ public:
     QString LogFileName;
     QFile LogFile;
     qint32 LogLineCount = 0;
-    QString ConfigFileName;
 
     QIcon ConnectedGlyph;
     QIcon DisconnectedGlyph;
@@ -301,9 +296,6 @@ public:
     QAction *miStartLog = nullptr;
     QAction *miTimedLog = nullptr;
     QAction *miStopLog = nullptr;
-    QAction *miLoadConfig = nullptr;
-    QAction *miSaveConfig = nullptr;
-    QAction *miSaveConfigAs = nullptr;
     QAction *miUpdateFirmware = nullptr;
     QAction *miExit = nullptr;
     QAction *miShowNavDB = nullptr;
@@ -332,17 +324,17 @@ public:
     QPointer<TNavDBForm> NavDBForm;
     QPointer<TN2KDeviceList> N2KDeviceList;
 
-    // File dialog filters.
-    static const QString OpenDialogFilter;
-    static const QString SaveDialogFilter;
+    // File dialog filters, the file commands' (the log and the firmware file use them too).
+    static inline const QString &OpenDialogFilter = TFileCommands::OpenDialogFilter;
+    static inline const QString &SaveDialogFilter = TFileCommands::SaveDialogFilter;
 
     // ---- tables and the NMEA 2000 device list (ui/tables) ----
     // The grids' rows as plain records and back (through the grids' Get and Add). Filling replaces
     // the rows of the copy in the window; nothing is sent.
-    TDeviceTables TablesFromGrids() const;
-    void FillGridsFromTables(const TDeviceTables &tables);
-    void btnRouteStoreClick();
-    void btnModbusStoreClick();
+    TDeviceTables TablesFromGrids() const override;
+    void FillGridsFromTables(const TDeviceTables &tables) override;
+    void btnRouteStoreClick() override;
+    void btnModbusStoreClick() override;
     void btnMobStoreClick();
     void ConnectTableTabs();
     void btnRouteAddClick();
@@ -377,27 +369,9 @@ public:
     // ---- end of tables ----
 
     // ---- configuration file, compare and backups (ui/file) ----
-    void SaveConfigFile(const QString &path);
-    void SendConfiguration();
-    void miCompareConfigClick();
-    void miRestoreBackupClick();
-    // Loads a file through LoadConfigFile; a file the user chose becomes ConfigFileName, a backup
-    // does not (so that "Save Configuration" never writes into the backup folder).
-    void LoadChosenFile(const QString &path, bool isBackup);
-    // Asks before a backup replaces the device's configuration; warns when it is another device's.
-    bool ConfirmRestore(const QString &path);
-    // The tables as the device last reported them (or as a load sent them): the device's side of
-    // a comparison, which grid edits not yet stored do not change.
-    void RememberTablesAsRead();
-    TDeviceTables TablesAsRead;
-    QDateTime TablesReadTime;
-    // Fills the compare dialog with what path would change in the device.
-    void ShowComparison(const QString &path);
-    void SetConfigFileName(const QString &path);
-    QAction *miCompareConfig = nullptr;
-    QAction *miRestoreBackup = nullptr;
-    QPointer<class TCompareDlg> CompareDlg;
-    QPointer<class TRestoreDlg> RestoreDlg;
+    TFileCommands *Files = nullptr;
+    // Quietly keeps the configuration as read before a firmware update.
+    void SaveBackupBeforeUpdate() { Files->SaveBackupBeforeUpdate(); }
 
     // ---- end of configuration file ----
 

@@ -230,11 +230,9 @@ void TMainForm::CreateMenu()
     miStopLog = action(file, "miStopLog", QStringLiteral("S&top Log"));
     miStopLog->setEnabled(false);
     file->addSeparator();
-    miLoadConfig = action(file, "miLoadConfig", QStringLiteral("&Load Configuration..."));
-    miSaveConfig = action(file, "miSaveConfig", QStringLiteral("&Save Configuration"));
-    miSaveConfigAs = action(file, "miSaveConfigAs", QStringLiteral("Save Configuration &As..."));
-    miCompareConfig = action(file, "miCompareConfig", QStringLiteral("&Compare with Device..."));
-    miRestoreBackup = action(file, "miRestoreBackup", QStringLiteral("&Restore Backup..."));
+    for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
+                       Files->miRestoreBackup})
+        file->addAction(a);
     miSep2 = file->addSeparator();
     miSep2->setObjectName(QStringLiteral("miSep2"));
     miUpdateFirmware = action(file, "miUpdateFirmware", QStringLiteral("&Update Kestrimo Firmware..."));

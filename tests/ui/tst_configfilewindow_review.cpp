@@ -62,12 +62,12 @@ void TestConfigFileReviewWindow::vanishedBeforeLoad()
         f.Save();
     }
 
-    form.miCompareConfigClick();
+    form.Files->miCompareConfigClick();
     auto *dlg = form.findChild<TCompareDlg *>("CompareDlg");
     QVERIFY(dlg);
     if (backup) {
         dlg->SelectPath(path);
-        form.ShowComparison(path);
+        form.Files->ShowComparison(path);
     } else {
         ui.FileNames.enqueue(path);
         dlg->btnCompareBrowse->click();

@@ -336,14 +336,14 @@ void TestFirmwareReview::noConfigurationToBootloader()
     Rig rig;
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.config().BaudIn1 = 2; }));
     const QString path = dir.filePath(QStringLiteral("saved.ini"));
-    rig.form->SaveConfigFile(path);
+    rig.form->Files->SaveConfigFile(path);
     QVERIFY(QFile::exists(path));
     rig.ui.Clear();
     rig.sim.run([](KestrimoSim &s) { s.bootloader().enter(); });
     QVERIFY(rig.waitMessages(1));
     QVERIFY(rig.form->WaitsInBootloader);
-    QVERIFY(!rig.form->miLoadConfig->isEnabled());
-    QVERIFY(!rig.form->miRestoreBackup->isEnabled());
+    QVERIFY(!rig.form->Files->miLoadConfig->isEnabled());
+    QVERIFY(!rig.form->Files->miRestoreBackup->isEnabled());
     QVERIFY(!rig.form->miResetFactorySettings->isEnabled());
     rig.ui.Clear();
     rig.form->HandleDroppedFiles({path});

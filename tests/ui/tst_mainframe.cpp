@@ -291,7 +291,7 @@ void TestMainFrame::closedChannelFace()
     QVERIFY(form.edtMuxIP->isEnabled());
     QVERIFY(!form.cbViewFilter->isEnabled());
     QCOMPARE(form.cbViewFilter->currentIndex(), 0);
-    for (QAction *a : {form.miLoadConfig, form.miSaveConfig, form.miSaveConfigAs,
+    for (QAction *a : {form.Files->miLoadConfig, form.Files->miSaveConfig, form.Files->miSaveConfigAs,
                        form.miUpdateFirmware, form.miResetFactorySettings, form.miStats})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(!form.btnSend->isEnabled());
