@@ -11,6 +11,7 @@
 #include "ui/UiServices.h"
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/N2K.h"
+#include "ui/tools/NetworkTools.h"
 #include "ui/tools/ProgressForm.h"
 #include "ui/traffic/TrafficInsight.h"
 
@@ -157,7 +158,7 @@ void TMainForm::RegisterAnswers()
     });
     Answers.OnReport(stLDR, [this](const TReceivedLine &rx) { HandleLDRAnswer(rx.Line); });
     Answers.OnReport(stOV, [this](const TReceivedLine &rx) { HandleOVReport(rx.Line); });
-    Answers.OnReport(stSTAT, [this](const TReceivedLine &rx) { HandleSTATReport(rx.Line); });
+    Answers.OnReport(stSTAT, [this](const TReceivedLine &rx) { Tools->HandleSTATReport(rx.Line); });
     Answers.OnReport(stVER, [this](const TReceivedLine &rx) { NoteVersionAnswer(rx.Line); });
 
     // The handlers note their own result in the read's tally (TakeAnswer).
@@ -250,7 +251,7 @@ void TMainForm::DispatchSentence(const QByteArray &line, qint64 arrivedMs)
         }
         break;
     case 7:
-        if (type == stDB && HandleDBAnswer(line))
+        if (type == stDB && Tools->HandleDBAnswer(line))
             CommandState = 0;
         break;
     case 8:

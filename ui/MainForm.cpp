@@ -12,10 +12,12 @@
 #include "ui/tools/AssignIP.h"
 #include "ui/tools/Database.h"
 #include "ui/tools/N2K.h"
+#include "ui/tools/NetworkTools.h"
 #include "ui/tools/Network.h"
 #include "ui/tools/ProgressForm.h"
 #include "ui/tools/Statistics.h"
 #include "ui/tools/XportList.h"
+#include "ui/traffic/TrafficInsight.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -64,6 +66,18 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui
 
     Files = new TFileCommands(this, *Ui, Model, *this, *this, *this, *this, OptionWord, *this,
                               [this] { return WaitsInBootloader; });
+    Tools = new TNetworkTools(this, *Ui, *this, *this, *this, OptionWord, *this, *this);
+    Tools->PlaceBesideMain = [this](QWidget *window) {
+        if (Traffic)
+            Traffic->PlaceBesideMain(window);
+        else
+            window->move(pos().x() + frameGeometry().width(), pos().y());
+    };
+    Tools->ParameterError = [this](const QByteArray &line) { ParameterError(line); };
+    Tools->ClearSettingsAndClose = [this] {
+        ClearSettingsOnClose = true;
+        close();
+    };
 
     setWindowTitle(QStringLiteral("Kestrimo-3 Configuration Tool V") + GetProgramVersion());
     CreateFrame();
@@ -127,15 +141,9 @@ TMainForm::~TMainForm()
 
 void TMainForm::CreateOtherWindows()
 {
-    XPortListDlg = new TXPortListDlg(this);
-    AboutBox = new TAboutBox(this);
-    Stats = new TStats(this);
-    NetworkDlg = new TNetworkDlg(this);
-    AssignIPDlg = new TAssignIPDlg(this);
     Progress = new TProgress(this);
-    NavDBForm = new TNavDBForm(this);
+    Tools->CreateWindows(Progress);
     N2KDeviceList = new TN2KDeviceList(this);
-    ConnectToolWindows();
 }
 
 void TMainForm::ConnectFrame()
@@ -171,15 +179,9 @@ void TMainForm::ConnectFrame()
     connect(miStopLog, &QAction::triggered, this, slot([this] { miStopLogClick(); }));
     connect(miUpdateFirmware, &QAction::triggered, this, slot([this] { miUpdateFirmwareClick(); }));
     connect(miExit, &QAction::triggered, this, [this] { close(); });
-    connect(miShowNavDB, &QAction::triggered, this, slot([this] { miShowNavDBClick(); }));
-    connect(miStats, &QAction::triggered, this, slot([this] { miStatsClick(); }));
-    connect(miNetworkSetup, &QAction::triggered, this, slot([this] { miNetworkSetupClick(); }));
-    connect(miSearch, &QAction::triggered, this, slot([this] { miSearchClick(); }));
-    connect(miAssignIP, &QAction::triggered, this, slot([this] { miAssignIPClick(); }));
     connect(miResetFactorySettings, &QAction::triggered, this,
             slot([this] { miResetFactorySettingsClick(); }));
     connect(miAutomaticUpdate, &QAction::triggered, this, slot([this] { miAutomaticUpdateClick(); }));
-    connect(miAbout, &QAction::triggered, this, slot([this] { miAboutClick(); }));
 
     ConnectTableTabs();
 }
@@ -322,6 +324,16 @@ void TMainForm::StartTimeOut(const QString &message)
 
 void TMainForm::StopTimeOut() { TimeOutTimer->stop(); }
 
+QString TMainForm::HostAddress() const { return edtMuxIP->text(); }
+
+void TMainForm::SetHostAddress(const QString &address) { edtMuxIP->setText(address); }
+
+void TMainForm::SetHostPort(const QString &port) { edtMuxPort->setText(port); }
+
+void TMainForm::SetPortChoice(int choice) { cbPort->setCurrentIndex(choice); }
+
+void TMainForm::CloseDevice() { Device->Close(); }
+
 void TMainForm::EnableGroup(QWidget *container, bool enable)
 {
     if (!qobject_cast<QGroupBox *>(container) && !qobject_cast<TTabSheet *>(container))
@@ -376,7 +388,7 @@ void TMainForm::ApplyPortChoiceLayout()
     edtMuxIP->setVisible(network);
     edtMuxPort->setVisible(network);
     cbBaudHost->setVisible(false);
-    miKestrimo3E->menuAction()->setVisible(network);
+    Tools->miKestrimo3E->menuAction()->setVisible(network);
     btnConnect->setEnabled(network ? !edtMuxIP->text().isEmpty() : true);
 }
 
@@ -392,7 +404,7 @@ void TMainForm::ApplyConnectionFace()
     btnReadConfig->setEnabled(open);
     for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
                        Files->miRestoreBackup,
-                       miResetFactorySettings, miShowNavDB, miStats})
+                       miResetFactorySettings, Tools->miShowNavDB, Tools->miStats})
         a->setEnabled(open);
     // A device in its bootloader takes no configuration.
     for (QAction *a : {Files->miLoadConfig, Files->miRestoreBackup, miResetFactorySettings})

@@ -9,6 +9,7 @@
 #include "ui/DeviceModel.h"
 #include "ui/Rooms.h"
 #include "ui/file/FileCommands.h"
+#include "ui/tools/NetworkTools.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -66,7 +67,8 @@ class TMainForm : public QMainWindow,
                   public IAnswerTally,
                   public IChannelInfo,
                   public ICommandStates,
-                  public IDeviceTables {
+                  public IDeviceTables,
+                  public IHostControls {
     Q_OBJECT
 public:
     // ui: the message and file-dialog services; null gives the program's own message boxes.
@@ -188,20 +190,11 @@ public:
     void HandleMBAnswer(const QByteArray &line);
     void HandleMOBAnswer(const QByteArray &line);
     void HandleLDRAnswer(const QByteArray &line);
-    void HandleSTATReport(const QByteArray &line);
-    // Returns true at the end of the list.
-    bool HandleDBAnswer(const QByteArray &line);
     void AddCapturedSentence(int channel, const QByteArray &address);
     void StopRouteCapture() override;
     void FirmwareUpload();
     void miUpdateFirmwareClick();
     void miAutomaticUpdateClick();
-    void miShowNavDBClick();
-    void miStatsClick();
-    void miNetworkSetupClick();
-    void miSearchClick();
-    void miAssignIPClick();
-    void miAboutClick();
     void EmptyTables();
 
     // ---- state ----
@@ -298,15 +291,8 @@ public:
     QAction *miStopLog = nullptr;
     QAction *miUpdateFirmware = nullptr;
     QAction *miExit = nullptr;
-    QAction *miShowNavDB = nullptr;
-    QAction *miStats = nullptr;
-    QMenu *miKestrimo3E = nullptr;
-    QAction *miNetworkSetup = nullptr;
-    QAction *miSearch = nullptr;
-    QAction *miAssignIP = nullptr;
     QAction *miResetFactorySettings = nullptr;
     QAction *miAutomaticUpdate = nullptr;
-    QAction *miAbout = nullptr;
 
     // Timers.
     QTimer *NmeaReadTimer = nullptr;
@@ -315,13 +301,7 @@ public:
     QTimer *OVTimer = nullptr;
 
     // The other windows, created once by CreateOtherWindows.
-    QPointer<TXPortListDlg> XPortListDlg;
-    QPointer<TAboutBox> AboutBox;
-    QPointer<TStats> Stats;
-    QPointer<TNetworkDlg> NetworkDlg;
-    QPointer<TAssignIPDlg> AssignIPDlg;
     QPointer<TProgress> Progress;
-    QPointer<TNavDBForm> NavDBForm;
     QPointer<TN2KDeviceList> N2KDeviceList;
 
     // File dialog filters, the file commands' (the log and the firmware file use them too).
@@ -426,11 +406,12 @@ public:
     // ---- end of firmware update ----
 
     // ---- network module, database, statistics, about (ui/tools) ----
-    // Hands the tool windows the message services and the progress window, and wires the
-    // Kestrimo-3E sub-menu.
-    void ConnectToolWindows();
-    // Opening the Kestrimo-3E sub-menu: "Network Setup..." needs an address to go to.
-    void miKestrimo3EClick();
+    TNetworkTools *Tools = nullptr;
+    QString HostAddress() const override;
+    void SetHostAddress(const QString &address) override;
+    void SetHostPort(const QString &port) override;
+    void SetPortChoice(int choice) override;
+    void CloseDevice() override;
 
     // ---- end of network tools ----
 
@@ -673,7 +654,7 @@ private:
     bool TagBlocksNeeded() const { return OptionWord.TagBlocksNeeded(); }
     // What Disconnect does: stop the capture, give the option word back, close, reset the
     // exchange and its timers, close the configuration groups.
-    void CloseChannel();
+    void CloseChannel() override;
     QString ChannelTag() const override;
 
     std::unique_ptr<TUiServices> FOwnUi;

@@ -5,6 +5,7 @@
 #include "ui/MainForm.h"
 #include "core/ConfigCodes.h"
 #include "ui/tables/BaseGrid.h"
+#include "ui/tools/NetworkTools.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -241,20 +242,14 @@ void TMainForm::CreateMenu()
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("miTools"));
-    miShowNavDB = action(tools, "miShowNavDB", QStringLiteral("Show &Navigation Database"));
-    miShowNavDB->setVisible(false);
-    miStats = action(tools, "miStats", QStringLiteral("&Show Statistics"));
+    tools->addAction(Tools->miShowNavDB);
+    tools->addAction(Tools->miStats);
     miTrafficStats = action(tools, "miTrafficStats", QStringLiteral("Sentence Statis&tics..."));
-    miKestrimo3E = tools->addMenu(QStringLiteral("&Kestrimo-3E"));
-    miKestrimo3E->setObjectName(QStringLiteral("miKestrimo3E"));
-    miKestrimo3E->menuAction()->setObjectName(QStringLiteral("miKestrimo3EAction"));
-    miNetworkSetup = action(miKestrimo3E, "miNetworkSetup", QStringLiteral("&Network Setup..."));
-    miSearch = action(miKestrimo3E, "miSearch", QStringLiteral("&Search..."));
-    miAssignIP = action(miKestrimo3E, "miAssignIP", QStringLiteral("&Assign IP..."));
+    tools->addMenu(Tools->miKestrimo3E);
     miResetFactorySettings =
         action(tools, "miResetFactorySettings", QStringLiteral("&Reset Factory Settings..."));
     tools->addSeparator();
     miAutomaticUpdate = action(tools, "miAutomaticUpdate", QStringLiteral("Automatic &Update"));
     tools->addSeparator();
-    miAbout = action(tools, "miAbout", QStringLiteral("&About..."));
+    tools->addAction(Tools->miAbout);
 }

@@ -52,3 +52,20 @@ public:
 protected:
     ~IChannelInfo() = default;
 };
+
+// The connection's host fields and its closing, for the network module's tools.
+class IHostControls {
+public:
+    virtual QString HostAddress() const = 0;
+    virtual void SetHostAddress(const QString &address) = 0;
+    virtual void SetHostPort(const QString &port) = 0;
+    // The port list's choice (1 UDP, 2 TCP ...).
+    virtual void SetPortChoice(int choice) = 0;
+    // What Disconnect does (the option word back, closed face).
+    virtual void CloseChannel() = 0;
+    // Closes the device's channel without the rest of Disconnect.
+    virtual void CloseDevice() = 0;
+
+protected:
+    ~IHostControls() = default;
+};

@@ -45,9 +45,9 @@ private slots:
     void deselectedLineDisablesTheChoice()
     {
         Rig rig;
-        TXPortListDlg *dlg = rig.form.XPortListDlg;
+        TXPortListDlg *dlg = rig.form.Tools->XPortListDlg;
         bool okAfterSelect = false, okAfterDeselect = true, resetAfterDeselect = true, changeAfterDeselect = true;
-        whileModal([&] { rig.form.miSearchClick(); },
+        whileModal([&] { rig.form.Tools->miSearchClick(); },
                    [&] {
                        QCOMPARE(dlg->lbxIPList->count(), 1);
                        QListWidget *list = dlg->lbxIPList;
@@ -100,8 +100,8 @@ private slots:
                 device.Drop();
             });
         });
-        TNetworkDlg *dlg = rig.form.NetworkDlg;
-        whileModal([&] { rig.form.miNetworkSetupClick(); },
+        TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
+        whileModal([&] { rig.form.Tools->miNetworkSetupClick(); },
                    [&] {
                        dlg->edtPort->setText(QStringLiteral("2000"));
                        dlg->btnOK->click();
@@ -133,9 +133,9 @@ private slots:
             QTimer::singleShot(0, dlg, [dlg] { dlg->close(); });
         };
         if (dialog == "network") {
-            TNetworkDlg *dlg = rig.form.NetworkDlg;
+            TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
             shown = dlg;
-            whileModal([&] { rig.form.miNetworkSetupClick(); },
+            whileModal([&] { rig.form.Tools->miNetworkSetupClick(); },
                        [&] {
                            dlg->edtPort->setText(QStringLiteral("2000"));
                            closeOnceWaiting(dlg);
@@ -145,9 +145,9 @@ private slots:
                        });
             QCOMPARE(rig.module.Get<int>([](SimXPort &s) { return int(s.Stores.size()); }), 1);
         } else {
-            TXPortListDlg *dlg = rig.form.XPortListDlg;
+            TXPortListDlg *dlg = rig.form.Tools->XPortListDlg;
             shown = dlg;
-            whileModal([&] { rig.form.miSearchClick(); },
+            whileModal([&] { rig.form.Tools->miSearchClick(); },
                        [&] {
                            dlg->lbxIPList->setCurrentRow(0);
                            closeOnceWaiting(dlg);
@@ -178,9 +178,9 @@ private slots:
         QFETCH(bool, reached);
         Rig rig;
         rig.form.edtMuxIP->setText(typed);
-        TNetworkDlg *dlg = rig.form.NetworkDlg;
+        TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
         bool okEnabled = false;
-        whileModal([&] { rig.form.miNetworkSetupClick(); },
+        whileModal([&] { rig.form.Tools->miNetworkSetupClick(); },
                    [&] {
                        okEnabled = dlg->btnOK->isEnabled();
                        if (dlg->isVisible())
