@@ -11,6 +11,7 @@
 #include "core/Pause.h"
 #include "core/Session.h"
 #include "ui/Application.h"
+#include "ui/Named.h"
 #include "ui/UiServices.h"
 #include "ui/file/ConfigDialogs.h"
 
@@ -66,22 +67,16 @@ TFileCommands::TFileCommands(QWidget *window, TUiServices &ui, TDeviceModel &mod
       FWaitsInBootloader(std::move(waitsInBootloader))
 {
     setObjectName(QStringLiteral("Files"));
-    auto action = [this](const char *name, const QString &text) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    miLoadConfig = action("miLoadConfig", QStringLiteral("&Load Configuration..."));
-    miSaveConfig = action("miSaveConfig", QStringLiteral("&Save Configuration"));
-    miSaveConfigAs = action("miSaveConfigAs", QStringLiteral("Save Configuration &As..."));
-    miCompareConfig = action("miCompareConfig", QStringLiteral("&Compare with Device..."));
-    miRestoreBackup = action("miRestoreBackup", QStringLiteral("&Restore Backup..."));
-    auto slot = [](auto f) { return [f] { Guarded(f); }; };
-    connect(miLoadConfig, &QAction::triggered, this, slot([this] { miLoadConfigClick(); }));
-    connect(miSaveConfig, &QAction::triggered, this, slot([this] { miSaveConfigClick(); }));
-    connect(miSaveConfigAs, &QAction::triggered, this, slot([this] { miSaveConfigAsClick(); }));
-    connect(miCompareConfig, &QAction::triggered, this, slot([this] { miCompareConfigClick(); }));
-    connect(miRestoreBackup, &QAction::triggered, this, slot([this] { miRestoreBackupClick(); }));
+    miLoadConfig = named<QAction>("miLoadConfig", QStringLiteral("&Load Configuration..."), this);
+    miSaveConfig = named<QAction>("miSaveConfig", QStringLiteral("&Save Configuration"), this);
+    miSaveConfigAs = named<QAction>("miSaveConfigAs", QStringLiteral("Save Configuration &As..."), this);
+    miCompareConfig = named<QAction>("miCompareConfig", QStringLiteral("&Compare with Device..."), this);
+    miRestoreBackup = named<QAction>("miRestoreBackup", QStringLiteral("&Restore Backup..."), this);
+    connect(miLoadConfig, &QAction::triggered, this, GuardedSlot([this] { miLoadConfigClick(); }));
+    connect(miSaveConfig, &QAction::triggered, this, GuardedSlot([this] { miSaveConfigClick(); }));
+    connect(miSaveConfigAs, &QAction::triggered, this, GuardedSlot([this] { miSaveConfigAsClick(); }));
+    connect(miCompareConfig, &QAction::triggered, this, GuardedSlot([this] { miCompareConfigClick(); }));
+    connect(miRestoreBackup, &QAction::triggered, this, GuardedSlot([this] { miRestoreBackupClick(); }));
 }
 
 void TFileCommands::RememberTablesAsRead()

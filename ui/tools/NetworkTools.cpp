@@ -5,6 +5,7 @@
 #include "core/Nmea.h"
 #include "core/OptionWord.h"
 #include "ui/Application.h"
+#include "ui/Named.h"
 #include "ui/tools/About.h"
 #include "ui/tools/AssignIP.h"
 #include "ui/tools/Database.h"
@@ -29,29 +30,23 @@ TNetworkTools::TNetworkTools(QWidget *window, TUiServices &ui, ILineSender &send
       OptionWord(optionWord), Host(host), Face(face)
 {
     setObjectName(QStringLiteral("Tools"));
-    auto action = [this](const char *name, const QString &text) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    miShowNavDB = action("miShowNavDB", QStringLiteral("Show &Navigation Database"));
+    miShowNavDB = named<QAction>("miShowNavDB", QStringLiteral("Show &Navigation Database"), this);
     miShowNavDB->setVisible(false);
-    miStats = action("miStats", QStringLiteral("&Show Statistics"));
+    miStats = named<QAction>("miStats", QStringLiteral("&Show Statistics"), this);
     miKestrimo3E = new QMenu(QStringLiteral("&Kestrimo-3E"), window);
     miKestrimo3E->setObjectName(QStringLiteral("miKestrimo3E"));
     miKestrimo3E->menuAction()->setObjectName(QStringLiteral("miKestrimo3EAction"));
-    miNetworkSetup = action("miNetworkSetup", QStringLiteral("&Network Setup..."));
-    miSearch = action("miSearch", QStringLiteral("&Search..."));
-    miAssignIP = action("miAssignIP", QStringLiteral("&Assign IP..."));
+    miNetworkSetup = named<QAction>("miNetworkSetup", QStringLiteral("&Network Setup..."), this);
+    miSearch = named<QAction>("miSearch", QStringLiteral("&Search..."), this);
+    miAssignIP = named<QAction>("miAssignIP", QStringLiteral("&Assign IP..."), this);
     miKestrimo3E->addActions({miNetworkSetup, miSearch, miAssignIP});
-    miAbout = action("miAbout", QStringLiteral("&About..."));
-    auto slot = [](auto f) { return [f] { Guarded(f); }; };
-    connect(miShowNavDB, &QAction::triggered, this, slot([this] { miShowNavDBClick(); }));
-    connect(miStats, &QAction::triggered, this, slot([this] { miStatsClick(); }));
-    connect(miNetworkSetup, &QAction::triggered, this, slot([this] { miNetworkSetupClick(); }));
-    connect(miSearch, &QAction::triggered, this, slot([this] { miSearchClick(); }));
-    connect(miAssignIP, &QAction::triggered, this, slot([this] { miAssignIPClick(); }));
-    connect(miAbout, &QAction::triggered, this, slot([this] { miAboutClick(); }));
+    miAbout = named<QAction>("miAbout", QStringLiteral("&About..."), this);
+    connect(miShowNavDB, &QAction::triggered, this, GuardedSlot([this] { miShowNavDBClick(); }));
+    connect(miStats, &QAction::triggered, this, GuardedSlot([this] { miStatsClick(); }));
+    connect(miNetworkSetup, &QAction::triggered, this, GuardedSlot([this] { miNetworkSetupClick(); }));
+    connect(miSearch, &QAction::triggered, this, GuardedSlot([this] { miSearchClick(); }));
+    connect(miAssignIP, &QAction::triggered, this, GuardedSlot([this] { miAssignIPClick(); }));
+    connect(miAbout, &QAction::triggered, this, GuardedSlot([this] { miAboutClick(); }));
 }
 
 void TNetworkTools::CreateWindows(TProgress *progress)
