@@ -152,10 +152,7 @@ void TMainForm::RegisterAnswers()
         if (Traffic)
             Traffic->Count(rx.Line, rx.Address, rx.Source, rx.ArrivedMs);
     });
-    Answers.AddLineSink([this](const TReceivedLine &rx) {
-        if (N2KDeviceList)
-            N2KDeviceList->HandleN2KSentence(rx.Type, rx.Line);
-    });
+    // The NMEA 2000 device list registers the third sink when it is created (CreateOtherWindows).
     Answers.OnReport(stLDR, [this](const TReceivedLine &rx) { HandleLDRAnswer(rx.Line); });
     Answers.OnReport(stOV, [this](const TReceivedLine &rx) { HandleOVReport(rx.Line); });
     Answers.OnReport(stSTAT, [this](const TReceivedLine &rx) { Tools->HandleSTATReport(rx.Line); });

@@ -144,6 +144,7 @@ void TMainForm::CreateOtherWindows()
     Progress = new TProgress(this);
     Tools->CreateWindows(Progress);
     N2KDeviceList = new TN2KDeviceList(this);
+    N2KDeviceList->Register(Answers);
 }
 
 void TMainForm::ConnectFrame()
