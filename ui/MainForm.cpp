@@ -12,10 +12,12 @@
 #include "ui/tools/AssignIP.h"
 #include "ui/tools/Database.h"
 #include "ui/tools/N2K.h"
+#include "ui/tools/NetworkTools.h"
 #include "ui/tools/Network.h"
 #include "ui/tools/ProgressForm.h"
 #include "ui/tools/Statistics.h"
 #include "ui/tools/XportList.h"
+#include "ui/traffic/TrafficInsight.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -53,12 +55,6 @@ QTimer *namedTimer(QObject *owner, const char *name, int period)
 
 } // namespace
 
-const QString TMainForm::OpenDialogFilter = QStringLiteral(
-    "Kestrimo Configuration (*.ini)|*.ini|Kestrimo Firmware Image (*.qvl)|*.qvl|WiFi Firmware "
-    "Image (*.bin)|*.bin|Any file (*.*)|*.*");
-const QString TMainForm::SaveDialogFilter = QStringLiteral(
-    "Kestrimo Configruation file (*.ini)|*.ini|Log file (*.txt)|*.txt|Any file (*.*)|*.*");
-
 TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui(ui)
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -67,6 +63,21 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui
         Ui = FOwnUi.get();
     }
     SetGeneralErrorHandler(Ui);
+
+    Files = new TFileCommands(this, *Ui, Model, *this, *this, *this, *this, OptionWord, *this,
+                              [this] { return WaitsInBootloader; });
+    Tools = new TNetworkTools(this, *Ui, *this, *this, *this, OptionWord, *this, *this);
+    Tools->PlaceBesideMain = [this](QWidget *window) {
+        if (Traffic)
+            Traffic->PlaceBesideMain(window);
+        else
+            window->move(pos().x() + frameGeometry().width(), pos().y());
+    };
+    Tools->ParameterError = [this](const QByteArray &line) { ParameterError(line); };
+    Tools->ClearSettingsAndClose = [this] {
+        ClearSettingsOnClose = true;
+        close();
+    };
 
     setWindowTitle(QStringLiteral("Kestrimo-3 Configuration Tool V") + GetProgramVersion());
     CreateFrame();
@@ -108,6 +119,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui
     PageControl->setCurrentIndex(0);
     ConnectFrame();
     CreateTrafficInsight();
+    RegisterAnswers();
     EnableConfigControls(false);
 }
 
@@ -129,15 +141,10 @@ TMainForm::~TMainForm()
 
 void TMainForm::CreateOtherWindows()
 {
-    XPortListDlg = new TXPortListDlg(this);
-    AboutBox = new TAboutBox(this);
-    Stats = new TStats(this);
-    NetworkDlg = new TNetworkDlg(this);
-    AssignIPDlg = new TAssignIPDlg(this);
     Progress = new TProgress(this);
-    NavDBForm = new TNavDBForm(this);
+    Tools->CreateWindows(Progress);
     N2KDeviceList = new TN2KDeviceList(this);
-    ConnectToolWindows();
+    N2KDeviceList->Register(Answers);
 }
 
 void TMainForm::ConnectFrame()
@@ -171,22 +178,11 @@ void TMainForm::ConnectFrame()
     connect(miStartLog, &QAction::triggered, this, slot([this] { miStartLogClick(false); }));
     connect(miTimedLog, &QAction::triggered, this, slot([this] { miStartLogClick(true); }));
     connect(miStopLog, &QAction::triggered, this, slot([this] { miStopLogClick(); }));
-    connect(miLoadConfig, &QAction::triggered, this, slot([this] { miLoadConfigClick(); }));
-    connect(miSaveConfig, &QAction::triggered, this, slot([this] { miSaveConfigClick(); }));
-    connect(miSaveConfigAs, &QAction::triggered, this, slot([this] { miSaveConfigAsClick(); }));
-    connect(miCompareConfig, &QAction::triggered, this, slot([this] { miCompareConfigClick(); }));
-    connect(miRestoreBackup, &QAction::triggered, this, slot([this] { miRestoreBackupClick(); }));
     connect(miUpdateFirmware, &QAction::triggered, this, slot([this] { miUpdateFirmwareClick(); }));
     connect(miExit, &QAction::triggered, this, [this] { close(); });
-    connect(miShowNavDB, &QAction::triggered, this, slot([this] { miShowNavDBClick(); }));
-    connect(miStats, &QAction::triggered, this, slot([this] { miStatsClick(); }));
-    connect(miNetworkSetup, &QAction::triggered, this, slot([this] { miNetworkSetupClick(); }));
-    connect(miSearch, &QAction::triggered, this, slot([this] { miSearchClick(); }));
-    connect(miAssignIP, &QAction::triggered, this, slot([this] { miAssignIPClick(); }));
     connect(miResetFactorySettings, &QAction::triggered, this,
             slot([this] { miResetFactorySettingsClick(); }));
     connect(miAutomaticUpdate, &QAction::triggered, this, slot([this] { miAutomaticUpdateClick(); }));
-    connect(miAbout, &QAction::triggered, this, slot([this] { miAboutClick(); }));
 
     ConnectTableTabs();
 }
@@ -280,7 +276,7 @@ void TMainForm::FormClose()
         StopRouteCapture();
     if (ViewFilter > 0) {
         try {
-            SendOptionWord(); // undoes the view filter's option change on the device
+            OptionWord.SendOptionWord(); // undoes the view filter's option change on the device
         } catch (const ECommError &e) {
             // The connection may already be lost: say so, and close all the same.
             Ui->Error(e.text());
@@ -291,8 +287,6 @@ void TMainForm::FormClose()
     if (LogActive)
         CloseLog();
 }
-
-void TMainForm::SendOptionWord() { SendSentence(ConfigCmd::Options(Config.Options)); }
 
 void TMainForm::cbPortChange()
 {
@@ -322,6 +316,24 @@ void TMainForm::edtMuxIPChange()
 }
 
 bool TMainForm::ChannelOpen() const { return Comm && Comm->Kind() != 0; }
+
+void TMainForm::StartTimeOut(const QString &message)
+{
+    PendingTimeoutMessage = message;
+    TimeOutTimer->start();
+}
+
+void TMainForm::StopTimeOut() { TimeOutTimer->stop(); }
+
+QString TMainForm::HostAddress() const { return edtMuxIP->text(); }
+
+void TMainForm::SetHostAddress(const QString &address) { edtMuxIP->setText(address); }
+
+void TMainForm::SetHostPort(const QString &port) { edtMuxPort->setText(port); }
+
+void TMainForm::SetPortChoice(int choice) { cbPort->setCurrentIndex(choice); }
+
+void TMainForm::CloseDevice() { Device->Close(); }
 
 void TMainForm::EnableGroup(QWidget *container, bool enable)
 {
@@ -377,7 +389,7 @@ void TMainForm::ApplyPortChoiceLayout()
     edtMuxIP->setVisible(network);
     edtMuxPort->setVisible(network);
     cbBaudHost->setVisible(false);
-    miKestrimo3E->menuAction()->setVisible(network);
+    Tools->miKestrimo3E->menuAction()->setVisible(network);
     btnConnect->setEnabled(network ? !edtMuxIP->text().isEmpty() : true);
 }
 
@@ -391,11 +403,12 @@ void TMainForm::ApplyConnectionFace()
     edtMuxIP->setEnabled(!open);
     edtMuxPort->setEnabled(!open);
     btnReadConfig->setEnabled(open);
-    for (QAction *a : {miLoadConfig, miSaveConfig, miSaveConfigAs, miCompareConfig, miRestoreBackup,
-                       miResetFactorySettings, miShowNavDB, miStats})
+    for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
+                       Files->miRestoreBackup,
+                       miResetFactorySettings, Tools->miShowNavDB, Tools->miStats})
         a->setEnabled(open);
     // A device in its bootloader takes no configuration.
-    for (QAction *a : {miLoadConfig, miRestoreBackup, miResetFactorySettings})
+    for (QAction *a : {Files->miLoadConfig, Files->miRestoreBackup, miResetFactorySettings})
         a->setEnabled(open && !WaitsInBootloader);
     ApplyFirmwareItems();
     if (open)
