@@ -90,9 +90,9 @@ int main(int argc, char *argv[])
     form.FillGridsFromTables(tables);
     const int gridRoutes = int(form.TablesFromGrids().Routes.size());
     const int windowRepetitions = qMax(1, repetitions / 10);
-    const double windowSave = cpuMsPer(windowRepetitions, [&] { form.SaveConfigFile(path); });
+    const double windowSave = cpuMsPer(windowRepetitions, [&] { form.Files->SaveConfigFile(path); });
     // Reading, the grids, the window refresh and the 10 + 52 + 31 commands of the send.
-    const double windowLoad = cpuMsPer(windowRepetitions, [&] { form.LoadConfigFile(path); });
+    const double windowLoad = cpuMsPer(windowRepetitions, [&] { form.Files->LoadConfigFile(path); });
 
     std::printf("file of %lld bytes: %d routes, %d Modbus rows, %d MMSIs\n",
                 static_cast<long long>(fileSize), int(tables.Routes.size()),

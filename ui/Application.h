@@ -27,3 +27,9 @@ template <typename F> void Guarded(F &&f)
         ReportUnknownException();
     }
 }
+
+// A slot that runs f through Guarded.
+template <typename F> auto GuardedSlot(F f)
+{
+    return [f] { Guarded(f); };
+}

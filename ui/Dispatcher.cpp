@@ -13,6 +13,7 @@
 #include "ui/UiServices.h"
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/N2K.h"
+#include "ui/tools/NetworkTools.h"
 #include "ui/tools/ProgressForm.h"
 #include "ui/traffic/TrafficInsight.h"
 
@@ -142,6 +143,59 @@ void TMainForm::ConnectionLost(const QString &error)
                   .arg(error.isEmpty() ? QStringLiteral("Not Connected") : error));
 }
 
+namespace {
+
+// The answers a whole-configuration read takes; any other line is none of the read's business.
+bool IsReadAnswer(int type)
+{
+    switch (type) {
+    case stCF: case stDR: case stID: case stSP: case stOP: case stPR: case stIN: case stUI:
+    case stNA: case stND: case stNF: case stNO: case stFL: case stMB: case stMOB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TMainForm::RegisterAnswers()
+{
+    // The order of the sinks is the order in which a line reaches them.
+    Answers.AddLineSink([this](const TReceivedLine &rx) {
+        if (!rx.Line.contains("PZRTSTAT")
+            && (ViewFilter == 0 || rx.Source == -1 || rx.Source == ViewFilter
+                || (rx.Source >= 1000 && ViewFilter == 5)))
+            ShowInMonitor(rx.Line);
+    });
+    Answers.AddLineSink([this](const TReceivedLine &rx) {
+        if (Traffic)
+            Traffic->Count(rx.Line, rx.Address, rx.Source, rx.ArrivedMs);
+    });
+    // The NMEA 2000 device list registers the third sink when it is created (CreateOtherWindows).
+    Answers.OnReport(stLDR, [this](const TReceivedLine &rx) { HandleLDRAnswer(rx.Line); });
+    Answers.OnReport(stOV, [this](const TReceivedLine &rx) { HandleOVReport(rx.Line); });
+    Answers.OnReport(stSTAT, [this](const TReceivedLine &rx) { Tools->HandleSTATReport(rx.Line); });
+    Answers.OnReport(stVER, [this](const TReceivedLine &rx) { NoteVersionAnswer(rx.Line); });
+
+    // The handlers note their own result in the read's tally (TakeAnswer).
+    using THandler = void (TMainForm::*)(const QByteArray &);
+    const std::pair<int, THandler> answers[] = {
+        {stCF, &TMainForm::HandleCFAnswer}, {stDR, &TMainForm::HandleDRAnswer},
+        {stID, &TMainForm::HandleIDAnswer}, {stSP, &TMainForm::HandleSPAnswer},
+        {stOP, &TMainForm::HandleOPAnswer}, {stPR, &TMainForm::HandlePRAnswer},
+        {stIN, &TMainForm::HandleINAnswer}, {stUI, &TMainForm::HandleUIAnswer},
+        {stNA, &TMainForm::HandleNAAnswer}, {stND, &TMainForm::HandleNDAnswer},
+        {stNF, &TMainForm::HandleNFAnswer}, {stNO, &TMainForm::HandleNOAnswer},
+        {stFL, &TMainForm::HandleFLAnswer}, {stMB, &TMainForm::HandleMBAnswer},
+        {stMOB, &TMainForm::HandleMOBAnswer}};
+    for (const auto &[type, handler] : answers)
+        Answers.OnAnswer(type, [this, handler](const TReceivedLine &rx) {
+            (this->*handler)(rx.Line);
+            return TAnswerResult::Stored;
+        });
+}
+
 void TMainForm::DispatchSentence(const QByteArray &line)
 {
     DispatchSentence(line, ArrivalClockMs());
@@ -156,31 +210,16 @@ void TMainForm::DispatchSentence(const QByteArray &line, qint64 arrivedMs)
         ~Lower() { flag = false; }
     } lower{UpdatingControls};
 
-    int source = -1;
+    TReceivedLine rx;
+    rx.Line = line;
+    rx.ArrivedMs = arrivedMs;
     QByteArray tag;
     if (ExtractTagBlock(line, tag))
-        source = GetTagSource(tag, Config.TagSource.toLatin1());
+        rx.Source = GetTagSource(tag, Config.TagSource.toLatin1());
+    rx.Type = GetField(line, 0, rx.Address) >= 0 ? GetSentenceType(rx.Address) : stNone;
 
-    if (!line.contains("PZRTSTAT")
-        && (ViewFilter == 0 || source == -1 || source == ViewFilter
-            || (source >= 1000 && ViewFilter == 5)))
-        ShowInMonitor(line);
-
-    QByteArray address;
-    const int type = GetField(line, 0, address) >= 0 ? GetSentenceType(address) : stNone;
-    if (Traffic)
-        Traffic->Count(line, address, source, arrivedMs);
-
-    if (N2KDeviceList)
-        N2KDeviceList->HandleN2KSentence(type, line);
-
-    switch (type) {
-    case stLDR: HandleLDRAnswer(line); break;
-    case stOV: HandleOVReport(line); break;
-    case stSTAT: HandleSTATReport(line); break;
-    case stVER: NoteVersionAnswer(line); break;
-    default: break;
-    }
+    // Monitor, counters, device list, then the reports of this type (RegisterAnswers).
+    Answers.Dispatch(rx);
 
     // The running exchange takes its answers; the session calls the handlers below.
     Session->HandleLine(line);
@@ -214,7 +253,7 @@ void TMainForm::ConnectDeviceSession()
             [this](const TDeviceIdentity &, const QByteArray &line) { HandleVERAnswer(line); });
     connect(s, &TDeviceSession::configurationRead, this, [this] {
         UpdatingControls = false;
-        RememberTablesAsRead();
+        Files->RememberTablesAsRead();
         if (HostInterface >= 0) {
             ConfigLoaded = true;
             EnableConfigControls(true);
@@ -223,28 +262,17 @@ void TMainForm::ConnectDeviceSession()
             Traffic->DeviceRoutesRead(TablesFromGrids().Routes);
     });
     connect(s, &TDeviceSession::answerReceived, this, [this](int type, const QByteArray &line) {
-        switch (type) {
-        case stCF: HandleCFAnswer(line); break;
-        case stDR: HandleDRAnswer(line); break;
-        case stID: HandleIDAnswer(line); break;
-        case stSP: HandleSPAnswer(line); break;
-        case stOP: HandleOPAnswer(line); break;
-        case stPR: HandlePRAnswer(line); break;
-        case stIN: HandleINAnswer(line); break;
-        case stUI: HandleUIAnswer(line); break;
-        case stNA: HandleNAAnswer(line); break;
-        case stND: HandleNDAnswer(line); break;
-        case stNF: HandleNFAnswer(line); break;
-        case stNO: HandleNOAnswer(line); break;
-        case stFL: HandleFLAnswer(line); break;
-        case stMB: HandleMBAnswer(line); break;
-        case stMOB: HandleMOBAnswer(line); break;
-        case stDB:
+        if (type == stDB) {
             if (CommandState == TDeviceSession::csDatabaseRead)
-                HandleDBAnswer(line);
-            break;
-        default: break;
+                Tools->HandleDBAnswer(line);
+            return;
         }
+        if (!IsReadAnswer(type))
+            return;
+        TReceivedLine rx;
+        rx.Line = line;
+        rx.Type = type;
+        Answers.Answer(rx);
     });
     connect(s, &TDeviceSession::modbusTableRead, this, [this] { SetModbusReadBack(false); });
     connect(s, &TDeviceSession::databaseRead, this, [this] { TimeOutTimer->stop(); });

@@ -13,10 +13,12 @@
 #include "ui/tools/AssignIP.h"
 #include "ui/tools/Database.h"
 #include "ui/tools/N2K.h"
+#include "ui/tools/NetworkTools.h"
 #include "ui/tools/Network.h"
 #include "ui/tools/ProgressForm.h"
 #include "ui/tools/Statistics.h"
 #include "ui/tools/XportList.h"
+#include "ui/traffic/TrafficInsight.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -54,12 +56,6 @@ QTimer *namedTimer(QObject *owner, const char *name, int period)
 
 } // namespace
 
-const QString TMainForm::OpenDialogFilter = QStringLiteral(
-    "Kestrimo Configuration (*.ini)|*.ini|Kestrimo Firmware Image (*.qvl)|*.qvl|WiFi Firmware "
-    "Image (*.bin)|*.bin|Any file (*.*)|*.*");
-const QString TMainForm::SaveDialogFilter = QStringLiteral(
-    "Kestrimo Configruation file (*.ini)|*.ini|Log file (*.txt)|*.txt|Any file (*.*)|*.*");
-
 TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     : QMainWindow(parent), Ui(ui), Session(std::make_unique<TDeviceSession>()), CommandState(Session->StateRef())
 {
@@ -69,6 +65,21 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
         Ui = FOwnUi.get();
     }
     SetGeneralErrorHandler(Ui);
+
+    Files = new TFileCommands(this, *Ui, Model, *this, *this, *this, *this, OptionWord, *this,
+                              [this] { return WaitsInBootloader; });
+    Tools = new TNetworkTools(this, *Ui, *this, *this, *this, OptionWord, *this, *this);
+    Tools->PlaceBesideMain = [this](QWidget *window) {
+        if (Traffic)
+            Traffic->PlaceBesideMain(window);
+        else
+            window->move(pos().x() + frameGeometry().width(), pos().y());
+    };
+    Tools->ParameterError = [this](const QByteArray &line) { ParameterError(line); };
+    Tools->ClearSettingsAndClose = [this] {
+        ClearSettingsOnClose = true;
+        close();
+    };
 
     setWindowTitle(QStringLiteral("Kestrimo-3 Configuration Tool V") + GetProgramVersion());
     CreateFrame();
@@ -111,6 +122,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     PageControl->setCurrentIndex(0);
     ConnectFrame();
     CreateTrafficInsight();
+    RegisterAnswers();
     EnableConfigControls(false);
 }
 
@@ -132,15 +144,10 @@ TMainForm::~TMainForm()
 
 void TMainForm::CreateOtherWindows()
 {
-    XPortListDlg = new TXPortListDlg(this);
-    AboutBox = new TAboutBox(this);
-    Stats = new TStats(this);
-    NetworkDlg = new TNetworkDlg(this);
-    AssignIPDlg = new TAssignIPDlg(this);
     Progress = new TProgress(this);
-    NavDBForm = new TNavDBForm(this);
+    Tools->CreateWindows(Progress);
     N2KDeviceList = new TN2KDeviceList(this);
-    ConnectToolWindows();
+    N2KDeviceList->Register(Answers);
 }
 
 void TMainForm::ConnectFrame()
@@ -175,22 +182,11 @@ void TMainForm::ConnectFrame()
     connect(miStartLog, &QAction::triggered, this, slot([this] { miStartLogClick(false); }));
     connect(miTimedLog, &QAction::triggered, this, slot([this] { miStartLogClick(true); }));
     connect(miStopLog, &QAction::triggered, this, slot([this] { miStopLogClick(); }));
-    connect(miLoadConfig, &QAction::triggered, this, slot([this] { miLoadConfigClick(); }));
-    connect(miSaveConfig, &QAction::triggered, this, slot([this] { miSaveConfigClick(); }));
-    connect(miSaveConfigAs, &QAction::triggered, this, slot([this] { miSaveConfigAsClick(); }));
-    connect(miCompareConfig, &QAction::triggered, this, slot([this] { miCompareConfigClick(); }));
-    connect(miRestoreBackup, &QAction::triggered, this, slot([this] { miRestoreBackupClick(); }));
     connect(miUpdateFirmware, &QAction::triggered, this, slot([this] { miUpdateFirmwareClick(); }));
     connect(miExit, &QAction::triggered, this, [this] { close(); });
-    connect(miShowNavDB, &QAction::triggered, this, slot([this] { miShowNavDBClick(); }));
-    connect(miStats, &QAction::triggered, this, slot([this] { miStatsClick(); }));
-    connect(miNetworkSetup, &QAction::triggered, this, slot([this] { miNetworkSetupClick(); }));
-    connect(miSearch, &QAction::triggered, this, slot([this] { miSearchClick(); }));
-    connect(miAssignIP, &QAction::triggered, this, slot([this] { miAssignIPClick(); }));
     connect(miResetFactorySettings, &QAction::triggered, this,
             slot([this] { miResetFactorySettingsClick(); }));
     connect(miAutomaticUpdate, &QAction::triggered, this, slot([this] { miAutomaticUpdateClick(); }));
-    connect(miAbout, &QAction::triggered, this, slot([this] { miAboutClick(); }));
 
     ConnectTableTabs();
 }
@@ -284,7 +280,7 @@ void TMainForm::FormClose()
         StopRouteCapture();
     if (ViewFilter > 0) {
         try {
-            SendOptionWord(); // undoes the view filter's option change on the device
+            OptionWord.SendOptionWord(); // undoes the view filter's option change on the device
         } catch (const ECommError &e) {
             // The connection may already be lost: say so, and close all the same.
             Ui->Error(e.text());
@@ -295,8 +291,6 @@ void TMainForm::FormClose()
     if (LogActive)
         CloseLog();
 }
-
-void TMainForm::SendOptionWord() { SendSentence(ConfigCmd::Options(Config.Options)); }
 
 void TMainForm::cbPortChange()
 {
@@ -326,6 +320,24 @@ void TMainForm::edtMuxIPChange()
 }
 
 bool TMainForm::ChannelOpen() const { return Comm && Comm->Kind() != 0; }
+
+void TMainForm::StartTimeOut(const QString &message)
+{
+    PendingTimeoutMessage = message;
+    TimeOutTimer->start();
+}
+
+void TMainForm::StopTimeOut() { TimeOutTimer->stop(); }
+
+QString TMainForm::HostAddress() const { return edtMuxIP->text(); }
+
+void TMainForm::SetHostAddress(const QString &address) { edtMuxIP->setText(address); }
+
+void TMainForm::SetHostPort(const QString &port) { edtMuxPort->setText(port); }
+
+void TMainForm::SetPortChoice(int choice) { cbPort->setCurrentIndex(choice); }
+
+void TMainForm::CloseDevice() { Device->Close(); }
 
 void TMainForm::EnableGroup(QWidget *container, bool enable)
 {
@@ -381,7 +393,7 @@ void TMainForm::ApplyPortChoiceLayout()
     edtMuxIP->setVisible(network);
     edtMuxPort->setVisible(network);
     cbBaudHost->setVisible(false);
-    miKestrimo3E->menuAction()->setVisible(network);
+    Tools->miKestrimo3E->menuAction()->setVisible(network);
     btnConnect->setEnabled(network ? !edtMuxIP->text().isEmpty() : true);
 }
 
@@ -395,11 +407,12 @@ void TMainForm::ApplyConnectionFace()
     edtMuxIP->setEnabled(!open);
     edtMuxPort->setEnabled(!open);
     btnReadConfig->setEnabled(open);
-    for (QAction *a : {miLoadConfig, miSaveConfig, miSaveConfigAs, miCompareConfig, miRestoreBackup,
-                       miResetFactorySettings, miShowNavDB, miStats})
+    for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
+                       Files->miRestoreBackup,
+                       miResetFactorySettings, Tools->miShowNavDB, Tools->miStats})
         a->setEnabled(open);
     // A device in its bootloader takes no configuration.
-    for (QAction *a : {miLoadConfig, miRestoreBackup, miResetFactorySettings})
+    for (QAction *a : {Files->miLoadConfig, Files->miRestoreBackup, miResetFactorySettings})
         a->setEnabled(open && !WaitsInBootloader);
     ApplyFirmwareItems();
     if (open)

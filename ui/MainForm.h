@@ -1,9 +1,15 @@
 #pragma once
 
+#include "core/AnswerTable.h"
+#include "core/OptionWord.h"
 #include "core/ConfigSentences.h"
 #include "core/DeviceConfig.h"
 #include "core/DeviceTables.h"
 #include "core/VersionCheck.h"
+#include "ui/DeviceModel.h"
+#include "ui/Rooms.h"
+#include "ui/file/FileCommands.h"
+#include "ui/tools/NetworkTools.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -56,7 +62,14 @@ public:
 
 // The main window. Its member functions live in the folder of their subsystem: the frame,
 // dispatcher, monitor and log in core/, the configuration tabs in config/, the tables in tables/.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow,
+                  public ILineSender,
+                  public IWindowFace,
+                  public IAnswerTally,
+                  public IChannelInfo,
+                  public ICommandStates,
+                  public IDeviceTables,
+                  public IHostControls {
     Q_OBJECT
 public:
     // ui: the message and file-dialog services; null gives the program's own message boxes.
@@ -72,21 +85,30 @@ public:
     void SaveSettings(bool erase);
     void ReadSettings();
     void EnableGroup(QWidget *container, bool enable);
-    void EnableConfigControls(bool enable);
+    void EnableConfigControls(bool enable) override;
     void ApplyPortChoiceLayout();
     void ApplyConnectionFace();
     // The status bar's device, version and serial panels.
     void ShowDeviceIdentity();
-    bool ChannelOpen() const;
-    QLabel *StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
+    bool ChannelOpen() const override;
+    QLabel *StatusPanel(int index) const override { return FStatusPanels[size_t(index)]; }
+    int PortChoice() const override { return OpenPortChoice; }
+    TComm *Channel() const override { return Comm.get(); }
 
     // ---- dispatcher and command states ----
     void NmeaReadTimerTimer();
     // arrivedMs: when the line was received (ArrivalClockMs); without it, now.
     void DispatchSentence(const QByteArray &line);
     void DispatchSentence(const QByteArray &line, qint64 arrivedMs);
+    // Who takes a received line besides the exchange running; filled once by RegisterAnswers.
+    TAnswerTable Answers;
+    void RegisterAnswers();
     // False when nothing went out: no channel, or the connection was found lost.
-    bool SendSentence(const QByteArray &text);
+    bool SendSentence(const QByteArray &text) override;
+    quint8 State() const override { return CommandState; }
+    void ForceState(quint8 state) override { CommandState = state; }
+    void StartTimeOut(const QString &message) override;
+    void StopTimeOut() override;
     // The device session's answers to the handlers of the running exchange.
     void ConnectDeviceSession();
     void btnConnectClick();
@@ -150,7 +172,7 @@ public:
     void HandleDroppedFiles(const QStringList &paths);
 
     // ---- configuration (config/) ----
-    void UpdateWindow();
+    void UpdateWindow() override;
     void HandleVERAnswer(const QByteArray &line);
     void ApplyCapabilities(const QByteArray &text);
     void HandleCFAnswer(const QByteArray &line);
@@ -173,59 +195,42 @@ public:
     void HandleMBAnswer(const QByteArray &line);
     void HandleMOBAnswer(const QByteArray &line);
     void HandleLDRAnswer(const QByteArray &line);
-    void HandleSTATReport(const QByteArray &line);
-    // Returns true at the end of the list.
-    bool HandleDBAnswer(const QByteArray &line);
     void AddCapturedSentence(int channel, const QByteArray &address);
-    void StopRouteCapture();
-    // Route capture and the view filter both read TAG blocks; the device keeps them on while
-    // either runs, and the whole option word goes back only when neither does.
-    bool TagBlocksNeeded() const;
-    // The option word, with TAG blocks switched on again while they are needed.
-    void SendOptionsKeepingTags();
+    void StopRouteCapture() override;
     void FirmwareUpload();
     void miUpdateFirmwareClick();
     void miAutomaticUpdateClick();
-    void LoadConfigFile(const QString &path);
-    void miLoadConfigClick();
-    void miSaveConfigClick();
-    void miSaveConfigAsClick();
-    void miShowNavDBClick();
-    void miStatsClick();
-    void miNetworkSetupClick();
-    void miSearchClick();
-    void miAssignIPClick();
-    void miAboutClick();
     void EmptyTables();
-    // Quietly keeps the configuration as read before a firmware update (ui/file).
-    void SaveBackupBeforeUpdate();
 
     // ---- state ----
     TUiServices *Ui = nullptr;
     std::unique_ptr<TComm> Comm;
     std::unique_ptr<TKestrimo3> Device;
-    TDeviceConfig Config;
-    QString FirmwareVersion;
-    QString DeviceName;
-    QString SerialNumber;
-    TVersion FirmwareVersionNumber;
-    quint16 Capabilities = 0;
-    qint32 HostInterface = -1;
+    TDeviceModel Model;
+    // The window's own functions still use the model's names; each goes when its code moves.
+    TDeviceConfig &Config = Model.Config;
+    QString &FirmwareVersion = Model.FirmwareVersion;
+    QString &DeviceName = Model.DeviceName;
+    QString &SerialNumber = Model.SerialNumber;
+    TVersion &FirmwareVersionNumber = Model.FirmwareVersionNumber;
+    quint16 &Capabilities = Model.Capabilities;
+    qint32 &HostInterface = Model.HostInterface;
+    bool &ConfigLoaded = Model.ConfigLoaded;
+    bool &UpdatingControls = Model.UpdatingControls;
+    TReadTally &ReadTally = Model.ReadTally;
+
+    // The TAG-block option word that the view filter, a route capture and Disconnect share.
+    TOptionWord OptionWord{[this](const QByteArray &text) { return SendSentence(text); }, Model.Config,
+                           *this};
+    qint32 &ViewFilter = OptionWord.ViewFilter;
 
     // The command states live in the device session; the window sets those of its exchanges.
     std::unique_ptr<TDeviceSession> Session;
     quint8 &CommandState;
-    // A whole configuration has been read (or the channel needs none, "UDP All"): until then the
-    // configuration groups stay closed, whatever else opens the window.
-    bool ConfigLoaded = false;
-    // What the last read delivered; a backup is taken only of a whole one.
-    TReadTally ReadTally;
     // The port choice of the open channel; re-picking it keeps the connection.
     int OpenPortChoice = -1;
-    qint32 ViewFilter = 0;
     qint32 AutoBaudIndex = -1;
     QString PendingTimeoutMessage;
-    bool UpdatingControls = false;
     bool ControlsEnabled = false;
     bool ClearSettingsOnClose = false;
 
@@ -234,7 +239,6 @@ public:
     QString LogFileName;
     QFile LogFile;
     qint32 LogLineCount = 0;
-    QString ConfigFileName;
 
     QIcon ConnectedGlyph;
     QIcon DisconnectedGlyph;
@@ -292,20 +296,10 @@ public:
     QAction *miStartLog = nullptr;
     QAction *miTimedLog = nullptr;
     QAction *miStopLog = nullptr;
-    QAction *miLoadConfig = nullptr;
-    QAction *miSaveConfig = nullptr;
-    QAction *miSaveConfigAs = nullptr;
     QAction *miUpdateFirmware = nullptr;
     QAction *miExit = nullptr;
-    QAction *miShowNavDB = nullptr;
-    QAction *miStats = nullptr;
-    QMenu *miKestrimo3E = nullptr;
-    QAction *miNetworkSetup = nullptr;
-    QAction *miSearch = nullptr;
-    QAction *miAssignIP = nullptr;
     QAction *miResetFactorySettings = nullptr;
     QAction *miAutomaticUpdate = nullptr;
-    QAction *miAbout = nullptr;
 
     // Timers.
     QTimer *NmeaReadTimer = nullptr;
@@ -314,26 +308,20 @@ public:
     QTimer *OVTimer = nullptr;
 
     // The other windows, created once by CreateOtherWindows.
-    QPointer<TXPortListDlg> XPortListDlg;
-    QPointer<TAboutBox> AboutBox;
-    QPointer<TStats> Stats;
-    QPointer<TNetworkDlg> NetworkDlg;
-    QPointer<TAssignIPDlg> AssignIPDlg;
     QPointer<TProgress> Progress;
-    QPointer<TNavDBForm> NavDBForm;
     QPointer<TN2KDeviceList> N2KDeviceList;
 
-    // File dialog filters.
-    static const QString OpenDialogFilter;
-    static const QString SaveDialogFilter;
+    // File dialog filters, the file commands' (the log and the firmware file use them too).
+    static inline const QString &OpenDialogFilter = TFileCommands::OpenDialogFilter;
+    static inline const QString &SaveDialogFilter = TFileCommands::SaveDialogFilter;
 
     // ---- tables and the NMEA 2000 device list (ui/tables) ----
     // The grids' rows as plain records and back (through the grids' Get and Add). Filling replaces
     // the rows of the copy in the window; nothing is sent.
-    TDeviceTables TablesFromGrids() const;
-    void FillGridsFromTables(const TDeviceTables &tables);
-    void btnRouteStoreClick();
-    void btnModbusStoreClick();
+    TDeviceTables TablesFromGrids() const override;
+    void FillGridsFromTables(const TDeviceTables &tables) override;
+    void btnRouteStoreClick() override;
+    void btnModbusStoreClick() override;
     void btnMobStoreClick();
     void ConnectTableTabs();
     void btnRouteAddClick();
@@ -368,27 +356,9 @@ public:
     // ---- end of tables ----
 
     // ---- configuration file, compare and backups (ui/file) ----
-    void SaveConfigFile(const QString &path);
-    void SendConfiguration();
-    void miCompareConfigClick();
-    void miRestoreBackupClick();
-    // Loads a file through LoadConfigFile; a file the user chose becomes ConfigFileName, a backup
-    // does not (so that "Save Configuration" never writes into the backup folder).
-    void LoadChosenFile(const QString &path, bool isBackup);
-    // Asks before a backup replaces the device's configuration; warns when it is another device's.
-    bool ConfirmRestore(const QString &path);
-    // The tables as the device last reported them (or as a load sent them): the device's side of
-    // a comparison, which grid edits not yet stored do not change.
-    void RememberTablesAsRead();
-    TDeviceTables TablesAsRead;
-    QDateTime TablesReadTime;
-    // Fills the compare dialog with what path would change in the device.
-    void ShowComparison(const QString &path);
-    void SetConfigFileName(const QString &path);
-    QAction *miCompareConfig = nullptr;
-    QAction *miRestoreBackup = nullptr;
-    QPointer<class TCompareDlg> CompareDlg;
-    QPointer<class TRestoreDlg> RestoreDlg;
+    TFileCommands *Files = nullptr;
+    // Quietly keeps the configuration as read before a firmware update.
+    void SaveBackupBeforeUpdate() { Files->SaveBackupBeforeUpdate(); }
 
     // ---- end of configuration file ----
 
@@ -451,11 +421,12 @@ public:
     // ---- end of firmware update ----
 
     // ---- network module, database, statistics, about (ui/tools) ----
-    // Hands the tool windows the message services and the progress window, and wires the
-    // Kestrimo-3E sub-menu.
-    void ConnectToolWindows();
-    // Opening the Kestrimo-3E sub-menu: "Network Setup..." needs an address to go to.
-    void miKestrimo3EClick();
+    TNetworkTools *Tools = nullptr;
+    QString HostAddress() const override;
+    void SetHostAddress(const QString &address) override;
+    void SetHostPort(const QString &port) override;
+    void SetPortChoice(int choice) override;
+    void CloseDevice() override;
 
     // ---- end of network tools ----
 
@@ -676,7 +647,7 @@ private:
     // Reports a conversion failure of a configuration answer.
     void ParameterError(const QByteArray &line);
     // One answer of a read: counted for the read's tally, and a failed one told.
-    void TakeAnswer(int type, const QByteArray &line, TAnswerResult result);
+    void TakeAnswer(int type, const QByteArray &line, TAnswerResult result) override;
 
     // Option check boxes and their bits, as created from the code tables.
     QList<std::pair<QCheckBox *, int>> FOptionBoxes;
@@ -694,11 +665,12 @@ private:
     void CreateTableTabs();
     void CreateConfigTabs(); // config/ConfigTabs.cpp
     void ConnectFrame();
-    void SendOptionWord();
+    void SendOptionWord() { OptionWord.SendOptionWord(); }
+    bool TagBlocksNeeded() const { return OptionWord.TagBlocksNeeded(); }
     // What Disconnect does: stop the capture, give the option word back, close, reset the
     // exchange and its timers, close the configuration groups.
-    void CloseChannel();
-    QString ChannelTag() const;
+    void CloseChannel() override;
+    QString ChannelTag() const override;
 
     std::unique_ptr<TUiServices> FOwnUi;
     std::array<QLabel *, 5> FStatusPanels = {};

@@ -5,6 +5,7 @@
 #include "ui/MainForm.h"
 #include "core/ConfigCodes.h"
 #include "ui/tables/BaseGrid.h"
+#include "ui/tools/NetworkTools.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -230,11 +231,9 @@ void TMainForm::CreateMenu()
     miStopLog = action(file, "miStopLog", QStringLiteral("S&top Log"));
     miStopLog->setEnabled(false);
     file->addSeparator();
-    miLoadConfig = action(file, "miLoadConfig", QStringLiteral("&Load Configuration..."));
-    miSaveConfig = action(file, "miSaveConfig", QStringLiteral("&Save Configuration"));
-    miSaveConfigAs = action(file, "miSaveConfigAs", QStringLiteral("Save Configuration &As..."));
-    miCompareConfig = action(file, "miCompareConfig", QStringLiteral("&Compare with Device..."));
-    miRestoreBackup = action(file, "miRestoreBackup", QStringLiteral("&Restore Backup..."));
+    for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
+                       Files->miRestoreBackup})
+        file->addAction(a);
     miSep2 = file->addSeparator();
     miSep2->setObjectName(QStringLiteral("miSep2"));
     miUpdateFirmware = action(file, "miUpdateFirmware", QStringLiteral("&Update Kestrimo Firmware..."));
@@ -243,20 +242,14 @@ void TMainForm::CreateMenu()
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("miTools"));
-    miShowNavDB = action(tools, "miShowNavDB", QStringLiteral("Show &Navigation Database"));
-    miShowNavDB->setVisible(false);
-    miStats = action(tools, "miStats", QStringLiteral("&Show Statistics"));
+    tools->addAction(Tools->miShowNavDB);
+    tools->addAction(Tools->miStats);
     miTrafficStats = action(tools, "miTrafficStats", QStringLiteral("Sentence Statis&tics..."));
-    miKestrimo3E = tools->addMenu(QStringLiteral("&Kestrimo-3E"));
-    miKestrimo3E->setObjectName(QStringLiteral("miKestrimo3E"));
-    miKestrimo3E->menuAction()->setObjectName(QStringLiteral("miKestrimo3EAction"));
-    miNetworkSetup = action(miKestrimo3E, "miNetworkSetup", QStringLiteral("&Network Setup..."));
-    miSearch = action(miKestrimo3E, "miSearch", QStringLiteral("&Search..."));
-    miAssignIP = action(miKestrimo3E, "miAssignIP", QStringLiteral("&Assign IP..."));
+    tools->addMenu(Tools->miKestrimo3E);
     miResetFactorySettings =
         action(tools, "miResetFactorySettings", QStringLiteral("&Reset Factory Settings..."));
     tools->addSeparator();
     miAutomaticUpdate = action(tools, "miAutomaticUpdate", QStringLiteral("Automatic &Update"));
     tools->addSeparator();
-    miAbout = action(tools, "miAbout", QStringLiteral("&About..."));
+    tools->addAction(Tools->miAbout);
 }

@@ -295,9 +295,9 @@ void TMainForm::HandleDroppedFiles(const QStringList &paths)
         const QString suffix = QFileInfo(path).fileName().section(QLatin1Char('.'), -1);
         const bool hasDot = QFileInfo(path).fileName().contains(QLatin1Char('.'));
         if (hasDot && suffix == QLatin1String("ini")) {
-            ConfigFileName = path;
+            Files->ConfigFileName = path;
             StatusPanel(3)->setText(QStringLiteral("Config file: ") + path);
-            LoadConfigFile(path);
+            Files->LoadConfigFile(path);
         } else if (hasDot && suffix == QLatin1String("txt")) {
             SendTextFile(path);
         }

@@ -127,8 +127,8 @@ private:
 void TestConfigFileWindow::menuItemsFollowConnection()
 {
     Rig rig;
-    const QList<QAction *> items{rig.form.miLoadConfig, rig.form.miSaveConfig, rig.form.miSaveConfigAs,
-                                 rig.form.miCompareConfig, rig.form.miRestoreBackup};
+    const QList<QAction *> items{rig.form.Files->miLoadConfig, rig.form.Files->miSaveConfig, rig.form.Files->miSaveConfigAs,
+                                 rig.form.Files->miCompareConfig, rig.form.Files->miRestoreBackup};
     for (QAction *a : items)
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(rig.ConnectAndRead());
@@ -141,36 +141,36 @@ void TestConfigFileWindow::saveThenLoad()
 {
     Rig rig;
     QVERIFY(rig.ConnectAndRead());
-    const TDeviceConfig read = rig.form.Config;
+    const TDeviceConfig read = rig.form.Model.Config;
     const QString path = dir.filePath("boat.ini");
 
     // The first save asks for a name, the second writes to it without asking.
     rig.ui.FileNames.enqueue(path);
-    rig.form.miSaveConfigClick();
+    rig.form.Files->miSaveConfigClick();
     QCOMPARE(rig.ui.Messages.size(), 1);
     QCOMPARE(rig.ui.Messages[0].Kind, QString("save"));
     QCOMPARE(rig.ui.Messages[0].Caption, QString("1"));
-    QCOMPARE(rig.form.ConfigFileName, path);
+    QCOMPARE(rig.form.Files->ConfigFileName, path);
     QCOMPARE(rig.form.StatusPanel(3)->text(), "Config file: " + path);
     const QString text = fileText(path);
     QVERIFY(text.contains("Device=Kestrimo-3\r\nFirmware Version=2.6.1\r\nSerial Number=K3-20417\r\n"));
     QVERIFY(text.contains("Route Inputs to Out1=9F\r\n"));
     rig.ui.Clear();
-    rig.form.miSaveConfigClick();
+    rig.form.Files->miSaveConfigClick();
     QVERIFY(rig.ui.Messages.isEmpty());
 
     // Loading it back sends the whole configuration, in order.
-    rig.form.Config = TDeviceConfig();
+    rig.form.Model.Config = TDeviceConfig();
     rig.ui.FileNames.enqueue(path);
-    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.miLoadConfigClick(); });
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.Files->miLoadConfigClick(); });
     QCOMPARE(sent.mid(0, 10), configCommands(read));
     QCOMPARE(sent.mid(0, 10)[5], QByteArray("PZRTDR,C,9F,1,13,2"));
     QVERIFY(rig.ui.Texts().isEmpty());
-    QCOMPARE(rig.form.ConfigFileName, path);
+    QCOMPARE(rig.form.Files->ConfigFileName, path);
 
     // A cancelled dialog does nothing.
     rig.ui.Clear();
-    QVERIFY(rig.SentBy([&] { rig.form.miLoadConfigClick(); }).isEmpty());
+    QVERIFY(rig.SentBy([&] { rig.form.Files->miLoadConfigClick(); }).isEmpty());
 }
 
 void TestConfigFileWindow::tablesRoundTrip()
@@ -184,14 +184,14 @@ void TestConfigFileWindow::tablesRoundTrip()
     tables.Mob << TMobRow{"970123456", false};
     rig.form.FillGridsFromTables(tables);
     const QString path = dir.filePath("tables.ini");
-    rig.form.SaveConfigFile(path);
+    rig.form.Files->SaveConfigFile(path);
     const QString text = fileText(path);
     QVERIFY(text.contains("[Filter/Routing]\r\nR0=GPRMC,01,0,21,255\r\nR1=HCHDG,82,5,02,35\r\n"));
     QVERIFY(text.contains("[ModBus]\r\nR0=1,100,H,F,R,1,C,M,ENGINE1\r\nR1=2,7,I,U,,0,P,B,OILP\r\n"));
     QVERIFY(text.contains("[AIS MOB]\r\nR0=970123456\r\n"));
 
     rig.form.EmptyTables();
-    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.LoadConfigFile(path); });
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.Files->LoadConfigFile(path); });
     QCOMPARE(sent.mid(10), (QList<QByteArray>{"PZRTFL,C,DELETE", "PZRTFL,C,GPRMC,01,0,21,255",
                                               "PZRTFL,C,HCHDG,82,5,02,35", "PZRTMB,C,DELETE",
                                               "PZRTMB,C,X,1,100,H,F,R,1,C,M,ENGINE1",
@@ -214,9 +214,9 @@ void TestConfigFileWindow::emptyTablesStillDelete()
     QVERIFY(rig.ConnectAndRead());
     rig.form.FillGridsFromTables({});
     const QString path = dir.filePath("empty.ini");
-    rig.form.SaveConfigFile(path);
+    rig.form.Files->SaveConfigFile(path);
     QVERIFY(!fileText(path).contains("[Filter/Routing]"));
-    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.LoadConfigFile(path); });
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.Files->LoadConfigFile(path); });
     QCOMPARE(sent.mid(10), (QList<QByteArray>{"PZRTFL,C,DELETE", "PZRTMB,C,DELETE"}));
     QCOMPARE(rig.form.TablesFromGrids().Routes.size(), 0);
 }
@@ -283,11 +283,11 @@ void TestConfigFileWindow::loadMessages()
     TDeviceTables own;
     own.Routes << TRouteRow{"HCHDG", 0x02, 5, 0x02, 255};
     rig.form.FillGridsFromTables(own);
-    const TDeviceConfig before = rig.form.Config;
+    const TDeviceConfig before = rig.form.Model.Config;
     rig.ui.FileNames.enqueue(path);
-    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.miLoadConfigClick(); });
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.Files->miLoadConfigClick(); });
     if (!sends) {
-        QCOMPARE(ConfigurationCommands(rig.form.Config), ConfigurationCommands(before));
+        QCOMPARE(ConfigurationCommands(rig.form.Model.Config), ConfigurationCommands(before));
         QCOMPARE(rig.form.TablesFromGrids().Routes.size(), 1);
         QCOMPARE(rig.form.TablesFromGrids().Routes[0].Sentence, QString("HCHDG"));
     }
@@ -299,7 +299,7 @@ void TestConfigFileWindow::loadMessages()
     }
     QCOMPARE(!sent.isEmpty(), sends);
     if (sends)
-        QCOMPARE(sent.mid(0, 10), configCommands(rig.form.Config));
+        QCOMPARE(sent.mid(0, 10), configCommands(rig.form.Model.Config));
 }
 
 void TestConfigFileWindow::droppedFile()
@@ -309,11 +309,11 @@ void TestConfigFileWindow::droppedFile()
     const QString path = dir.filePath("dropped.ini");
     writeFile(path, "[Configuration]\r\nBaud In1=3\r\n[Filter/Routing]\r\nR0=GPRMC,01,0,30,255\r\n");
     const QList<QByteArray> sent = rig.SentBy([&] { rig.form.HandleDroppedFiles({path}); });
-    QCOMPARE(rig.form.ConfigFileName, path);
+    QCOMPARE(rig.form.Files->ConfigFileName, path);
     QCOMPARE(rig.form.StatusPanel(3)->text(), "Config file: " + path);
     QVERIFY(!sent.isEmpty());
     QCOMPARE(sent[1], QByteArray("PZRTSP,C,3,0,0,0,3"));
-    QCOMPARE(rig.form.Config.BaudIn1, 3);
+    QCOMPARE(rig.form.Model.Config.BaudIn1, 3);
     // The routing row of a hand-written file: input 1, outputs "PC" and "W", no divisor (column 10),
     // no source address (column 8).
     TRouteGrid *grid = rig.form.RouteGrid;
@@ -336,14 +336,14 @@ void TestConfigFileWindow::saveErrors()
     QVERIFY(rig.ConnectAndRead());
     const QString bad = dir.filePath("no/such/folder/boat.ini");
     rig.ui.FileNames.enqueue(bad);
-    rig.form.miSaveConfigAsClick();
+    rig.form.Files->miSaveConfigAsClick();
     QCOMPARE(rig.ui.Texts().size(), 1);
     QVERIFY(rig.ui.Texts()[0].startsWith("Cannot create file \"" + QDir::toNativeSeparators(bad) + "\". "));
     // Save As offers the current name; a cancel leaves it.
     rig.ui.Clear();
-    rig.form.miSaveConfigAsClick();
+    rig.form.Files->miSaveConfigAsClick();
     QCOMPARE(rig.ui.Messages.size(), 1);
-    QCOMPARE(rig.form.ConfigFileName, bad);
+    QCOMPARE(rig.form.Files->ConfigFileName, bad);
 }
 
 void TestConfigFileWindow::compareWithDevice()
@@ -352,14 +352,14 @@ void TestConfigFileWindow::compareWithDevice()
     QVERIFY(rig.ConnectAndRead());
     const QString same = dir.filePath("same.ini");
     rig.ui.FileNames.enqueue(same);
-    rig.form.miSaveConfigAsClick();
+    rig.form.Files->miSaveConfigAsClick();
     QString changed = fileText(same);
     changed.replace("Baud In1=1", "Baud In1=4").replace("Talker ID1=GP", "Talker ID1=HC");
     changed += "[Filter/Routing]\r\nR0=GPRMC,01,0,30,255\r\n";
     const QString other = dir.filePath("other.ini");
     writeFile(other, changed.toUtf8());
 
-    rig.form.miCompareConfigClick();
+    rig.form.Files->miCompareConfigClick();
     TCompareDlg *dlg = rig.form.findChild<TCompareDlg *>("CompareDlg");
     QVERIFY(dlg && dlg->isVisible());
     QVERIFY(!dlg->btnCompareLoad->isEnabled());
@@ -375,20 +375,20 @@ void TestConfigFileWindow::compareWithDevice()
         lines << dlg->lbDifferences->item(i)->text();
     QCOMPARE(lines.mid(0, 2), (QStringList{"Baud In1: 9600 -> 57600", "Talker ID1: GP -> HC"}));
     // Comparing sends nothing and leaves the model alone; the button loads through the menu's path.
-    QCOMPARE(rig.form.Config.BaudIn1, 1);
+    QCOMPARE(rig.form.Model.Config.BaudIn1, 1);
     const QList<QByteArray> sent = rig.SentBy([&] { dlg->btnCompareLoad->click(); });
     QVERIFY(!dlg->isVisible());
-    QCOMPARE(sent.mid(0, 10), configCommands(rig.form.Config));
-    QCOMPARE(rig.form.Config.BaudIn1, 4);
-    QCOMPARE(rig.form.ConfigFileName, other);
+    QCOMPARE(sent.mid(0, 10), configCommands(rig.form.Model.Config));
+    QCOMPARE(rig.form.Model.Config.BaudIn1, 4);
+    QCOMPARE(rig.form.Files->ConfigFileName, other);
 }
 
 void TestConfigFileWindow::backupAndRestore()
 {
     Rig rig;
     QVERIFY(rig.ConnectAndRead());
-    rig.form.SaveBackupBeforeUpdate();
-    rig.form.SaveBackupBeforeUpdate(); // the same second: both kept
+    rig.form.Files->SaveBackupBeforeUpdate();
+    rig.form.Files->SaveBackupBeforeUpdate(); // the same second: both kept
     QVERIFY(rig.ui.Messages.isEmpty());
     QVERIFY(ConfigBackup::Folder().startsWith(settings.Path()) || QStandardPaths::isTestModeEnabled());
     const QList<TBackupEntry> backups = ConfigBackup::List(ConfigBackup::Folder());
@@ -397,9 +397,9 @@ void TestConfigFileWindow::backupAndRestore()
     QCOMPARE(backups[0].DeviceName, QString("Kestrimo-3"));
     QCOMPARE(backups[0].SerialNumber, QString("K3-20417"));
 
-    const TDeviceConfig asRead = rig.form.Config;
-    rig.form.Config.BaudIn2 = 0;
-    rig.form.miRestoreBackupClick();
+    const TDeviceConfig asRead = rig.form.Model.Config;
+    rig.form.Model.Config.BaudIn2 = 0;
+    rig.form.Files->miRestoreBackupClick();
     TRestoreDlg *dlg = rig.form.findChild<TRestoreDlg *>("RestoreDlg");
     QVERIFY(dlg && dlg->isVisible());
     QCOMPARE(dlg->lvBackups->topLevelItemCount(), 2);
@@ -414,12 +414,12 @@ void TestConfigFileWindow::backupAndRestore()
              qPrintable(rig.ui.Messages[0].Text));
     QVERIFY(!rig.ui.Messages[0].Text.contains("serial number"));
     rig.ui.Clear();
-    rig.form.miRestoreBackupClick();
+    rig.form.Files->miRestoreBackupClick();
     rig.ui.Answers.enqueue(true);
     const QList<QByteArray> sent = rig.SentBy([&] { dlg->btnRestore->click(); });
     QCOMPARE(sent.mid(0, 10), configCommands(asRead));
     // A backup never becomes the file that "Save Configuration" writes to.
-    QVERIFY(rig.form.ConfigFileName.isEmpty());
+    QVERIFY(rig.form.Files->ConfigFileName.isEmpty());
 }
 
 // The whole road with the simulator as the device: read, save, the device changes, compare, load.
@@ -446,7 +446,7 @@ void TestConfigFileWindow::simulatorRoundTrip()
     QCOMPARE(form.TablesFromGrids().Routes.size(), 2);
     const QString path = dir.filePath("sim.ini");
     ui.FileNames.enqueue(path);
-    form.miSaveConfigClick();
+    form.Files->miSaveConfigClick();
     QVERIFY2(ui.Texts().isEmpty(), qPrintable(ui.Texts().join('|')));
 
     // The device loses its configuration; the comparison shows what the file would bring back.
@@ -454,7 +454,7 @@ void TestConfigFileWindow::simulatorRoundTrip()
     sim.config().Options = initial.Options;
     form.btnReadConfigClick();
     QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.TablesFromGrids().Routes.isEmpty(), 10000);
-    form.miCompareConfigClick();
+    form.Files->miCompareConfigClick();
     TCompareDlg *dlg = form.findChild<TCompareDlg *>("CompareDlg");
     QVERIFY(dlg);
     ui.FileNames.enqueue(path);
@@ -492,7 +492,7 @@ void TestConfigFileWindow::restoreChecks()
     const QDateTime taken(QDate(2026, 12, 1), QTime(8, 30));
     ConfigBackup::Write(ConfigBackup::Folder(), other, {QString(), QStringLiteral("Kestrimo-3"), QStringLiteral("K3-99999"), {}},
                         {}, taken);
-    rig.form.miRestoreBackupClick();
+    rig.form.Files->miRestoreBackupClick();
     TRestoreDlg *dlg = rig.form.findChild<TRestoreDlg *>("RestoreDlg");
     QVERIFY(dlg);
     rig.ui.Answers.enqueue(true);
@@ -511,7 +511,7 @@ void TestConfigFileWindow::restoreChecks()
     const QString notes = ConfigBackup::Folder() + "/notes.ini";
     writeFile(notes, "boat: Ariel\r\nberth 12\r\n");
     rig.ui.Clear();
-    rig.form.miRestoreBackupClick();
+    rig.form.Files->miRestoreBackupClick();
     QCOMPARE(dlg->lvBackups->topLevelItemCount(), 1);
     rig.ui.Answers.enqueue(true);
     QVERIFY(rig.SentBy([&] { dlg->btnRestore->click(); }).isEmpty());
@@ -527,7 +527,7 @@ void TestConfigFileWindow::compareTellsWhatALoadDoes()
     QVERIFY(rig.ConnectAndRead());
     const QString path = dir.filePath("mob.ini");
     writeFile(path, "[Configuration]\r\nBaud In1=1\r\n[AIS MOB]\r\nR0=970000001\r\n");
-    rig.form.miCompareConfigClick();
+    rig.form.Files->miCompareConfigClick();
     TCompareDlg *dlg = rig.form.findChild<TCompareDlg *>("CompareDlg");
     QVERIFY(dlg);
     auto shown = [&] {
@@ -573,7 +573,7 @@ void TestConfigFileWindow::saveOnFullDisk()
     small.rlim_cur = 1024;
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
     rig.ui.FileNames.enqueue(path);
-    rig.form.miSaveConfigAsClick();
+    rig.form.Files->miSaveConfigAsClick();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     QCOMPARE(rig.ui.Texts(), QStringList{"Cannot create file \"" + QDir::toNativeSeparators(path) + "\". The disk is full."});
@@ -590,9 +590,9 @@ void TestConfigFileWindow::saveTellsOfUnknownValues()
     TDeviceTables tables;
     tables.Routes << TRouteRow{"GPRMC", 0x01, 200, 0x30, 255} << TRouteRow{"GPGGA", 0x01, 150, 0x30, 255};
     rig.form.FillGridsFromTables(tables);
-    rig.form.Config.DevFunc[2] = 40;
+    rig.form.Model.Config.DevFunc[2] = 40;
     const QString path = dir.filePath("odd.ini");
-    rig.form.SaveConfigFile(path);
+    rig.form.Files->SaveConfigFile(path);
     QCOMPARE(rig.ui.Texts(), QStringList{"The multiplexer holds values that this program does not know; they were "
                                          "saved as the multiplexer holds them:\rDevice Function In2 40 lies outside "
                                          "0..33\rDivisor 200 of routing row 1 (GPRMC) lies outside 0..99\rDivisor 150 "
@@ -601,7 +601,7 @@ void TestConfigFileWindow::saveTellsOfUnknownValues()
     // And it loads back whole.
     rig.ui.Clear();
     rig.form.EmptyTables();
-    rig.form.LoadConfigFile(path);
+    rig.form.Files->LoadConfigFile(path);
     QVERIFY(rig.ui.Texts().isEmpty());
     QCOMPARE(rig.form.TablesFromGrids().Routes.value(0).Divisor, quint8(200));
 }

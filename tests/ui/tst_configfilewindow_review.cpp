@@ -51,7 +51,7 @@ void TestConfigFileReviewWindow::vanishedBeforeLoad()
     QCOMPARE(form.CommandState, 0);
 
     QTemporaryDir dir;
-    TDeviceConfig other = form.Config;
+    TDeviceConfig other = form.Model.Config;
     other.BaudIn1 = 4;
     QString path = dir.filePath("other.ini");
     if (backup) {
@@ -62,12 +62,12 @@ void TestConfigFileReviewWindow::vanishedBeforeLoad()
         f.Save();
     }
 
-    form.miCompareConfigClick();
+    form.Files->miCompareConfigClick();
     auto *dlg = form.findChild<TCompareDlg *>("CompareDlg");
     QVERIFY(dlg);
     if (backup) {
         dlg->SelectPath(path);
-        form.ShowComparison(path);
+        form.Files->ShowComparison(path);
     } else {
         ui.FileNames.enqueue(path);
         dlg->btnCompareBrowse->click();
@@ -83,7 +83,7 @@ void TestConfigFileReviewWindow::vanishedBeforeLoad()
     form.SendSentence("PZRTMARK");
     QVERIFY(QTest::qWaitFor([&] { return device.Lines.contains("$PZRTMARK\r\n"); }, 5000));
     QCOMPARE(device.Lines, QList<QByteArray>{"$PZRTMARK\r\n"});
-    QCOMPARE(form.Config.BaudIn1, 1);
+    QCOMPARE(form.Model.Config.BaudIn1, 1);
     QVERIFY2(ui.Texts().join('|').contains(QDir::toNativeSeparators(path)), qPrintable(ui.Texts().join('|')));
 }
 

@@ -184,9 +184,9 @@ void TestConfigWindow::firmwareVersion()
     const QList<QByteArray> sent = rig.SentBy([&] {
         rig.Feed("$PZRTVER," + version + ",Kestrimo-3,K3-20417,A010");
     });
-    QCOMPARE(rig.form.FirmwareVersion, QString::fromLatin1(version));
-    QCOMPARE(rig.form.DeviceName, QStringLiteral("Kestrimo-3"));
-    QCOMPARE(rig.form.SerialNumber, QStringLiteral("K3-20417"));
+    QCOMPARE(rig.form.Model.FirmwareVersion, QString::fromLatin1(version));
+    QCOMPARE(rig.form.Model.DeviceName, QStringLiteral("Kestrimo-3"));
+    QCOMPARE(rig.form.Model.SerialNumber, QStringLiteral("K3-20417"));
     QVERIFY(!rig.form.TimeOutTimer->isActive());
     if (supported) {
         QCOMPARE(sent, QList<QByteArray>{"$PZRTCFQ"});
@@ -246,16 +246,16 @@ void TestConfigWindow::capabilities()
     // The read goes on whatever the capability word says.
     QCOMPARE(sent.first(), QByteArray("$PZRTCFQ"));
     QCOMPARE(rig.form.CommandState, quint8(0));
-    QCOMPARE(rig.form.HostInterface, hostInterface);
+    QCOMPARE(rig.form.Model.HostInterface, hostInterface);
     QCOMPARE(rig.TabShown(rig.form.tabN2K), n2kTab);
     QCOMPARE(bool(rig.form.RouteGrid->Channels() & TRouteGrid::chN2K), n2kTab);
     if (hostInterface >= 0)
         QCOMPARE(bool(rig.form.RouteGrid->Channels() & TRouteGrid::chWiFi), wifi);
     QCOMPARE(rig.form.cbBaudHost->isEnabled(), hostSpeedEnabled);
     if (field == "8013")
-        QCOMPARE(rig.form.Capabilities, quint16(0x8013)); // kept, but not applied
+        QCOMPARE(rig.form.Model.Capabilities, quint16(0x8013)); // kept, but not applied
     if (field.size() != 4)
-        QCOMPARE(rig.form.Capabilities, quint16(0));
+        QCOMPARE(rig.form.Model.Capabilities, quint16(0));
     if (message.isEmpty()) {
         QVERIFY(rig.ui.Messages.isEmpty());
     } else {
@@ -311,7 +311,7 @@ void TestConfigWindow::conversionFailure()
     QFETCH(bool, error);
     TRecordingUi ui;
     TMainForm form(&ui);
-    TDeviceConfig &c = form.Config;
+    TDeviceConfig &c = form.Model.Config;
     c.BaudIn1 = c.BaudIn2 = c.BaudIn3 = c.BaudIn4Out1 = c.BaudOut2 = 7;
     c.PrioTimeout = c.ModeOut1 = c.ModeOut2 = c.PrioN2K = 7;
     c.RouteOut1 = c.RouteOut2 = c.Options = c.N2KOptions = 0x77;
@@ -373,7 +373,7 @@ void TestConfigWindow::readFillsEveryControl()
     TMainForm &f = rig.form;
     QCOMPARE(f.CommandState, quint8(0));
     QVERIFY(f.ControlsEnabled);
-    QVERIFY(!f.UpdatingControls);
+    QVERIFY(!f.Model.UpdatingControls);
     QCOMPARE(f.StatusPanel(0)->text(), QStringLiteral("Device: Kestrimo-3"));
     QCOMPARE(f.StatusPanel(1)->text(), QStringLiteral("Version: 2.6.1"));
 
@@ -422,7 +422,7 @@ void TestConfigWindow::readFillsEveryControl()
         QCOMPARE(f.TalkerIdEdits()[i]->text(), talkers[i]);
     QVERIFY(f.edtTalkID3->isHidden()); // input 3 is "Plain Text"
     QVERIFY(!f.edtTalkID1->isHidden());
-    QCOMPARE(f.Config.TagSource, QStringLiteral("KM3"));
+    QCOMPARE(f.Model.Config.TagSource, QStringLiteral("KM3"));
 
     // Route masks 9F and 13.
     const char *routes[12] = {"chbRouteIn1Out1", "chbRouteIn2Out1", "chbRouteIn3Out1", "chbRouteIn4Out1",
@@ -460,8 +460,8 @@ void TestConfigWindow::udpAllOpensWithoutRead()
     QVERIFY(form.ControlsEnabled);
     QVERIFY(form.cbBaudIn1->isEnabled());
     // Nothing of the answer is read, and no configuration query goes out.
-    QCOMPARE(form.DeviceName, QString());
-    QCOMPARE(form.HostInterface, -1);
+    QCOMPARE(form.Model.DeviceName, QString());
+    QCOMPARE(form.Model.HostInterface, -1);
     // The channel hears its own datagrams on loopback, so the monitor shows what went out.
     form.SendSentence("PZRTMARK");
     QTRY_VERIFY_WITH_TIMEOUT(form.RXData->toPlainText().contains(QStringLiteral("PZRTMARK")), 5000);
@@ -499,7 +499,7 @@ void TestConfigWindow::routeCaptureFace()
     QVERIFY(!f.btnReadConfig->isEnabled());
     QVERIFY(f.btnRouteCapture->isEnabled());
     QCOMPARE(f.btnRouteCapture->text(), QStringLiteral("Stop"));
-    QVERIFY(!f.UpdatingControls);
+    QVERIFY(!f.Model.UpdatingControls);
     f.CommandState = 0;
     f.EnableConfigControls(true);
     QVERIFY(f.btnReadConfig->isEnabled());
@@ -539,12 +539,12 @@ void TestConfigWindow::optionBits()
     const QByteArray head = n2k ? "$PZRTNO,C," : "$PZRTOP,C,";
     const quint32 base = n2k ? n2kOptions : options;
     QCOMPARE(rig.SentBy([&] { box->click(); }), QList<QByteArray>{head + hex8(base | (1u << bit))});
-    QCOMPARE(n2k ? rig.form.Config.N2KOptions : rig.form.Config.Options, base | (1u << bit));
+    QCOMPARE(n2k ? rig.form.Model.Config.N2KOptions : rig.form.Model.Config.Options, base | (1u << bit));
     QVERIFY(box->isChecked());
     QCOMPARE(rig.SentBy([&] { box->click(); }), QList<QByteArray>{head + hex8(base)});
-    QCOMPARE(n2k ? rig.form.Config.N2KOptions : rig.form.Config.Options, base);
+    QCOMPARE(n2k ? rig.form.Model.Config.N2KOptions : rig.form.Model.Config.Options, base);
     // The other mask is never touched.
-    QCOMPARE(n2k ? rig.form.Config.Options : rig.form.Config.N2KOptions, n2k ? options : n2kOptions);
+    QCOMPARE(n2k ? rig.form.Model.Config.Options : rig.form.Model.Config.N2KOptions, n2k ? options : n2kOptions);
 }
 
 void TestConfigWindow::routeBoxes_data()
@@ -584,15 +584,15 @@ void TestConfigWindow::listEditors()
     rig.Read();
     TMainForm &f = rig.form;
     QCOMPARE(rig.SentBy([&] { choose(f.cbModeOut1, 2); }), QList<QByteArray>{"$PZRTDR,C,9F,2,13,2"});
-    QCOMPARE(f.Config.ModeOut1, 2);
+    QCOMPARE(f.Model.Config.ModeOut1, 2);
     QCOMPARE(rig.SentBy([&] { choose(f.cbModeOut2, 0); }), QList<QByteArray>{"$PZRTDR,C,9F,2,13,0"});
     QCOMPARE(rig.SentBy([&] { choose(f.cbPrioIn3, 0); }), QList<QByteArray>{"$PZRTPR,C,1,2,0,4,5"});
     QCOMPARE(rig.SentBy([&] { choose(f.cbPrioN2K, 1); }), QList<QByteArray>{"$PZRTPR,C,1,2,0,4,1"});
     // The time-out goes alone: a host speed sent along would move the device's host port.
     QCOMPARE(rig.SentBy([&] { choose(f.cbPrioTimeout, 5); }), QList<QByteArray>{"$PZRTCF,C,,5"});
-    QCOMPARE(f.Config.PrioTimeout, 5);
+    QCOMPARE(f.Model.Config.PrioTimeout, 5);
     QCOMPARE(rig.SentBy([&] { choose(f.cbDevFuncIn2, 26); }), QList<QByteArray>{"$PZRTNF,C,1,2,26,4,5,33"});
-    QCOMPARE(f.Config.DevFunc[2], 26);
+    QCOMPARE(f.Model.Config.DevFunc[2], 26);
     QCOMPARE(rig.SentBy([&] { choose(f.cbModeFilter, 0); }), QList<QByteArray>{"$PZRTOP,C,00100808"});
     QCOMPARE(rig.SentBy([&] { choose(f.cbModeFilter, 1); }), QList<QByteArray>{"$PZRTOP,C,00100809"});
     // NMEA 2000 options C000018B: depth as DPT clears bit 8, DBT sets it again.
@@ -616,9 +616,9 @@ void TestConfigWindow::unknownCodesGoBackAsRead()
     QCOMPARE(f.cbModeOut1->currentIndex(), -1);
     QCOMPARE(f.cbBaudIn1->currentIndex(), -1);
     QCOMPARE(rig.SentBy([&] { f.chbRouteIn1Out2->click(); }), QList<QByteArray>{"$PZRTDR,C,61,3,61,1"});
-    QCOMPARE(f.Config.ModeOut1, 3);
+    QCOMPARE(f.Model.Config.ModeOut1, 3);
     QCOMPARE(rig.SentBy([&] { choose(f.cbBaudIn2, 3); }), QList<QByteArray>{"$PZRTSP,C,0,3,3,4,5"});
-    QCOMPARE(f.Config.BaudIn1, 0);
+    QCOMPARE(f.Model.Config.BaudIn1, 0);
 }
 
 // A speed-search tick before any read leaves the configuration groups closed: the cleared
@@ -657,7 +657,7 @@ void TestConfigWindow::portChangeDisconnects()
     choose(f.cbPort, 1);
     QVERIFY(!f.ChannelOpen());
     QVERIFY(QTest::qWaitFor([&] { return rig.device.Lines.contains("$PZRTOP,C,00100809\r\n"); }, 5000));
-    QCOMPARE(f.ViewFilter, 0);
+    QCOMPARE(f.OptionWord.ViewFilter, 0);
     QCOMPARE(f.CommandState, quint8(0));
     QVERIFY(!f.TimeOutTimer->isActive());
     QVERIFY(!f.ABTimer->isActive());
@@ -698,7 +698,7 @@ void TestConfigWindow::speedListsMirrored()
     TMainForm &f = rig.form;
     QCOMPARE(rig.SentBy([&] { choose(f.cbBaudOut1, 2); }), QList<QByteArray>{"$PZRTSP,C,1,2,3,2,5"});
     QCOMPARE(f.cbBaudIn4->currentText(), QStringLiteral("19200"));
-    QCOMPARE(f.Config.BaudIn4Out1, 2);
+    QCOMPARE(f.Model.Config.BaudIn4Out1, 2);
     QCOMPARE(rig.SentBy([&] { choose(f.cbBaudIn4, 0); }), QList<QByteArray>{"$PZRTSP,C,1,2,3,0,5"});
     QCOMPARE(f.cbBaudOut1->currentText(), QStringLiteral("4800"));
     QCOMPARE(rig.SentBy([&] { choose(f.cbBaudIn1, 4); }), QList<QByteArray>{"$PZRTSP,C,4,2,3,0,5"});
@@ -718,8 +718,8 @@ void TestConfigWindow::seaTalkAndPlainText()
 
     // SeaTalk on input 1: the mode goes out; the option bit and the fixed speed do not.
     QCOMPARE(rig.SentBy([&] { choose(f.cbModeIn1, 6); }), QList<QByteArray>{"$PZRTIN,C,6,1,5,3"});
-    QVERIFY(f.Config.Options & (1u << OptIn1SeaTalk));
-    QCOMPARE(f.Config.BaudIn1, 0);
+    QVERIFY(f.Model.Config.Options & (1u << OptIn1SeaTalk));
+    QCOMPARE(f.Model.Config.BaudIn1, 0);
     QCOMPARE(f.cbBaudIn1->currentText(), QStringLiteral("4800"));
     QVERIFY(!f.cbBaudIn1->isEnabled());
     QVERIFY(f.RouteGrid->Channels() & TRouteGrid::chSeaTalk);
@@ -727,7 +727,7 @@ void TestConfigWindow::seaTalkAndPlainText()
     QCOMPARE(rig.SentBy([&] { f.chbRawST->click(); }), QList<QByteArray>{"$PZRTOP,C,0010080F"});
 
     QCOMPARE(rig.SentBy([&] { choose(f.cbModeIn1, 0); }), QList<QByteArray>{"$PZRTIN,C,0,1,5,3"});
-    QVERIFY(!(f.Config.Options & (1u << OptIn1SeaTalk)));
+    QVERIFY(!(f.Model.Config.Options & (1u << OptIn1SeaTalk)));
     QVERIFY(f.cbBaudIn1->isEnabled());
     QVERIFY(!(f.RouteGrid->Channels() & TRouteGrid::chSeaTalk));
 
@@ -801,7 +801,7 @@ void TestConfigWindow::talkerIds()
     for (QLineEdit *e : f.TalkerIdEdits())
         QVERIFY2(!isPending(e), qPrintable(e->objectName()));
     QVERIFY(!f.edtTalkIDConv->hasSelectedText());
-    QCOMPARE(f.Config.TalkerId[0], QStringLiteral("GP"));
+    QCOMPARE(f.Model.Config.TalkerId[0], QStringLiteral("GP"));
 
     // An emptied field is an empty talker ID.
     f.edtTalkID4->clear();
@@ -842,9 +842,9 @@ void TestConfigWindow::deviceInstances()
     sent = rig.SentBy([&] { QTest::keyClick(f.edtDIHost, Qt::Key_Return); });
     QVERIFY(sent.isEmpty());
     QCOMPARE(rig.ui.Texts(), QStringList{QStringLiteral("'' is not a valid integer value")});
-    QCOMPARE(f.Config.DevInst[0], 9);
-    QCOMPARE(f.Config.DevInst[1], 8);
-    QCOMPARE(f.Config.DevInst[4], 4);
+    QCOMPARE(f.Model.Config.DevInst[0], 9);
+    QCOMPARE(f.Model.Config.DevInst[1], 8);
+    QCOMPARE(f.Model.Config.DevInst[4], 4);
 }
 
 void TestConfigWindow::factoryReset()
@@ -890,8 +890,8 @@ void TestConfigWindow::programChangesSendNothing()
     QCOMPARE(rig.SentBy([&] { f.UpdateWindow(); }), QList<QByteArray>{});
 
     // While the flag is up, the boxes and the checked lists change neither the model nor the device.
-    f.UpdatingControls = true;
-    const TDeviceConfig before = f.Config;
+    f.Model.UpdatingControls = true;
+    const TDeviceConfig before = f.Model.Config;
     QCOMPARE(rig.SentBy([&] {
                  f.chbNoPinning->click();
                  f.chbTxRMC->click();
@@ -904,12 +904,12 @@ void TestConfigWindow::programChangesSendNothing()
                  choose(f.cbModeOut1, 0);
              }),
              QList<QByteArray>{});
-    QCOMPARE(f.Config.Options, before.Options);
-    QCOMPARE(f.Config.N2KOptions, before.N2KOptions);
-    QCOMPARE(f.Config.RouteOut2, before.RouteOut2);
-    QCOMPARE(f.Config.PrioIn[0], before.PrioIn[0]);
-    QCOMPARE(f.Config.ModeOut1, before.ModeOut1);
-    f.UpdatingControls = false;
+    QCOMPARE(f.Model.Config.Options, before.Options);
+    QCOMPARE(f.Model.Config.N2KOptions, before.N2KOptions);
+    QCOMPARE(f.Model.Config.RouteOut2, before.RouteOut2);
+    QCOMPARE(f.Model.Config.PrioIn[0], before.PrioIn[0]);
+    QCOMPARE(f.Model.Config.ModeOut1, before.ModeOut1);
+    f.Model.UpdatingControls = false;
 
     // Clearing the groups for a new read: only the query goes out.
     QCOMPARE(rig.SentBy([&] { f.btnReadConfigClick(); }), QList<QByteArray>{"$PZRTVER"});
@@ -927,7 +927,7 @@ void TestConfigWindow::programChangesSendNothing()
     QCOMPARE(rig.device.Lines, QList<QByteArray>{});
     QVERIFY(!f.cbModeIn1->isEnabled());
     QVERIFY(!f.chbChanTAG->isChecked());
-    QVERIFY(f.UpdatingControls); // stays up while no device is connected
+    QVERIFY(f.Model.UpdatingControls); // stays up while no device is connected
 }
 
 // ---- the simulator ----
@@ -955,7 +955,7 @@ void TestConfigWindow::simulatorReadAndEdit()
     QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Texts().join(QLatin1Char('|'))));
 
     // Every control shows the device's value.
-    QCOMPARE(form.DeviceName, sim.identity().DeviceName);
+    QCOMPARE(form.Model.DeviceName, sim.identity().DeviceName);
     QCOMPARE(form.cbBaudIn1->currentIndex(), c.BaudIn1);
     QCOMPARE(form.cbBaudIn2->currentIndex(), c.BaudIn2);
     QCOMPARE(form.cbBaudIn3->currentIndex(), c.BaudIn3);
@@ -975,11 +975,11 @@ void TestConfigWindow::simulatorReadAndEdit()
     QVERIFY(form.edtTalkID2->isHidden());
     QCOMPARE(form.cbModeOut1->currentIndex(), c.ModeOut1);
     QCOMPARE(form.cbModeOut2->currentIndex(), c.ModeOut2);
-    QCOMPARE(form.Config.RouteOut1, c.RouteOut1);
-    QCOMPARE(form.Config.RouteOut2, c.RouteOut2);
+    QCOMPARE(form.Model.Config.RouteOut1, c.RouteOut1);
+    QCOMPARE(form.Model.Config.RouteOut2, c.RouteOut2);
     QCOMPARE(form.chbRouteN2KOut1->isChecked(), bool(c.RouteOut1 & 0x80));
     QCOMPARE(form.chbRouteIn1Out2->isChecked(), bool(c.RouteOut2 & 0x01));
-    QCOMPARE(form.Config.Options, c.Options);
+    QCOMPARE(form.Model.Config.Options, c.Options);
     QVERIFY(form.chbNoPinning->isChecked());
     QVERIFY(form.chbPrioGPSStatus->isChecked());
     QVERIFY(!form.chbChanTAG->isChecked());
@@ -995,7 +995,7 @@ void TestConfigWindow::simulatorReadAndEdit()
         QCOMPARE(insts[i]->text(), QString::number(c.DevInst[i]));
         QCOMPARE(sa[int(i)]->text(), i == 0 ? QStringLiteral("n/a") : c.N2KAddress[i]);
     }
-    QCOMPARE(form.Config.TagSource, c.TagSource);
+    QCOMPARE(form.Model.Config.TagSource, c.TagSource);
     QVERIFY(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tabN2K)));
 
     // Edits reach the device.

@@ -89,8 +89,8 @@ void TestDispatcher::viewFilter()
     QFETCH(bool, shown);
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.Config.TagSource = QStringLiteral("KM3");
-    form.ViewFilter = filter;
+    form.Model.Config.TagSource = QStringLiteral("KM3");
+    form.OptionWord.ViewFilter = filter;
     form.DispatchSentence(line);
     QCOMPARE(!form.RXData->toPlainText().isEmpty(), shown);
 }
@@ -102,7 +102,7 @@ void TestDispatcher::statisticsNeverShown()
     form.DispatchSentence("$PZRTSTAT,1,2,3,4\r\n");
     form.DispatchSentence("\\s:KM3-1*00\\$PZRTSTAT,1,2,3,4\r\n");
     QVERIFY(form.RXData->toPlainText().isEmpty());
-    QVERIFY(!form.UpdatingControls);
+    QVERIFY(!form.Model.UpdatingControls);
 }
 
 void TestDispatcher::viewFilterCommands()
@@ -112,7 +112,7 @@ void TestDispatcher::viewFilterCommands()
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     device.Lines.clear();
-    form.Config.Options = 0x00004001;
+    form.Model.Config.Options = 0x00004001;
     form.cbViewFilter->setCurrentIndex(3);
     form.cbViewFilterChange();
     form.cbViewFilter->setCurrentIndex(0);
@@ -120,7 +120,7 @@ void TestDispatcher::viewFilterCommands()
     QTRY_COMPARE(device.Lines.size(), 2);
     QCOMPARE(device.Lines[0], QByteArray("$PZRTOP,C,12,1\r\n"));
     QCOMPARE(device.Lines[1], QByteArray("$PZRTOP,C,00004001\r\n"));
-    QCOMPARE(form.Config.Options, 0x00004001u); // the filter never changes the model
+    QCOMPARE(form.Model.Config.Options, 0x00004001u); // the filter never changes the model
 }
 
 void TestDispatcher::disconnectRestoresOptionWord()
@@ -135,7 +135,7 @@ void TestDispatcher::disconnectRestoresOptionWord()
     form.btnConnectClick(); // disconnect
     QTRY_COMPARE(device.Lines.size(), 3);
     QCOMPARE(device.Lines[2], QByteArray("$PZRTOP,C,00000000\r\n"));
-    QCOMPARE(form.ViewFilter, 0);
+    QCOMPARE(form.OptionWord.ViewFilter, 0);
     QVERIFY(!form.ChannelOpen());
     QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
     QVERIFY(!form.cbViewFilter->isEnabled());
@@ -157,7 +157,7 @@ void TestDispatcher::disconnectFromLostConnection()
     QTRY_VERIFY(!form.Comm->Receiving());
     form.btnConnectClick();
     QVERIFY(!form.ChannelOpen());
-    QCOMPARE(form.ViewFilter, 0);
+    QCOMPARE(form.OptionWord.ViewFilter, 0);
     QCOMPARE(ui.Messages.size(), 1);
     QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
     QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
@@ -169,7 +169,7 @@ void TestDispatcher::closeRestoresOptionWordBeforeClosing()
     TMainForm form(&ui);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    form.Config.Options = 0x1F000;
+    form.Model.Config.Options = 0x1F000;
     form.cbViewFilter->setCurrentIndex(1);
     form.cbViewFilterChange();
     form.close();
@@ -183,7 +183,7 @@ void TestDispatcher::readyWithoutCapabilitiesKeepsWindowDisabled()
     TRecordingUi ui;
     TMainForm form(&ui);
     form.CommandState = 4;
-    form.HostInterface = -1;
+    form.Model.HostInterface = -1;
     form.DispatchSentence("$PZRTRDY*00\r\n");
     QCOMPARE(form.CommandState, quint8(0));
     QVERIFY(!form.ControlsEnabled);
@@ -351,7 +351,7 @@ void TestDispatcher::errorInHandlerReachesUser()
     QTRY_VERIFY_WITH_TIMEOUT(!ui.Messages.isEmpty(), 5000);
     QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
     QVERIFY(!ui.Messages.first().Text.isEmpty());
-    QVERIFY(!form.UpdatingControls || !form.ChannelOpen());
+    QVERIFY(!form.Model.UpdatingControls || !form.ChannelOpen());
 
     QVERIFY(FreeForOtherThreads(form.Comm->Lock()));
     QVERIFY(!form.ChannelOpen()); // the lost connection closed the channel

@@ -86,7 +86,7 @@ void TestFirmwareReview::noBackupOfPartialRead()
     QFETCH(int, fault);
     Rig rig;
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.config().BaudIn1 = 4; }));
-    QCOMPARE(rig.form->Config.BaudIn1, 4);
+    QCOMPARE(rig.form->Model.Config.BaudIn1, 4);
     rig.form->btnConnectClick(); // disconnect
     QVERIFY(!rig.form->ChannelOpen());
     rig.sim.run([fault](KestrimoSim &s) {
@@ -97,7 +97,7 @@ void TestFirmwareReview::noBackupOfPartialRead()
     rig.ui.Clear();
     rig.form->btnConnectClick();
     QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ControlsEnabled; }, 5000));
-    QCOMPARE(rig.form->SerialNumber, QStringLiteral("K3-00888"));
+    QCOMPARE(rig.form->Model.SerialNumber, QStringLiteral("K3-00888"));
     rig.ui.Clear();
     rig.automatic();
     QVERIFY(rig.waitMessages(1));
@@ -336,14 +336,14 @@ void TestFirmwareReview::noConfigurationToBootloader()
     Rig rig;
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.config().BaudIn1 = 2; }));
     const QString path = dir.filePath(QStringLiteral("saved.ini"));
-    rig.form->SaveConfigFile(path);
+    rig.form->Files->SaveConfigFile(path);
     QVERIFY(QFile::exists(path));
     rig.ui.Clear();
     rig.sim.run([](KestrimoSim &s) { s.bootloader().enter(); });
     QVERIFY(rig.waitMessages(1));
     QVERIFY(rig.form->WaitsInBootloader);
-    QVERIFY(!rig.form->miLoadConfig->isEnabled());
-    QVERIFY(!rig.form->miRestoreBackup->isEnabled());
+    QVERIFY(!rig.form->Files->miLoadConfig->isEnabled());
+    QVERIFY(!rig.form->Files->miRestoreBackup->isEnabled());
     QVERIFY(!rig.form->miResetFactorySettings->isEnabled());
     rig.ui.Clear();
     rig.form->HandleDroppedFiles({path});

@@ -100,7 +100,7 @@ void TestFirmwareSafety::noBackupWithoutUpdate()
         rig.form->miAutomaticUpdate->trigger(); // the recorder answers No
         QCOMPARE(rig.questions().size(), 1);
     } else {
-        rig.form->HostInterface = 3; // WiFi, over TCP
+        rig.form->Model.HostInterface = 3; // WiFi, over TCP
         rig.automatic();
         QCOMPARE(rig.shown().size(), 1);
     }
@@ -116,7 +116,7 @@ void TestFirmwareSafety::backupHoldsDevice()
         s.identity().SerialNumber = QStringLiteral("K3-55501");
         s.config().BaudIn1 = 2;
     }));
-    QCOMPARE(rig.form->Config.BaudIn1, 2);
+    QCOMPARE(rig.form->Model.Config.BaudIn1, 2);
     rig.automatic();
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{Success});
@@ -157,7 +157,7 @@ void TestFirmwareSafety::oldFirmwareBackup()
     QFETCH(bool, answers);
     Rig rig;
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.config().BaudIn1 = 4; }));
-    QCOMPARE(rig.form->Config.BaudIn1, 4);
+    QCOMPARE(rig.form->Model.Config.BaudIn1, 4);
     rig.form->btnConnectClick(); // disconnect
     QVERIFY(!rig.form->ChannelOpen());
     rig.sim.run([answers](KestrimoSim &s) {
@@ -197,7 +197,7 @@ void TestFirmwareSafety::refusedOverUdp()
     form.CreateOtherWindows();
     ConnectNetwork(form, 1, port);
     QVERIFY(form.ChannelOpen());
-    form.HostInterface = 1; // as a version answer would have set it
+    form.Model.HostInterface = 1; // as a version answer would have set it
     form.CommandState = 0; // as if the read had ended
     form.TimeOutTimer->stop();
     form.UpdateWindow();

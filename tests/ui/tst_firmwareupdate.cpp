@@ -81,7 +81,7 @@ void TestFirmwareUpdate::connectionChecks()
     QFETCH(QString, message);
     Rig rig;
     QVERIFY(rig.connect(serial));
-    rig.form->HostInterface = hostInterface;
+    rig.form->Model.HostInterface = hostInterface;
     rig.form->UpdateWindow();
     rig.ui.Clear();
     if (hostInterface < 0) {
@@ -138,7 +138,7 @@ void TestFirmwareUpdate::versionQuestion()
     Rig rig;
     QVERIFY(rig.connect(false));
     const QStringList v = device.split(u'.');
-    rig.form->FirmwareVersionNumber = TVersion{v[0].toUInt(), v[1].toUInt(), v[2].toUInt()};
+    rig.form->Model.FirmwareVersionNumber = TVersion{v[0].toUInt(), v[1].toUInt(), v[2].toUInt()};
     rig.ui.Clear();
     rig.ui.Answers.enqueue(answer);
     const QStringList i = image.split(u'.');
@@ -251,8 +251,8 @@ void TestFirmwareUpdate::update()
     QCOMPARE(rig.shown(), QStringList{Success});
     QVERIFY(!rig.form->TimeOutTimer->isActive());
     // The restarted device was read afresh, its configuration kept.
-    QCOMPARE(rig.form->FirmwareVersion, QStringLiteral("2.4.0"));
-    QCOMPARE(rig.form->Config.BaudIn1, 5);
+    QCOMPARE(rig.form->Model.FirmwareVersion, QStringLiteral("2.4.0"));
+    QCOMPARE(rig.form->Model.Config.BaudIn1, 5);
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
     QVERIFY(rig.received().endsWith(QStringLiteral("$PZRTCFQ")));
     // The configuration as read before the update was kept, without a word in the flow.
@@ -274,7 +274,7 @@ void TestFirmwareUpdate::oldFirmwareOffersUpdate()
     QCOMPARE(rig.questions(), QStringList{QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r"
                                                          "Would you like to perform an automatic update?")});
     QCOMPARE(rig.shown(), QStringList{Success});
-    QCOMPARE(rig.form->FirmwareVersion, QStringLiteral("2.4.0"));
+    QCOMPARE(rig.form->Model.FirmwareVersion, QStringLiteral("2.4.0"));
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
 }
 

@@ -48,8 +48,8 @@ void TestLoadPanel::unknownSourceIsNotZero()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.Config.BaudIn4Out1 = 0; // 4800 baud: 480 ch/s
-    form.Config.RouteOut1 = 0x01;
+    form.Model.Config.BaudIn4Out1 = 0; // 4800 baud: 480 ch/s
+    form.Model.Config.RouteOut1 = 0x01;
     qint64 now = 0;
     form.Traffic->SetClock([&now] { return now; });
     // No TAG blocks: GPRMC may come from input 1, which output 1 takes.
@@ -62,7 +62,7 @@ void TestLoadPanel::unknownSourceIsNotZero()
     QVERIFY(panel->Advice(1).startsWith(QStringLiteral("Raise output 1 to 9600 baud.")));
 
     // Slower: green by the "up to" figure, and an overflow report says what is known.
-    form.Config.BaudIn4Out1 = 2; // 1920 ch/s
+    form.Model.Config.BaudIn4Out1 = 2; // 1920 ch/s
     form.DispatchSentence(SimSentence("PZRTOV,1"));
     form.Traffic->RecomputeBudget();
     QCOMPARE(panel->Bar(1)->Level(), blNormal);
@@ -82,8 +82,8 @@ void TestLoadPanel::divisorsFromTheDevicesTable()
     device.Send(SimSentence("PZRTFL,R,GPRMC,01,5,22,255") + SimSentence("PZRTRDY"));
     QTRY_COMPARE(form.CommandState, quint8(0));
     QCOMPARE(form.RouteGrid->Count(), 1);
-    form.Config.TagSource = QStringLiteral("KM3");
-    form.Config.BaudOut2 = 1; // 9600 baud: 960 ch/s
+    form.Model.Config.TagSource = QStringLiteral("KM3");
+    form.Model.Config.BaudOut2 = 1; // 9600 baud: 960 ch/s
     qint64 now = 0;
     form.Traffic->SetClock([&now] { return now; });
     const QByteArray line = fromInput1(Rmc);
@@ -128,10 +128,10 @@ void TestLoadPanel::adviceReadsWhole()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.Config.TagSource = QStringLiteral("KM3");
-    form.Config.BaudIn4Out1 = 4; // 57600
-    form.Config.BaudOut2 = 0;    // 4800: 480 ch/s
-    form.Config.RouteOut2 = 0x01;
+    form.Model.Config.TagSource = QStringLiteral("KM3");
+    form.Model.Config.BaudIn4Out1 = 4; // 57600
+    form.Model.Config.BaudOut2 = 0;    // 4800: 480 ch/s
+    form.Model.Config.RouteOut2 = 0x01;
     form.PageControl->setCurrentWidget(form.tabRouting);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -161,7 +161,7 @@ void TestLoadPanel::adviceReadsWhole()
     QVERIFY(panel->Top(2)->Rows().first().second.endsWith(QStringLiteral(" ch/s")));
 
     // Under Modbus output 2 has nothing to list.
-    form.Config.Options |= 1u << 14;
+    form.Model.Config.Options |= 1u << 14;
     form.Traffic->RecomputeBudget();
     QVERIFY(panel->Top(2)->Rows().isEmpty());
     QCOMPARE(panel->Bar(2)->Text(), QStringLiteral("not in use (Modbus)"));
@@ -172,11 +172,11 @@ void TestLoadPanel::bothOutputsAdviceFits()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.Config.TagSource = QStringLiteral("KM3");
-    form.Config.BaudIn4Out1 = 0; // both at 4800 baud
-    form.Config.BaudOut2 = 0;
-    form.Config.RouteOut1 = 0x8f;
-    form.Config.RouteOut2 = 0x8f;
+    form.Model.Config.TagSource = QStringLiteral("KM3");
+    form.Model.Config.BaudIn4Out1 = 0; // both at 4800 baud
+    form.Model.Config.BaudOut2 = 0;
+    form.Model.Config.RouteOut1 = 0x8f;
+    form.Model.Config.RouteOut2 = 0x8f;
     form.PageControl->setCurrentWidget(form.tabRouting);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -208,8 +208,8 @@ void TestLoadPanel::noDataAfterDisconnect()
     TMainForm form(&ui);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    form.Config.TagSource = QStringLiteral("KM3");
-    form.Config.RouteOut1 = 0x01;
+    form.Model.Config.TagSource = QStringLiteral("KM3");
+    form.Model.Config.RouteOut1 = 0x01;
     qint64 now = 0;
     form.Traffic->SetClock([&now] { return now; });
     feed(form, now, fromInput1(Rmc));

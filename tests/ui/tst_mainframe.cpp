@@ -93,7 +93,7 @@ void TestMainFrame::frameControlsAndMenu()
         QCOMPARE(a->text(), QLatin1String(item.text));
     }
     QVERIFY(!form.miStopLog->isEnabled());
-    QVERIFY(!form.miShowNavDB->isVisible());
+    QVERIFY(!form.Tools->miShowNavDB->isVisible());
 
     const QStringList panels = {"Device: ", "Version: ", "Serial: ", "Config file:", "Log: ---"};
     for (int i = 0; i < 5; ++i)
@@ -232,7 +232,7 @@ void TestMainFrame::portChoiceLayout()
     QCOMPARE(form.edtMuxPort->isVisible(), !serial);
     QCOMPARE(form.lbPort->isVisible(), !serial);
     QVERIFY(!form.cbBaudHost->isVisible());
-    QCOMPARE(form.miKestrimo3E->menuAction()->isVisible(), !serial);
+    QCOMPARE(form.Tools->miKestrimo3E->menuAction()->isVisible(), !serial);
 }
 
 void TestMainFrame::portChangeClosesChannelAndSaves()
@@ -291,8 +291,8 @@ void TestMainFrame::closedChannelFace()
     QVERIFY(form.edtMuxIP->isEnabled());
     QVERIFY(!form.cbViewFilter->isEnabled());
     QCOMPARE(form.cbViewFilter->currentIndex(), 0);
-    for (QAction *a : {form.miLoadConfig, form.miSaveConfig, form.miSaveConfigAs,
-                       form.miUpdateFirmware, form.miResetFactorySettings, form.miStats})
+    for (QAction *a : {form.Files->miLoadConfig, form.Files->miSaveConfig, form.Files->miSaveConfigAs,
+                       form.miUpdateFirmware, form.miResetFactorySettings, form.Tools->miStats})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(!form.btnSend->isEnabled());
     QVERIFY(!form.acceptDrops());

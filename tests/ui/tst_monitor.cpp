@@ -277,9 +277,9 @@ void TestMonitor::droppedFiles()
     const QString ini = dir.filePath(QStringLiteral("boat.ini"));
     form.HandleDroppedFiles({upper, dir.filePath(QStringLiteral("image.png")), txt});
     QTRY_COMPARE(device.Lines.size(), 1);
-    QCOMPARE(form.ConfigFileName, QString());
+    QCOMPARE(form.Files->ConfigFileName, QString());
     form.HandleDroppedFiles({ini});
-    QCOMPARE(form.ConfigFileName, ini);
+    QCOMPARE(form.Files->ConfigFileName, ini);
     QCOMPARE(form.StatusPanel(3)->text(), QStringLiteral("Config file: ") + ini);
     form.btnConnectClick();
     QVERIFY(!form.acceptDrops());

@@ -95,12 +95,12 @@ private slots:
         QFETCH(int, state);
         QFETCH(QStringList, shown);
         Form f;
-        f.form.NavDBForm->ClearList();
+        f.form.Tools->NavDBForm->ClearList();
         f.form.CommandState = 7;
         f.form.TimeOutTimer->start();
         for (const QString &l : lines)
             f.form.DispatchSentence('$' + l.toLatin1() + "\r\n");
-        QCOMPARE(rowsOf(f.form.NavDBForm->DBGrid), rows);
+        QCOMPARE(rowsOf(f.form.Tools->NavDBForm->DBGrid), rows);
         QCOMPARE(int(f.form.CommandState), state);
         QCOMPARE(f.form.TimeOutTimer->isActive(), state == 7);
         QCOMPARE(f.ui.Texts(), shown);
@@ -110,12 +110,12 @@ private slots:
     {
         Connected c;
         QVERIFY(c.Up);
-        c.form.NavDBForm->AddEntry("stale", "1", "x");
-        c.form.miShowNavDBClick();
+        c.form.Tools->NavDBForm->AddEntry("stale", "1", "x");
+        c.form.Tools->miShowNavDBClick();
         QCOMPARE(int(c.form.CommandState), 7);
-        QVERIFY(c.form.NavDBForm->isVisible());
+        QVERIFY(c.form.Tools->NavDBForm->isVisible());
         QTRY_COMPARE(int(c.form.CommandState), 0);
-        const QStringList rows = rowsOf(c.form.NavDBForm->DBGrid);
+        const QStringList rows = rowsOf(c.form.Tools->NavDBForm->DBGrid);
         QVERIFY(rows.contains("Latitude|52 22.514 N|NMEA 2000"));
         QVERIFY(rows.contains("Depth|12.6 m|SeaTalk1"));
         QVERIFY(!rows.join('\n').contains("stale") && !rows.join('\n').contains("Filter State"));
@@ -139,12 +139,12 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QList<int>, bars);
         Form f;
-        for (QProgressBar *b : {f.form.Stats->ProcTime, f.form.Stats->DBUse, f.form.Stats->CanRX, f.form.Stats->CanTX})
+        for (QProgressBar *b : {f.form.Tools->Stats->ProcTime, f.form.Tools->Stats->DBUse, f.form.Tools->Stats->CanRX, f.form.Tools->Stats->CanTX})
             b->setValue(7);
         f.form.DispatchSentence('$' + line.toLatin1() + "\r\n");
-        QCOMPARE(barsOf(f.form.Stats), bars);
+        QCOMPARE(barsOf(f.form.Tools->Stats), bars);
         QVERIFY(f.ui.Messages.isEmpty());
-        QVERIFY(f.form.Stats->isHidden()); // set whether shown or not
+        QVERIFY(f.form.Tools->Stats->isHidden()); // set whether shown or not
     }
 
     void statisticsMenuCommand()
@@ -152,28 +152,28 @@ private slots:
         Connected c;
         QVERIFY(c.Up);
         c.form.show();
-        c.form.miStats->trigger();
-        QVERIFY(c.form.miStats->isChecked());
-        QVERIFY(c.form.Stats->isVisible());
+        c.form.Tools->miStats->trigger();
+        QVERIFY(c.form.Tools->miStats->isChecked());
+        QVERIFY(c.form.Tools->Stats->isVisible());
         // The test screen has no room beside the window: it stays on the screen, off the View Options.
         const QRect screen = c.form.screen()->availableGeometry();
-        QVERIFY(screen.contains(c.form.Stats->frameGeometry()));
-        QVERIFY(!c.form.Stats->frameGeometry().intersects(c.form.Traffic->ViewOptionsRect()));
+        QVERIFY(screen.contains(c.form.Tools->Stats->frameGeometry()));
+        QVERIFY(!c.form.Tools->Stats->frameGeometry().intersects(c.form.Traffic->ViewOptionsRect()));
         QTRY_VERIFY(c.sim.statisticsRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(c.form.Stats->ProcTime->value() > 0, 5000);
-        c.form.miStats->trigger();
-        QVERIFY(!c.form.miStats->isChecked());
-        QVERIFY(c.form.Stats->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(c.form.Tools->Stats->ProcTime->value() > 0, 5000);
+        c.form.Tools->miStats->trigger();
+        QVERIFY(!c.form.Tools->miStats->isChecked());
+        QVERIFY(c.form.Tools->Stats->isHidden());
         QTRY_VERIFY(c.sim.received().contains("$PZRTSTAT,0"));
-        c.form.miStats->trigger();
-        QCOMPARE(barsOf(c.form.Stats), (QList<int>{0, 0, 0, 0}));
-        c.form.miStats->trigger();
+        c.form.Tools->miStats->trigger();
+        QCOMPARE(barsOf(c.form.Tools->Stats), (QList<int>{0, 0, 0, 0}));
+        c.form.Tools->miStats->trigger();
     }
 
     void aboutBox()
     {
         Form f;
-        TAboutBox *box = f.form.AboutBox;
+        TAboutBox *box = f.form.Tools->AboutBox;
         QCOMPARE(box->Version->text(), QStringLiteral("Version ") + GetProgramVersion());
         QCOMPARE(box->ProductName->text(), QStringLiteral("QVL-Ruzuzu3"));
         QList<QUrl> opened;
@@ -204,11 +204,11 @@ private slots:
         f.form.show();
         QTimer::singleShot(0, [&] {
             if (viaOK)
-                f.form.AboutBox->OKButton->click();
+                f.form.Tools->AboutBox->OKButton->click();
             else
-                f.form.AboutBox->close();
+                f.form.Tools->AboutBox->close();
         });
-        f.form.miAboutClick();
+        f.form.Tools->miAboutClick();
         QVERIFY(!f.form.ClearSettingsOnClose);
         QVERIFY(f.form.isVisible());
         QVERIFY(f.ui.Messages.isEmpty());
@@ -222,9 +222,9 @@ private slots:
         f.form.SaveSettings(false);
         QVERIFY(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Trevandel", "QVLConfig-3").contains("IP"));
         QTimer::singleShot(0, [&] {
-            QTest::mouseDClick(f.form.AboutBox->ProgramIcon, Qt::LeftButton);
+            QTest::mouseDClick(f.form.Tools->AboutBox->ProgramIcon, Qt::LeftButton);
         });
-        f.form.miAboutClick();
+        f.form.Tools->miAboutClick();
         QCOMPARE(f.ui.Texts(), QStringList{"All QVL-Ruzuzu3 will settings be cleared\rand QVL-Ruzuzu3 will terminate"});
         QVERIFY(!f.form.isVisible());
         QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Trevandel", "QVLConfig-3");

@@ -65,8 +65,8 @@ private slots:
         Rig rig;
         rig.module.Run([](SimXPort &s) { s.faults().ExtraReplies.append({QHostAddress("127.0.0.2"), searchReply(9)}); });
         rig.form.edtMuxIP->clear();
-        TXPortListDlg *dlg = rig.form.XPortListDlg;
-        whileModal([&] { rig.form.miSearchClick(); },
+        TXPortListDlg *dlg = rig.form.Tools->XPortListDlg;
+        whileModal([&] { rig.form.Tools->miSearchClick(); },
                    [&] {
                        QCOMPARE(dlg->lbxIPList->count(), 2);
                        QCOMPARE(dlg->lbxIPList->item(1)->text(), QStringLiteral("127.0.0.2  (00-20-4A-C9-19-09)"));
@@ -91,8 +91,8 @@ private slots:
     {
         Rig rig;
         rig.module.Run([](SimXPort &s) { s.faults().SilentSearch = true; });
-        TXPortListDlg *dlg = rig.form.XPortListDlg;
-        whileModal([&] { rig.form.miSearchClick(); },
+        TXPortListDlg *dlg = rig.form.Tools->XPortListDlg;
+        whileModal([&] { rig.form.Tools->miSearchClick(); },
                    [&] {
                        QVERIFY(dlg->lbxIPList->isHidden());
                        QVERIFY(!dlg->lblNotFound->isHidden());
@@ -109,17 +109,17 @@ private slots:
     void unreachableModuleIsOfferedAnAddress()
     {
         Rig rig; // its adapter table has no loopback: the module at 127.0.0.1 lies outside it
-        TXPortListDlg *dlg = rig.form.XPortListDlg;
+        TXPortListDlg *dlg = rig.form.Tools->XPortListDlg;
         QStringList assignShown;
-        whileModal([&] { rig.form.miSearchClick(); },
+        whileModal([&] { rig.form.Tools->miSearchClick(); },
                    [&] {
                        QVERIFY(dlg->lblAdvice->text().contains("answered from 127.0.0.1"));
                        QVERIFY(!dlg->btnAssignSuggested->isHidden());
                        whileModal([&] { dlg->btnAssignSuggested->click(); },
                                   [&] {
-                                      assignShown << rig.form.AssignIPDlg->edtMAC->text()
-                                                  << rig.form.AssignIPDlg->edtIP->text();
-                                      rig.form.AssignIPDlg->btnCancel->click();
+                                      assignShown << rig.form.Tools->AssignIPDlg->edtMAC->text()
+                                                  << rig.form.Tools->AssignIPDlg->edtIP->text();
+                                      rig.form.Tools->AssignIPDlg->btnCancel->click();
                                   });
                        dlg->btnCancel->click();
                    });
@@ -149,9 +149,9 @@ private slots:
         if (fault == 1)
             rig.module.Run([](SimXPort &s) { s.faults().ResetBlockCode = 0xD4; });
         rig.ui.Answers.enqueue(confirmed);
-        TXPortListDlg *dlg = rig.form.XPortListDlg;
+        TXPortListDlg *dlg = rig.form.Tools->XPortListDlg;
         int searches = 0;
-        whileModal([&] { rig.form.miSearchClick(); },
+        whileModal([&] { rig.form.Tools->miSearchClick(); },
                    [&] {
                        dlg->lbxIPList->setCurrentRow(0);
                        if (fault == 2)
@@ -194,11 +194,11 @@ private slots:
         QFETCH(QString, ip);
         QFETCH(QString, focus);
         Rig rig;
-        TAssignIPDlg *dlg = rig.form.AssignIPDlg;
+        TAssignIPDlg *dlg = rig.form.Tools->AssignIPDlg;
         int result = -2;
         QString focused;
         bool openAfterOK = false;
-        whileModal([&] { rig.form.miAssignIPClick(); },
+        whileModal([&] { rig.form.Tools->miAssignIPClick(); },
                    [&] {
                        QVERIFY(dlg->edtMAC->text().isEmpty());
                        dlg->edtMAC->setText(mac);
@@ -231,15 +231,15 @@ private slots:
     void changeIPFromTheListFillsTheMAC()
     {
         Rig rig;
-        TXPortListDlg *list = rig.form.XPortListDlg;
+        TXPortListDlg *list = rig.form.Tools->XPortListDlg;
         QString macShown;
-        whileModal([&] { rig.form.miSearchClick(); },
+        whileModal([&] { rig.form.Tools->miSearchClick(); },
                    [&] {
                        list->lbxIPList->setCurrentRow(0);
                        whileModal([&] { list->btnChangeIPClick(); },
                                   [&] {
-                                      macShown = rig.form.AssignIPDlg->edtMAC->text();
-                                      rig.form.AssignIPDlg->btnCancel->click();
+                                      macShown = rig.form.Tools->AssignIPDlg->edtMAC->text();
+                                      rig.form.Tools->AssignIPDlg->btnCancel->click();
                                   });
                        list->btnCancel->click();
                    });
@@ -298,9 +298,9 @@ private slots:
         rig.form.TimeOutTimer->stop();
         rig.form.CommandState = 0;
         main.replaceInStrings("device", QString::number(device.Port()));
-        TNetworkDlg *dlg = rig.form.NetworkDlg;
+        TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
         QStringList read;
-        whileModal([&] { rig.form.miNetworkSetupClick(); },
+        whileModal([&] { rig.form.Tools->miNetworkSetupClick(); },
                    [&] {
                        read = {dlg->edtIP->text(), dlg->edtMask->text(), dlg->edtGatewayIP->text(),
                                dlg->edtPort->text(), dlg->rbTCP->isChecked() ? "TCP" : "UDP"};
@@ -356,10 +356,10 @@ private slots:
         QFETCH(QStringList, typed);
         QFETCH(QString, focus);
         Rig rig;
-        TNetworkDlg *dlg = rig.form.NetworkDlg;
+        TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
         QString focused;
         bool stillOpen = false;
-        whileModal([&] { rig.form.miNetworkSetupClick(); },
+        whileModal([&] { rig.form.Tools->miNetworkSetupClick(); },
                    [&] {
                        dlg->edtIP->setText(typed[0]);
                        dlg->edtMask->setText(typed[1]);
@@ -386,9 +386,9 @@ private slots:
     {
         Rig rig;
         rig.module.Run([](SimXPort &s) { s.Setup[10] = 40; }); // no mask the dialog can show
-        TNetworkDlg *dlg = rig.form.NetworkDlg;
+        TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
         QString maskShown;
-        whileModal([&] { rig.form.miNetworkSetupClick(); },
+        whileModal([&] { rig.form.Tools->miNetworkSetupClick(); },
                    [&] {
                        maskShown = dlg->edtMask->text();
                        dlg->edtPort->setText(QStringLiteral("2000"));
@@ -413,13 +413,13 @@ private slots:
         rig.form.cbViewFilterChange();
         QTRY_VERIFY(!device.Lines.isEmpty() && device.Lines.last().startsWith("$PZRTOP,C,"));
         device.Lines.clear();
-        TNetworkDlg *dlg = rig.form.NetworkDlg;
-        whileModal([&] { rig.form.miNetworkSetupClick(); }, [&] { dlg->btnOK->click(); });
+        TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
+        whileModal([&] { rig.form.Tools->miNetworkSetupClick(); }, [&] { dlg->btnOK->click(); });
         QVERIFY(!rig.form.ChannelOpen());
         // The device's own option word went back before the channel closed.
-        const QByteArray options = "$" + ConfigCmd::Options(rig.form.Config.Options) + "\r\n";
+        const QByteArray options = "$" + ConfigCmd::Options(rig.form.Model.Config.Options) + "\r\n";
         QTRY_VERIFY(device.Lines.contains(options));
-        QCOMPARE(rig.form.ViewFilter, 0);
+        QCOMPARE(rig.form.OptionWord.ViewFilter, 0);
         QCOMPARE(rig.form.cbViewFilter->currentIndex(), 0);
         QVERIFY(!rig.form.cbViewFilter->isEnabled());
         QVERIFY(!rig.form.btnReadConfig->isEnabled());
@@ -448,9 +448,9 @@ private slots:
             }
             return list;
         };
-        TXPortListDlg *dlg = rig.form.XPortListDlg;
+        TXPortListDlg *dlg = rig.form.Tools->XPortListDlg;
         QString advice;
-        whileModal([&] { rig.form.miSearchClick(); },
+        whileModal([&] { rig.form.Tools->miSearchClick(); },
                    [&] {
                        advice = dlg->lblAdvice->text();
                        dlg->btnCancel->click();
@@ -483,10 +483,10 @@ private slots:
                 s.stop();
         });
         TXPort::DefaultOptions().ReadTimeoutMs = 200;
-        rig.form.miNetworkSetupClick(); // the dialog closes itself
+        rig.form.Tools->miNetworkSetupClick(); // the dialog closes itself
         QCOMPARE(rig.ui.Texts(), QStringList{"Cannot connect to Kestrimo"});
-        QCOMPARE(rig.form.NetworkDlg->result(), int(QDialog::Rejected));
-        QVERIFY(!rig.form.NetworkDlg->btnOK->isEnabled());
+        QCOMPARE(rig.form.Tools->NetworkDlg->result(), int(QDialog::Rejected));
+        QVERIFY(!rig.form.Tools->NetworkDlg->btnOK->isEnabled());
         QVERIFY(rig.stores().isEmpty());
     }
 
@@ -494,11 +494,11 @@ private slots:
     {
         Rig rig;
         rig.form.edtMuxIP->clear();
-        rig.form.miKestrimo3EClick();
-        QVERIFY(!rig.form.miNetworkSetup->isEnabled());
+        rig.form.Tools->miKestrimo3EClick();
+        QVERIFY(!rig.form.Tools->miNetworkSetup->isEnabled());
         rig.form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-        emit rig.form.miKestrimo3E->aboutToShow();
-        QVERIFY(rig.form.miNetworkSetup->isEnabled());
+        emit rig.form.Tools->miKestrimo3E->aboutToShow();
+        QVERIFY(rig.form.Tools->miNetworkSetup->isEnabled());
     }
 };
 

@@ -45,9 +45,9 @@ private slots:
     void deselectedLineDisablesTheChoice()
     {
         Rig rig;
-        TXPortListDlg *dlg = rig.form.XPortListDlg;
+        TXPortListDlg *dlg = rig.form.Tools->XPortListDlg;
         bool okAfterSelect = false, okAfterDeselect = true, resetAfterDeselect = true, changeAfterDeselect = true;
-        whileModal([&] { rig.form.miSearchClick(); },
+        whileModal([&] { rig.form.Tools->miSearchClick(); },
                    [&] {
                        QCOMPARE(dlg->lbxIPList->count(), 1);
                        QListWidget *list = dlg->lbxIPList;
@@ -92,7 +92,7 @@ private slots:
         rig.form.cbViewFilterChange();
         QTRY_VERIFY(!device.Lines.isEmpty() && device.Lines.last().startsWith("$PZRTOP,C,"));
         device.Lines.clear();
-        const QByteArray options = "$" + ConfigCmd::Options(rig.form.Config.Options) + "\r\n";
+        const QByteArray options = "$" + ConfigCmd::Options(rig.form.Model.Config.Options) + "\r\n";
         // What was sent before the store is still read; then the connection goes.
         rig.module.Run([&](SimXPort &s) {
             QObject::connect(&s, &SimXPort::changed, &device, [&device, options] {
@@ -100,8 +100,8 @@ private slots:
                 device.Drop();
             });
         });
-        TNetworkDlg *dlg = rig.form.NetworkDlg;
-        whileModal([&] { rig.form.miNetworkSetupClick(); },
+        TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
+        whileModal([&] { rig.form.Tools->miNetworkSetupClick(); },
                    [&] {
                        dlg->edtPort->setText(QStringLiteral("2000"));
                        dlg->btnOK->click();
@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(rig.module.Get<int>([](SimXPort &s) { return int(s.Stores.size()); }), refused ? 0 : 1);
         QVERIFY(!rig.form.ChannelOpen());
         QTRY_VERIFY(device.Lines.contains(options));
-        QCOMPARE(rig.form.ViewFilter, 0);
+        QCOMPARE(rig.form.OptionWord.ViewFilter, 0);
         QCOMPARE(rig.form.btnConnect->text(), QStringLiteral("Connect"));
         QVERIFY(!rig.form.btnReadConfig->isEnabled());
     }
@@ -133,9 +133,9 @@ private slots:
             QTimer::singleShot(0, dlg, [dlg] { dlg->close(); });
         };
         if (dialog == "network") {
-            TNetworkDlg *dlg = rig.form.NetworkDlg;
+            TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
             shown = dlg;
-            whileModal([&] { rig.form.miNetworkSetupClick(); },
+            whileModal([&] { rig.form.Tools->miNetworkSetupClick(); },
                        [&] {
                            dlg->edtPort->setText(QStringLiteral("2000"));
                            closeOnceWaiting(dlg);
@@ -145,9 +145,9 @@ private slots:
                        });
             QCOMPARE(rig.module.Get<int>([](SimXPort &s) { return int(s.Stores.size()); }), 1);
         } else {
-            TXPortListDlg *dlg = rig.form.XPortListDlg;
+            TXPortListDlg *dlg = rig.form.Tools->XPortListDlg;
             shown = dlg;
-            whileModal([&] { rig.form.miSearchClick(); },
+            whileModal([&] { rig.form.Tools->miSearchClick(); },
                        [&] {
                            dlg->lbxIPList->setCurrentRow(0);
                            closeOnceWaiting(dlg);
@@ -178,9 +178,9 @@ private slots:
         QFETCH(bool, reached);
         Rig rig;
         rig.form.edtMuxIP->setText(typed);
-        TNetworkDlg *dlg = rig.form.NetworkDlg;
+        TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
         bool okEnabled = false;
-        whileModal([&] { rig.form.miNetworkSetupClick(); },
+        whileModal([&] { rig.form.Tools->miNetworkSetupClick(); },
                    [&] {
                        okEnabled = dlg->btnOK->isEnabled();
                        if (dlg->isVisible())

@@ -258,7 +258,7 @@ void TestReceive::lostConnectionClosesChannel()
     QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
     QCOMPARE(form.CommandState, quint8(0));
     QVERIFY(!form.TimeOutTimer->isActive());
-    QCOMPARE(form.ViewFilter, 0);
+    QCOMPARE(form.OptionWord.ViewFilter, 0);
     QVERIFY(!form.cbViewFilter->isEnabled());
 }
 

@@ -82,13 +82,13 @@ void TestRoundTripWindow::saveThenLoad()
                  qPrintable(fail("the read did not end")));
         QFile::remove(path);
         uiA.Clear();
-        formA.SaveConfigFile(path);
+        formA.Files->SaveConfigFile(path);
         for (const auto &m : uiA.Messages)
             QVERIFY2(m.Kind == "message" && m.Text.startsWith("The multiplexer holds values"),
                      qPrintable(fail(m.Text)));
 
         uiB.Clear();
-        formB.LoadConfigFile(path);
+        formB.Files->LoadConfigFile(path);
         QVERIFY2(uiB.Texts().isEmpty(), qPrintable(fail(uiB.Texts().join('\n'))));
         formB.btnMobStoreClick();
         formB.SendSentence("PZRTMARK");

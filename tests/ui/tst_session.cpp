@@ -78,10 +78,10 @@ void TestSession::readOverTcp()
     QTRY_COMPARE(form.CommandState, quint8(0));
     QVERIFY(form.ControlsEnabled);
     QCOMPARE(commandsOf(sim), (QStringList{"$PZRTVER", "$PZRTCFQ"}));
-    QCOMPARE(form.DeviceName, sim.identity().DeviceName);
+    QCOMPARE(form.Model.DeviceName, sim.identity().DeviceName);
     QCOMPARE(form.StatusPanel(0)->text(), QStringLiteral("Device: ") + sim.identity().DeviceName);
     QCOMPARE(form.StatusPanel(1)->text(), QStringLiteral("Version: ") + sim.identity().FirmwareVersion);
-    QCOMPARE(form.Config.TagSource, sim.config().TagSource);
+    QCOMPARE(form.Model.Config.TagSource, sim.config().TagSource);
     QVERIFY(ui.Messages.isEmpty());
 }
 
@@ -217,7 +217,7 @@ void TestSession::viewFilterByTagSource()
         QByteArray tag;
         if (!ExtractTagBlock(line, tag))
             continue;
-        const int source = GetTagSource(tag, form.Config.TagSource.toLatin1());
+        const int source = GetTagSource(tag, form.Model.Config.TagSource.toLatin1());
         QVERIFY2(source == 2 || source == -1, line.constData());
         tagged += source == 2;
     }
@@ -284,7 +284,7 @@ void TestSession::brokenReportsFromDevice()
     for (const QString &t : texts)
         QVERIFY2(t.startsWith(QStringLiteral("Error in received parameter:\r$PZRT")), qPrintable(t));
     QVERIFY(texts[0].contains(QStringLiteral("PZRTSP")) || texts[1].contains(QStringLiteral("PZRTSP")));
-    QCOMPARE(form.Config.Options, 0u);
+    QCOMPARE(form.Model.Config.Options, 0u);
 }
 
 QVL_TEST_MAIN(TestSession)

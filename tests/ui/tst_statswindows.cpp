@@ -47,29 +47,29 @@ void TestStatsWindows::deviceStatisticsClose()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    form.miStats->trigger();
-    QVERIFY(form.miStats->isChecked());
-    QTRY_VERIFY(form.Stats->isVisible());
-    QVERIFY(form.Stats->windowFlags() & Qt::WindowCloseButtonHint);
+    form.Tools->miStats->trigger();
+    QVERIFY(form.Tools->miStats->isChecked());
+    QTRY_VERIFY(form.Tools->Stats->isVisible());
+    QVERIFY(form.Tools->Stats->windowFlags() & Qt::WindowCloseButtonHint);
     QTRY_VERIFY(device.Lines.contains("$PZRTSTAT,1\r\n"));
 
     if (how == QLatin1String("esc"))
-        QTest::keyClick(form.Stats, Qt::Key_Escape);
+        QTest::keyClick(form.Tools->Stats, Qt::Key_Escape);
     else
-        QVERIFY(form.Stats->close());
-    QVERIFY(form.Stats->isHidden());
+        QVERIFY(form.Tools->Stats->close());
+    QVERIFY(form.Tools->Stats->isHidden());
     // The check mark mirrors what the device was told last.
-    QVERIFY(!form.miStats->isChecked());
+    QVERIFY(!form.Tools->miStats->isChecked());
     QTRY_VERIFY(device.Lines.contains("$PZRTSTAT,0\r\n"));
     QVERIFY(ui.Messages.isEmpty());
 
     // And the menu command opens it again.
-    form.miStats->trigger();
-    QVERIFY(form.miStats->isChecked());
-    QVERIFY(form.Stats->isVisible());
+    form.Tools->miStats->trigger();
+    QVERIFY(form.Tools->miStats->isChecked());
+    QVERIFY(form.Tools->Stats->isVisible());
     const QRect screen = form.screen()->availableGeometry();
-    QVERIFY(screen.contains(form.Stats->frameGeometry()));
-    QVERIFY(!form.Stats->frameGeometry().intersects(form.Traffic->ViewOptionsRect()));
+    QVERIFY(screen.contains(form.Tools->Stats->frameGeometry()));
+    QVERIFY(!form.Tools->Stats->frameGeometry().intersects(form.Traffic->ViewOptionsRect()));
 }
 
 void TestStatsWindows::barsCarryTheirFigures_data()

@@ -348,7 +348,7 @@ private slots:
         rig.form.btnRouteCapture->click();
         QVERIFY(rig.Settled());
         QVERIFY(!rig.TagsOn());
-        QCOMPARE(rig.sim.config().Options, rig.form.Config.Options);
+        QCOMPARE(rig.sim.config().Options, rig.form.Model.Config.Options);
     }
 
     // An option changed while the filter reads the sources keeps the blocks on.
@@ -364,7 +364,7 @@ private slots:
         QVERIFY(TestBit(rig.sim.config().Options, OptModeFilterBlock));
         rig.SetViewFilter(0);
         QVERIFY(rig.Settled());
-        QCOMPARE(rig.sim.config().Options, rig.form.Config.Options);
+        QCOMPARE(rig.sim.config().Options, rig.form.Model.Config.Options);
         QVERIFY(!rig.TagsOn());
     }
 

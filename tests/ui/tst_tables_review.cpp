@@ -181,7 +181,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("boat.ini"));
-        f.SaveConfigFile(path);
+        f.Files->SaveConfigFile(path);
         QVERIFY(QFile::exists(path));
         if (capture)
             f.btnRouteCapture->click();
@@ -189,7 +189,7 @@ private slots:
             rig.SetViewFilter(1);
         QVERIFY(rig.Settled());
         QVERIFY(rig.TagsOn());
-        f.LoadConfigFile(path);
+        f.Files->LoadConfigFile(path);
         QVERIFY(rig.Settled());
         if (capture) {
             // The capture ends first, as it does when the window closes.
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(rig.WaitFor([&] { return f.CommandState == 0; }));
         QVERIFY(rig.Settled());
         QVERIFY(!rig.TagsOn());
-        QCOMPARE(rig.sim.config().Options, f.Config.Options);
+        QCOMPARE(rig.sim.config().Options, f.Model.Config.Options);
     }
 
     // ---- odd rows from the device ----

@@ -62,7 +62,7 @@ void TestTraffic::statisticsWindow()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.Config.TagSource = QStringLiteral("KM3");
+    form.Model.Config.TagSource = QStringLiteral("KM3");
     form.miTrafficStats->trigger();
     auto *window = form.findChild<TTrafficStatsWindow *>(QStringLiteral("TrafficStatsWindow"));
     QVERIFY(window);
@@ -116,10 +116,10 @@ void TestTraffic::routeOverloadsOutput2()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.Config.TagSource = QStringLiteral("KM3");
-    form.Config.BaudIn4Out1 = 4; // 57600: 5760 ch/s
-    form.Config.BaudOut2 = 0;    // 4800: 480 ch/s
-    form.Config.RouteOut1 = 0x01;
+    form.Model.Config.TagSource = QStringLiteral("KM3");
+    form.Model.Config.BaudIn4Out1 = 4; // 57600: 5760 ch/s
+    form.Model.Config.BaudOut2 = 0;    // 4800: 480 ch/s
+    form.Model.Config.RouteOut1 = 0x01;
     qint64 now = 0;
     form.Traffic->SetClock([&now] { return now; });
     // Ten seconds of GPRMC from input 1 at 10 a second.
@@ -137,7 +137,7 @@ void TestTraffic::routeOverloadsOutput2()
     // The whole line counts, TAG block included: the device sends its blocks to the outputs
     // while its option is on, also when this program switched it on (the window's option word
     // here has it off).
-    QVERIFY(!TestBit(form.Config.Options, OptChanTAG));
+    QVERIFY(!TestBit(form.Model.Config.Options, OptChanTAG));
     QCOMPARE(form.Traffic->Budget()[0].Load, 10.0 * rmc.size());
 
     // A route of GPRMC to output 2: the bar follows the table without further ado.
@@ -154,7 +154,7 @@ void TestTraffic::routeOverloadsOutput2()
     QVERIFY(panel->Advice(1).isEmpty());
 
     // A faster output 2 carries it.
-    form.Config.BaudOut2 = 5;
+    form.Model.Config.BaudOut2 = 5;
     form.Traffic->RecomputeBudget();
     QCOMPARE(panel->Bar(2)->Level(), blNormal);
 }
@@ -177,7 +177,7 @@ void TestTraffic::sourceColumn()
     QFETCH(QString, source);
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.Config.TagSource = QStringLiteral("KM3");
+    form.Model.Config.TagSource = QStringLiteral("KM3");
     form.DispatchSentence(line);
     const QString shown = form.RXData->Line(0);
     QCOMPARE(form.RXData->GutterWidth(), 0); // off: the monitor as it always was
@@ -203,7 +203,7 @@ void TestTraffic::pauseKeepsHandlingAndLogging()
     QTemporaryDir dir;
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.Config.TagSource = QStringLiteral("KM3");
+    form.Model.Config.TagSource = QStringLiteral("KM3");
     form.chbSourceShow->click();
     ui.FileNames.enqueue(dir.filePath(QStringLiteral("log.txt")));
     form.miStartLogClick(false);

@@ -80,9 +80,9 @@ void TestTrafficReview::overflowReportAfterDisconnectIsNotTheNextConnections()
     TMainForm form(&ui);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    form.Config.TagSource = QStringLiteral("KM3");
-    form.Config.RouteOut1 = 0x01;
-    form.Config.BaudIn4Out1 = 4; // 57600: far from full
+    form.Model.Config.TagSource = QStringLiteral("KM3");
+    form.Model.Config.RouteOut1 = 0x01;
+    form.Model.Config.BaudIn4Out1 = 4; // 57600: far from full
     qint64 now = 0;
     form.Traffic->SetClock([&now] { return now; });
     feed(form, now, fromInput1(Rmc));
@@ -95,9 +95,9 @@ void TestTrafficReview::overflowReportAfterDisconnectIsNotTheNextConnections()
 
     TLoopbackDevice next;
     QVERIFY(ConnectToLoopback(form, next));
-    form.Config.TagSource = QStringLiteral("KM3");
-    form.Config.RouteOut1 = 0x01;
-    form.Config.BaudIn4Out1 = 4;
+    form.Model.Config.TagSource = QStringLiteral("KM3");
+    form.Model.Config.RouteOut1 = 0x01;
+    form.Model.Config.BaudIn4Out1 = 4;
     feed(form, now, fromInput1(Rmc), 2000); // within the time a report is shown
     TLoadBudgetPanel *panel = form.Traffic->BudgetPanel();
     QCOMPARE(panel->Bar(1)->Level(), blNormal);
@@ -114,11 +114,11 @@ void TestTrafficReview::titlesReadWholeBesideTheGrid()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.Config.TagSource = QStringLiteral("KM3");
-    form.Config.BaudIn4Out1 = 3; // 38400
-    form.Config.BaudOut2 = 5;    // 115200
-    form.Config.RouteOut1 = 0x01;
-    form.Config.RouteOut2 = 0x01;
+    form.Model.Config.TagSource = QStringLiteral("KM3");
+    form.Model.Config.BaudIn4Out1 = 3; // 38400
+    form.Model.Config.BaudOut2 = 5;    // 115200
+    form.Model.Config.RouteOut1 = 0x01;
+    form.Model.Config.RouteOut2 = 0x01;
     form.PageControl->setCurrentWidget(form.tabRouting);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -50,7 +50,7 @@ void TMainForm::OptionBoxClick(QCheckBox *box)
         if (b != box)
             continue;
         SetBit(Config.Options, bit, box->isChecked());
-        SendOptionsKeepingTags();
+        OptionWord.SendOptionsKeepingTags();
         return;
     }
 }
@@ -73,7 +73,7 @@ void TMainForm::cbModeFilterChange()
     if (UpdatingControls)
         return;
     SetBit(Config.Options, OptModeFilterBlock, cbModeFilter->currentIndex() == 1);
-    SendOptionsKeepingTags();
+    OptionWord.SendOptionsKeepingTags();
 }
 
 void TMainForm::chbRawSTClick() { OptionBoxClick(chbRawST); }

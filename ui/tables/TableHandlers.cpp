@@ -87,19 +87,9 @@ void TMainForm::StopRouteCapture()
     CommandState = 0;
     // The whole option word puts option 12 back as the device had it, unless the view filter
     // still needs the TAG blocks; it gives the word back when it is done with them.
-    if (!TagBlocksNeeded())
-        SendSentence(ConfigCmd::Options(Config.Options));
+    if (!OptionWord.TagBlocksNeeded())
+        OptionWord.SendOptionWord();
     EnableConfigControls(true);
-}
-
-bool TMainForm::TagBlocksNeeded() const { return CommandState == 2 || ViewFilter > 0; }
-
-void TMainForm::SendOptionsKeepingTags()
-{
-    SendSentence(ConfigCmd::Options(Config.Options));
-    // The word may have switched TAG blocks off under the view filter or a capture.
-    if (TagBlocksNeeded() && !TestBit(Config.Options, OptChanTAG))
-        SendSentence(ConfigCmd::OptionBit(OptChanTAG, 1));
 }
 
 void TMainForm::btnRouteAddClick()

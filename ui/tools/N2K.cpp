@@ -1,5 +1,6 @@
 #include "ui/tools/N2K.h"
 
+#include "core/AnswerTable.h"
 #include "core/Comms.h"
 #include "core/ConfigSentences.h"
 #include "core/N2KName.h"
@@ -9,6 +10,7 @@
 #include "ui/Named.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -237,6 +239,14 @@ void TN2KDeviceList::ReqTimerTimer()
     if (RequestedAddress >= 0 && RequestedAddress <= 251 && WaitingFor(RequestedAddress))
         ListWithoutProductInfo(RequestedAddress);
     MoveOn();
+}
+
+void TN2KDeviceList::Register(TAnswerTable &answers)
+{
+    answers.AddLineSink([list = QPointer<TN2KDeviceList>(this)](const TReceivedLine &rx) {
+        if (list)
+            list->HandleN2KSentence(rx.Type, rx.Line);
+    });
 }
 
 void TN2KDeviceList::HandleN2KSentence(int type, const QByteArray &line)

@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class QTimer;
+class TAnswerTable;
 class TComm;
 
 // One listed device: its address and the texts of its product information report. Its NAME is
@@ -34,6 +35,8 @@ public:
     void ClearDevices();
     // Every received sentence passes here; types 19, 23 and 25 are the list's own.
     void HandleN2KSentence(int type, const QByteArray &line);
+    // Takes every received line from the table, as long as the list exists.
+    void Register(TAnswerTable &answers);
     void StartScan();
     // Scans first when the list is empty, then shows the window modally.
     int ShowModal();

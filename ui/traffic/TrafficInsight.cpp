@@ -1,6 +1,7 @@
 // The main window's traffic insight: counters, the statistics window, its menu item and the load
 // budget on the Routing tab.
 #include "ui/traffic/TrafficInsight.h"
+#include "ui/tools/NetworkTools.h"
 
 #include "core/ConfigCodes.h"
 #include "ui/Application.h"
@@ -36,7 +37,7 @@ TTrafficStatsWindow *TTrafficInsight::StatsWindow()
 
 void TTrafficInsight::PlaceBesideMain(QWidget *window)
 {
-    PlaceToolWindow(window, FForm, ViewOptionsRect(), {FForm->Stats.data(), FStatsWindow.data()});
+    PlaceToolWindow(window, FForm, ViewOptionsRect(), {FForm->Tools->Stats.data(), FStatsWindow.data()});
 }
 
 void TTrafficInsight::CreateBudgetPanel()

@@ -1,31 +1,36 @@
-// The main window's File menu: loading and saving configuration files, comparing one with the
-// device, and the backups taken before a firmware update.
-#include "ui/MainForm.h"
+// The File menu's configuration commands: loading and saving configuration files, comparing one
+// with the device, and the backups taken before a firmware update.
+#include "ui/file/FileCommands.h"
 
 #include "core/ConfigBackup.h"
 #include "core/ConfigCodes.h"
 #include "core/ConfigFile.h"
 #include "core/ConfigSentences.h"
 #include "core/Nmea.h"
+#include "core/OptionWord.h"
 #include "core/Pause.h"
+#include "core/Session.h"
 #include "ui/Application.h"
+#include "ui/Named.h"
 #include "ui/UiServices.h"
 #include "ui/file/ConfigDialogs.h"
 
+#include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QWidget>
 #include <QtDebug>
 
 namespace {
 // What the version answer said, for the files we write.
-TDeviceIdentity identityOf(const TMainForm &form)
+TDeviceIdentity identityOf(const TDeviceModel &model)
 {
     TDeviceIdentity id;
-    id.DeviceName = form.DeviceName;
-    id.FirmwareVersion = form.FirmwareVersion;
-    id.SerialNumber = form.SerialNumber;
+    id.DeviceName = model.DeviceName;
+    id.FirmwareVersion = model.FirmwareVersion;
+    id.SerialNumber = model.SerialNumber;
     return id;
 }
 // The same rows in the same order, as a file would hold them.
@@ -47,23 +52,50 @@ bool sameTables(const TDeviceTables &a, const TDeviceTables &b)
 }
 } // namespace
 
-void TMainForm::RememberTablesAsRead()
+const QString TFileCommands::OpenDialogFilter = QStringLiteral(
+    "Kestrimo Configuration (*.ini)|*.ini|Kestrimo Firmware Image (*.qvl)|*.qvl|WiFi Firmware "
+    "Image (*.bin)|*.bin|Any file (*.*)|*.*");
+const QString TFileCommands::SaveDialogFilter = QStringLiteral(
+    "Kestrimo Configruation file (*.ini)|*.ini|Log file (*.txt)|*.txt|Any file (*.*)|*.*");
+
+TFileCommands::TFileCommands(QWidget *window, TUiServices &ui, TDeviceModel &model, ILineSender &sender,
+                             ICommandStates &states, IChannelInfo &channel, IWindowFace &face,
+                             TOptionWord &optionWord, IDeviceTables &tables,
+                             std::function<bool()> waitsInBootloader)
+    : QObject(window), FWindow(window), Ui(ui), Model(model), Sender(sender), States(states),
+      Channel(channel), Face(face), OptionWord(optionWord), Tables(tables),
+      FWaitsInBootloader(std::move(waitsInBootloader))
 {
-    TablesAsRead = TablesFromGrids();
+    setObjectName(QStringLiteral("Files"));
+    miLoadConfig = named<QAction>("miLoadConfig", QStringLiteral("&Load Configuration..."), this);
+    miSaveConfig = named<QAction>("miSaveConfig", QStringLiteral("&Save Configuration"), this);
+    miSaveConfigAs = named<QAction>("miSaveConfigAs", QStringLiteral("Save Configuration &As..."), this);
+    miCompareConfig = named<QAction>("miCompareConfig", QStringLiteral("&Compare with Device..."), this);
+    miRestoreBackup = named<QAction>("miRestoreBackup", QStringLiteral("&Restore Backup..."), this);
+    connect(miLoadConfig, &QAction::triggered, this, GuardedSlot([this] { miLoadConfigClick(); }));
+    connect(miSaveConfig, &QAction::triggered, this, GuardedSlot([this] { miSaveConfigClick(); }));
+    connect(miSaveConfigAs, &QAction::triggered, this, GuardedSlot([this] { miSaveConfigAsClick(); }));
+    connect(miCompareConfig, &QAction::triggered, this, GuardedSlot([this] { miCompareConfigClick(); }));
+    connect(miRestoreBackup, &QAction::triggered, this, GuardedSlot([this] { miRestoreBackupClick(); }));
+}
+
+void TFileCommands::RememberTablesAsRead()
+{
+    TablesAsRead = Tables.TablesFromGrids();
     TablesReadTime = QDateTime::currentDateTime();
 }
 
-void TMainForm::SetConfigFileName(const QString &path)
+void TFileCommands::SetConfigFileName(const QString &path)
 {
     ConfigFileName = path;
-    StatusPanel(3)->setText(QStringLiteral("Config file: ") + path);
+    Face.StatusPanel(3)->setText(QStringLiteral("Config file: ") + path);
 }
 
-void TMainForm::LoadConfigFile(const QString &path)
+void TFileCommands::LoadConfigFile(const QString &path)
 {
     // A dropped file comes past the disabled menu items; the bootloader would drop every line.
-    if (WaitsInBootloader) {
-        Ui->ShowMessage(QStringLiteral("The Kestrimo waits in its bootloader and cannot take a configuration.\r"
+    if (FWaitsInBootloader && FWaitsInBootloader()) {
+        Ui.ShowMessage(QStringLiteral("The Kestrimo waits in its bootloader and cannot take a configuration.\r"
                                        "Nothing was sent."));
         return;
     }
@@ -72,33 +104,33 @@ void TMainForm::LoadConfigFile(const QString &path)
     TProfileFile file(path);
     try {
         if (!file.Load()) {
-            Ui->Error(QStringLiteral("Cannot open file \"%1\". The file does not exist.")
+            Ui.Error(QStringLiteral("Cannot open file \"%1\". The file does not exist.")
                           .arg(QDir::toNativeSeparators(path)));
             return;
         }
     } catch (const EInOutError &e) {
-        Ui->Error(e.text());
+        Ui.Error(e.text());
         return;
     }
     // Into a copy: a read that stops must leave nothing of the file in the model or the grids,
     // where the next option click or "Store List" would send it.
-    TDeviceConfig config = Config;
+    TDeviceConfig config = Model.Config;
     TDeviceTables tables;
     const TConfigRead read = ConfigFile::Read(file, config, tables);
     for (const QString &message : read.Messages)
-        Ui->ShowMessage(message);
+        Ui.ShowMessage(message);
     if (read.Stopped)
         return;
     TDeviceSnapshot loaded;
     loaded.Config = config;
     loaded.Tables = tables;
     if (const QString tooLong = CommandTooLong(loaded, false); !tooLong.isEmpty()) {
-        Ui->ShowMessage(tooLong);
+        Ui.ShowMessage(tooLong);
         return;
     }
-    Config = config;
-    FillGridsFromTables(tables); // empties the grids first
-    UpdateWindow();
+    Model.Config = config;
+    Tables.FillGridsFromTables(tables); // empties the grids first
+    Face.UpdateWindow();
     SendConfiguration();
     // The device now holds the file's routing and Modbus tables; its MOB list is as it was.
     const QList<TMobRow> mob = TablesAsRead.Mob;
@@ -106,42 +138,41 @@ void TMainForm::LoadConfigFile(const QString &path)
     TablesAsRead.Mob = mob;
 }
 
-void TMainForm::SaveConfigFile(const QString &path)
+void TFileCommands::SaveConfigFile(const QString &path)
 {
     if (path.isEmpty())
         return;
     TProfileFile file(path);
     file.Load();
-    const TDeviceTables tables = TablesFromGrids();
-    ConfigFile::Write(file, Config, identityOf(*this), tables);
+    const TDeviceTables tables = Tables.TablesFromGrids();
+    ConfigFile::Write(file, Model.Config, identityOf(Model), tables);
     file.Save();
-    const QStringList odd = ConfigFile::ValuesOutsideRanges(Config, tables);
+    const QStringList odd = ConfigFile::ValuesOutsideRanges(Model.Config, tables);
     if (!odd.isEmpty())
-        Ui->ShowMessage(QStringLiteral("The multiplexer holds values that this program does not know; they "
+        Ui.ShowMessage(QStringLiteral("The multiplexer holds values that this program does not know; they "
                                        "were saved as the multiplexer holds them:\r")
                         + odd.join(QLatin1Char('\r')));
 }
 
-void TMainForm::SendConfiguration()
+void TFileCommands::SendConfiguration()
 {
     // A capture would go on with the device's options and tables replaced under it.
-    if (CommandState == 2)
-        StopRouteCapture();
-    for (const QByteArray &command : ConfigurationCommands(Config)) {
-        SendSentence(command);
+    if (OptionWord.Capturing())
+        Tables.StopRouteCapture();
+    for (const QByteArray &command : ConfigurationCommands(Model.Config)) {
+        Sender.SendSentence(command);
         Pause(50);
     }
     // The new option word may switch the TAG blocks off under the view filter.
-    if (TagBlocksNeeded() && !TestBit(Config.Options, OptChanTAG))
-        SendSentence(ConfigCmd::OptionBit(OptChanTAG, 1));
-    btnRouteStoreClick();
+    OptionWord.KeepTagBlocks();
+    Tables.btnRouteStoreClick();
     Pause(900);
-    btnModbusStoreClick();
+    Tables.btnModbusStoreClick();
 }
 
-void TMainForm::miLoadConfigClick()
+void TFileCommands::miLoadConfigClick()
 {
-    const QString path = Ui->OpenFileName(OpenDialogFilter, 1, QStringLiteral("ini"));
+    const QString path = Ui.OpenFileName(OpenDialogFilter, 1, QStringLiteral("ini"));
     if (path.isEmpty())
         return;
     SetConfigFileName(path);
@@ -160,49 +191,49 @@ template <typename F> void reportingFileError(TUiServices *ui, F &&save)
 }
 } // namespace
 
-void TMainForm::miSaveConfigClick()
+void TFileCommands::miSaveConfigClick()
 {
-    reportingFileError(Ui, [this] {
+    reportingFileError(&Ui, [this] {
         if (!ConfigFileName.isEmpty()) {
             SaveConfigFile(ConfigFileName);
             return;
         }
-        const QString path = Ui->SaveFileName(SaveDialogFilter, 1, QStringLiteral("ini"));
+        const QString path = Ui.SaveFileName(SaveDialogFilter, 1, QStringLiteral("ini"));
         if (path.isEmpty())
             return;
         SetConfigFileName(path);
         SaveConfigFile(path);
     });
-    UpdateWindow();
+    Face.UpdateWindow();
 }
 
-void TMainForm::miSaveConfigAsClick()
+void TFileCommands::miSaveConfigAsClick()
 {
-    reportingFileError(Ui, [this] {
-        const QString path = Ui->SaveFileNameAs(SaveDialogFilter, 1, QStringLiteral("ini"), ConfigFileName);
+    reportingFileError(&Ui, [this] {
+        const QString path = Ui.SaveFileNameAs(SaveDialogFilter, 1, QStringLiteral("ini"), ConfigFileName);
         if (path.isEmpty())
             return;
         SetConfigFileName(path);
         SaveConfigFile(path);
     });
-    UpdateWindow();
+    Face.UpdateWindow();
 }
 
-void TMainForm::SaveBackupBeforeUpdate()
+void TFileCommands::SaveBackupBeforeUpdate()
 {
     // Quietly: the update goes on whether or not the backup could be written.
     try {
-        const QString path = ConfigBackup::Write(ConfigBackup::Folder(), Config,
-                                                 identityOf(*this), TablesFromGrids());
+        const QString path = ConfigBackup::Write(ConfigBackup::Folder(), Model.Config,
+                                                 identityOf(Model), Tables.TablesFromGrids());
         qInfo().noquote() << "Configuration backup:" << QDir::toNativeSeparators(path);
     } catch (const EInOutError &e) {
         qWarning().noquote() << "No configuration backup before the update:" << e.text();
     }
 }
 
-void TMainForm::LoadChosenFile(const QString &path, bool isBackup)
+void TFileCommands::LoadChosenFile(const QString &path, bool isBackup)
 {
-    if (!ChannelOpen())
+    if (!Channel.ChannelOpen())
         return;
     if (isBackup && !ConfirmRestore(path))
         return;
@@ -211,7 +242,7 @@ void TMainForm::LoadChosenFile(const QString &path, bool isBackup)
     LoadConfigFile(path);
 }
 
-bool TMainForm::ConfirmRestore(const QString &path)
+bool TFileCommands::ConfirmRestore(const QString &path)
 {
     const auto entry = ConfigBackup::Describe(path);
     if (!entry)
@@ -220,15 +251,15 @@ bool TMainForm::ConfirmRestore(const QString &path)
                                   "It replaces the multiplexer's configuration and its routing and Modbus "
                                   "tables.")
                        .arg(entry->DeviceName, entry->SerialNumber, BackupTimeText(entry->Time));
-    if (entry->SerialNumber != SerialNumber)
+    if (entry->SerialNumber != Model.SerialNumber)
         text += QStringLiteral("\r\rThis backup was taken from serial number %1, but the connected "
                                "multiplexer has serial number %2.")
                     .arg(entry->SerialNumber.isEmpty() ? QStringLiteral("(none)") : entry->SerialNumber,
-                         SerialNumber.isEmpty() ? QStringLiteral("(none)") : SerialNumber);
-    return Ui->AskYesNo(text, QStringLiteral("QVL-Config-3"));
+                         Model.SerialNumber.isEmpty() ? QStringLiteral("(none)") : Model.SerialNumber);
+    return Ui.AskYesNo(text, QStringLiteral("QVL-Config-3"));
 }
 
-void TMainForm::ShowComparison(const QString &path)
+void TFileCommands::ShowComparison(const QString &path)
 {
     TProfileFile file(path);
     try {
@@ -241,18 +272,18 @@ void TMainForm::ShowComparison(const QString &path)
         return;
     }
     // Read over a copy of the model, as a load would, so that keys that fail keep their values.
-    TDeviceConfig fileConfig = Config;
+    TDeviceConfig fileConfig = Model.Config;
     TDeviceTables fileTables;
     const TConfigRead read = ConfigFile::Read(file, fileConfig, fileTables);
     // The device's side is what it holds, as far as the window knows: the settings (every edit
     // goes out at once) and the tables as read, not grid edits that no "Store List" sent yet.
     QStringList lines;
-    for (const TConfigDifference &d : CompareConfigurations(Config, TablesAsRead, fileConfig, fileTables))
+    for (const TConfigDifference &d : CompareConfigurations(Model.Config, TablesAsRead, fileConfig, fileTables))
         lines << d.Text()
                      + (d.Section == ConfigFile::MobSection
                             ? QStringLiteral(" (sent only with Store List on the AIS MOB tab)")
                             : QString());
-    if (!sameTables(TablesFromGrids(), TablesAsRead))
+    if (!sameTables(Tables.TablesFromGrids(), TablesAsRead))
         lines.prepend(QStringLiteral("The multiplexer's tables as read at %1; the window's tables have changes "
                                      "not stored since.")
                           .arg(QLocale().toString(TablesReadTime.time(), QStringLiteral("hh:mm"))));
@@ -269,12 +300,12 @@ void TMainForm::ShowComparison(const QString &path)
         CompareDlg->btnCompareLoad->setEnabled(false);
 }
 
-void TMainForm::miCompareConfigClick()
+void TFileCommands::miCompareConfigClick()
 {
     if (!CompareDlg) {
-        CompareDlg = new TCompareDlg(this);
+        CompareDlg = new TCompareDlg(FWindow);
         connect(CompareDlg, &TCompareDlg::browseRequested, this, [this] {
-            const QString path = Ui->OpenFileName(OpenDialogFilter, 1, QStringLiteral("ini"));
+            const QString path = Ui.OpenFileName(OpenDialogFilter, 1, QStringLiteral("ini"));
             if (path.isEmpty())
                 return;
             CompareDlg->AddFile(path);
@@ -292,10 +323,10 @@ void TMainForm::miCompareConfigClick()
     CompareDlg->open();
 }
 
-void TMainForm::miRestoreBackupClick()
+void TFileCommands::miRestoreBackupClick()
 {
     if (!RestoreDlg) {
-        RestoreDlg = new TRestoreDlg(this);
+        RestoreDlg = new TRestoreDlg(FWindow);
         connect(RestoreDlg, &TRestoreDlg::restoreRequested, this, [this](const QString &path) {
             if (path.isEmpty())
                 return;
