@@ -1,5 +1,7 @@
 #include "core/Session.h"
 
+#include "core/DeviceSession.h"
+
 #include "core/Comms.h"
 #include "core/ConfigCodes.h"
 #include "core/Nmea.h"
@@ -9,29 +11,12 @@
 #include "core/VersionCheck.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QThread>
 
 #include <deque>
+#include <optional>
 
-namespace {
-
-int sentenceType(QByteArrayView line)
-{
-    QByteArray address;
-    return GetField(line, 0, address) >= 0 ? GetSentenceType(address) : stNone;
-}
-
-QString withoutLineEnd(const QByteArray &line)
-{
-    QByteArray s = line;
-    while (s.endsWith('\n') || s.endsWith('\r'))
-        s.chop(1);
-    return QString::fromLatin1(s);
-}
-
-} // namespace
 
 TAnswerResult ApplyConfigAnswer(int type, QByteArrayView line, TDeviceSnapshot &s)
 {
@@ -97,6 +82,10 @@ QString CommandTooLong(const TDeviceSnapshot &s, bool sendMob)
     return {};
 }
 
+TConfigSession::TConfigSession(TComm &comm) : FComm(comm), FDevice(std::make_unique<TDeviceSession>(comm)) {}
+
+TConfigSession::~TConfigSession() = default;
+
 bool TConfigSession::Send(const QByteArray &text)
 {
     try {
@@ -108,123 +97,86 @@ bool TConfigSession::Send(const QByteArray &text)
     }
 }
 
-bool TConfigSession::WaitFor(int firstMs, int totalMs,
-                             const std::function<bool(const QByteArray &)> &accept)
+bool TConfigSession::Run(const std::function<bool(TDeviceSession &)> &start)
 {
-    QElapsedTimer clock;
-    clock.start();
-    bool answered = false;
-    std::deque<TQueuedLine> lines;
-    for (;;) {
-        // UDP datagrams arrive through the event loop; serial and TCP through the receive thread.
-        QCoreApplication::processEvents();
+    TDeviceSession &device = *FDevice;
+    device.AnswerTimeout = AnswerTimeout;
+    device.ReadFirstTimeout = AnswerTimeout;
+    device.ReadTimeout = ReadTimeout;
+    std::optional<QMetaObject::Connection> said;
+    if (Progress)
+        said = QObject::connect(&device, &TDeviceSession::progress, Progress);
+    struct Unhook {
+        std::optional<QMetaObject::Connection> &c;
+        ~Unhook()
+        {
+            if (c)
+                QObject::disconnect(*c);
+        }
+    } unhook{said};
+    start(device);
+    // Hands the queued lines to the session until its exchange ends; whatever came after the
+    // last answer goes back for the next exchange.
+    auto feed = [&] {
+        std::deque<TQueuedLine> lines;
         {
             QMutexLocker lock(&FComm.Lock());
             lines.swap(FComm.Queue());
         }
-        while (!lines.empty()) {
+        while (!lines.empty() && device.Busy()) {
             QByteArray line = std::move(lines.front().Line);
             lines.pop_front();
             if (line.isEmpty())
                 continue;
             if (LineSink)
                 LineSink(line);
-            if (sentenceType(line) != stNone)
-                answered = true;
-            if (accept(line)) {
-                // Whatever came after the answer goes back for the next wait.
-                QMutexLocker lock(&FComm.Lock());
-                auto &queue = FComm.Queue();
-                queue.insert(queue.begin(), std::make_move_iterator(lines.begin()),
-                             std::make_move_iterator(lines.end()));
-                return true;
-            }
+            device.HandleLine(line);
         }
-        if (FComm.Kind() != 2 && !FComm.Receiving()) {
-            FError = QStringLiteral("The connection to the multiplexer was lost");
-            return false;
+        if (!lines.empty()) {
+            QMutexLocker lock(&FComm.Lock());
+            auto &queue = FComm.Queue();
+            queue.insert(queue.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
         }
-        if (clock.elapsed() > (answered ? totalMs : firstMs)) {
-            FError = QStringLiteral("Multiplexer does not respond");
-            return false;
-        }
-        QThread::msleep(5);
+    };
+    while (device.Busy()) {
+        // What the receive thread queued during the pause is handled before a time-out that
+        // fell due meanwhile can end the exchange.
+        feed();
+        if (!device.Busy())
+            break;
+        // UDP datagrams and the session's timers come through the event loop; serial and TCP
+        // lines through the receive thread.
+        QCoreApplication::processEvents();
+        feed();
+        if (device.Busy() && FComm.Kind() != 2 && !FComm.Receiving())
+            device.ConnectionLost(QStringLiteral("The connection to the multiplexer was lost"));
+        if (device.Busy())
+            QThread::msleep(5);
     }
+    FError = device.Error();
+    return FError.isEmpty();
 }
 
 bool TConfigSession::Identify()
 {
-    FSnapshot = {};
-    FProblems.clear();
-    FError.clear();
-    if (FComm.Kind() == 0) {
-        FError = QStringLiteral("Unable to open communication channel");
-        return false;
-    }
-    if (Progress)
-        Progress(QStringLiteral("Identifying the multiplexer..."));
-    if (!Send("PZRTVER"))
-        return false;
-    QByteArray version;
-    if (!WaitFor(AnswerTimeout, AnswerTimeout, [&](const QByteArray &line) {
-            // A bare "$PZRTVER" is a query, not an answer: our own, echoed by a UDP loop.
-            QByteArray firstField;
-            if (sentenceType(line) != stVER || GetField(line, 1, firstField) < 0)
-                return false;
-            version = line;
-            return true;
-        }))
-        return false;
-    const TVersionAnswer answer = ParseVersionAnswer(version);
-    FSnapshot.Identity = {answer.FirmwareVersion, answer.DeviceName, answer.SerialNumber,
-                          answer.Capabilities};
-    return true;
+    return Run([](TDeviceSession &d) { return d.Identify(); });
 }
 
 bool TConfigSession::Read()
 {
-    if (!Identify())
-        return false;
-    const TDeviceIdentity &identity = FSnapshot.Identity;
-    if (identity.Capabilities.size() == 4) {
-        quint32 word = 0;
-        if (ReadHex(identity.Capabilities, word) && (word & CapFamilyMask) != CapFamilySupported) {
-            FError = QStringLiteral("This version of QVLConfig does not support\rthe connected multiplexer.");
-            return false;
-        }
-    }
-    if (!FirmwareSupported(ParseVersion(identity.FirmwareVersion))) {
-        FError = QStringLiteral("The multiplexer runs old firmware (%1); update it with the window program first.")
-                     .arg(identity.FirmwareVersion);
-        return false;
-    }
-    if (Progress)
-        Progress(QStringLiteral("Reading the configuration of %1 %2...")
-                     .arg(identity.DeviceName, identity.SerialNumber));
-    return ReadConfiguration();
+    return Run([](TDeviceSession &d) { return d.Read(); });
 }
 
 bool TConfigSession::ReadConfiguration()
 {
-    FError.clear();
-    if (FComm.Kind() == 0) {
-        FError = QStringLiteral("Unable to open communication channel");
-        return false;
-    }
-    FTally.Reset();
-    if (!Send(ConfigCmd::Query()))
-        return false;
-    return WaitFor(AnswerTimeout, ReadTimeout, [&](const QByteArray &line) {
-        const int type = sentenceType(line);
-        if (type == stRDY)
-            return true;
-        const TAnswerResult result = ApplyConfigAnswer(type, line, FSnapshot);
-        FTally.Note(type, result);
-        if (result == TAnswerResult::ConversionFailed)
-            FProblems << QStringLiteral("Error in received parameter:\r") + withoutLineEnd(line);
-        return false;
-    });
+    return Run([](TDeviceSession &d) { return d.ReadConfiguration(); });
 }
+
+const TDeviceSnapshot &TConfigSession::Snapshot() const { return FDevice->Snapshot(); }
+
+QStringList TConfigSession::Problems() const { return FDevice->Problems(); }
+
+bool TConfigSession::Whole() const { return FDevice->Whole(); }
 
 bool TConfigSession::Write(const TDeviceSnapshot &snapshot, bool sendTables, bool sendMob)
 {

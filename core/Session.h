@@ -12,8 +12,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class TComm;
+class TDeviceSession;
 
 // What the device says about itself in its version answer.
 struct TDeviceIdentity {
@@ -46,13 +48,15 @@ QList<QByteArray> ConfigurationCommands(const TDeviceConfig &c);
 // that long would be left out of its table without a word, so nothing is sent then.
 QString CommandTooLong(const TDeviceSnapshot &snapshot, bool sendMob);
 
-// Reads and writes a whole configuration over an open channel without a window: the version
-// query, the configuration query with its reports up to "PZRTRDY", and the change commands.
-// Each call blocks until it is done or its wait runs out; received lines that are not its own
-// (live data) are passed to LineSink when set.
+// Reads and writes a whole configuration over an open channel, blocking: the reads are the
+// device session's (TDeviceSession) run by a pump of its own, the writes the change commands
+// with their pauses. Each call blocks until it is done or its wait runs out; received lines
+// that are not its own (live data) are passed to LineSink when set, and lines after the last
+// answer stay queued for whoever drains the channel next.
 class TConfigSession {
 public:
-    explicit TConfigSession(TComm &comm) : FComm(comm) {}
+    explicit TConfigSession(TComm &comm);
+    ~TConfigSession();
 
     // Milliseconds to wait for the first answer of each step.
     int AnswerTimeout = 2000;
@@ -74,20 +78,18 @@ public:
     // sent only when sendMob is true). Returns false with Error() when the channel fails.
     bool Write(const TDeviceSnapshot &snapshot, bool sendTables = true, bool sendMob = false);
 
-    const TDeviceSnapshot &Snapshot() const { return FSnapshot; }
+    const TDeviceSnapshot &Snapshot() const;
     QString Error() const { return FError; }
-    QStringList Problems() const { return FProblems; }
+    QStringList Problems() const;
     // The last ReadConfiguration brought every group, and nothing in it failed to convert.
-    bool Whole() const { return FTally.Whole(); }
+    bool Whole() const;
 
 private:
-    // Waits for lines until accept() returns true; false when the wait ran out.
-    bool WaitFor(int firstMs, int totalMs, const std::function<bool(const QByteArray &)> &accept);
+    // Starts an exchange of the device session and feeds it the received lines until it ends.
+    bool Run(const std::function<bool(TDeviceSession &)> &start);
     bool Send(const QByteArray &text);
 
     TComm &FComm;
-    TDeviceSnapshot FSnapshot;
+    std::unique_ptr<TDeviceSession> FDevice;
     QString FError;
-    QStringList FProblems;
-    TReadTally FTally;
 };

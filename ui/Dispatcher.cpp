@@ -4,6 +4,7 @@
 #include "core/ConfigCodes.h"
 #include "core/ConfigSentences.h"
 #include "core/Comms.h"
+#include "core/DeviceSession.h"
 #include "core/Kestrimo3.h"
 #include "ui/Lamp.h"
 #include "ui/MonitorView.h"
@@ -216,71 +217,67 @@ void TMainForm::DispatchSentence(const QByteArray &line, qint64 arrivedMs)
     if (ExtractTagBlock(line, tag))
         rx.Source = GetTagSource(tag, Config.TagSource.toLatin1());
     rx.Type = GetField(line, 0, rx.Address) >= 0 ? GetSentenceType(rx.Address) : stNone;
-    const int type = rx.Type;
 
     // Monitor, counters, device list, then the reports of this type (RegisterAnswers).
     Answers.Dispatch(rx);
 
-    switch (CommandState) {
-    case 1:
+    // The running exchange takes its answers; the session calls the handlers below.
+    Session->HandleLine(line);
+}
+
+void TMainForm::ConnectDeviceSession()
+{
+    // Over "UDP All" the window's own version query heard back opens the window.
+    Session->TakeBareVersion = true;
+    TDeviceSession *s = Session.get();
+    connect(s, &TDeviceSession::speedFound, this, [this](int, const QByteArray &line) {
         if (AutoBaudIndex >= 0)
             cbBaudHost->setCurrentIndex(AutoBaudIndex);
         ABTimer->stop();
-        CommandState = 0;
-        if (type == stVER)
+        QByteArray address;
+        if (GetField(line, 0, address) >= 0 && GetSentenceType(address) == stVER)
             HandleVERAnswer(line);
         UpdateWindow();
-        break;
-    case 2:
-        if (rx.Source >= 0)
-            AddCapturedSentence(rx.Source, rx.Address);
-        break;
-    case 3:
-        if (type == stVER)
-            HandleVERAnswer(line);
-        break;
-    case 4:
-        switch (type) {
-        case stRDY:
-            CommandState = 0;
-            UpdatingControls = false;
-            Files->RememberTablesAsRead();
-            if (HostInterface >= 0) {
-                ConfigLoaded = true;
-                EnableConfigControls(true);
-            }
-            if (Traffic)
-                Traffic->DeviceRoutesRead(TablesFromGrids().Routes);
-            break;
-        default:
-            if (IsReadAnswer(type))
-                Answers.Answer(rx);
-            break;
+    });
+    connect(s, &TDeviceSession::capturedLine, this, [this](const QByteArray &line) {
+        QByteArray tag;
+        if (!ExtractTagBlock(line, tag))
+            return;
+        const int source = GetTagSource(tag, Config.TagSource.toLatin1());
+        QByteArray address;
+        GetField(line, 0, address);
+        if (source >= 0)
+            AddCapturedSentence(source, address);
+    });
+    connect(s, &TDeviceSession::identified, this,
+            [this](const TDeviceIdentity &, const QByteArray &line) { HandleVERAnswer(line); });
+    connect(s, &TDeviceSession::configurationRead, this, [this] {
+        UpdatingControls = false;
+        Files->RememberTablesAsRead();
+        if (HostInterface >= 0) {
+            ConfigLoaded = true;
+            EnableConfigControls(true);
         }
-        break;
-    case 6:
-        if (type == stRDY) {
-            CommandState = 0;
-            SetModbusReadBack(false);
-        } else if (type == stMB) {
-            Answers.Answer(rx);
+        if (Traffic)
+            Traffic->DeviceRoutesRead(TablesFromGrids().Routes);
+    });
+    connect(s, &TDeviceSession::answerReceived, this, [this](int type, const QByteArray &line) {
+        if (type == stDB) {
+            if (CommandState == TDeviceSession::csDatabaseRead)
+                Tools->HandleDBAnswer(line);
+            return;
         }
-        break;
-    case 7:
-        if (type == stDB && Tools->HandleDBAnswer(line))
-            CommandState = 0;
-        break;
-    case 8:
-        if (type == stLDR)
-            FirmwareUpload();
-        break;
-    case 9:
-        if (type == stVER)
-            FirmwareDeviceRestarted(line);
-        break;
-    default:
-        break;
-    }
+        if (!IsReadAnswer(type))
+            return;
+        TReceivedLine rx;
+        rx.Line = line;
+        rx.Type = type;
+        Answers.Answer(rx);
+    });
+    connect(s, &TDeviceSession::modbusTableRead, this, [this] { SetModbusReadBack(false); });
+    connect(s, &TDeviceSession::databaseRead, this, [this] { TimeOutTimer->stop(); });
+    connect(s, &TDeviceSession::bootloaderStarted, this, [this] { FirmwareUpload(); });
+    connect(s, &TDeviceSession::deviceRestarted, this, [this](const QByteArray &line) { FirmwareDeviceRestarted(line); });
 }
 
 bool TMainForm::SendSentence(const QByteArray &text)

@@ -4,6 +4,7 @@
 #include "core/ConfigSentences.h"
 #include "ui/Application.h"
 #include "core/Comms.h"
+#include "core/DeviceSession.h"
 #include "core/Kestrimo3.h"
 #include "ui/Lamp.h"
 #include "ui/UiServices.h"
@@ -55,7 +56,8 @@ QTimer *namedTimer(QObject *owner, const char *name, int period)
 
 } // namespace
 
-TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui(ui)
+TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
+    : QMainWindow(parent), Ui(ui), Session(std::make_unique<TDeviceSession>()), CommandState(Session->StateRef())
 {
     setObjectName(QStringLiteral("MainForm"));
     if (!Ui) {
@@ -104,6 +106,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent) : QMainWindow(parent), Ui
 
     Comm = std::make_unique<TComm>();
     Device = std::make_unique<TKestrimo3>(Comm.get());
+    Session->SetChannel(Comm.get());
 
     cbPort->addItems(GetSerialPorts());
     cbPort->insertItem(0, QStringLiteral("UDP All"));
@@ -152,6 +155,7 @@ void TMainForm::ConnectFrame()
     auto slot = [](auto f) { return [f] { Guarded(f); }; };
     connect(NmeaReadTimer, &QTimer::timeout, this, slot([this] { NmeaReadTimerTimer(); }));
     connect(Comm.get(), &TComm::LinesQueued, this, &TMainForm::LinesQueued);
+    ConnectDeviceSession();
     connect(TimeOutTimer, &QTimer::timeout, this, slot([this] { TimeOutTimerTimer(); }));
     connect(ABTimer, &QTimer::timeout, this, slot([this] { ABTimerTimer(); }));
     connect(OVTimer, &QTimer::timeout, this, slot([this] { OVTimerTimer(); }));

@@ -34,6 +34,7 @@ class QTabWidget;
 class QTimer;
 
 class TComm;
+class TDeviceSession;
 class TKestrimo3;
 class TLamp;
 class TMonitorView;
@@ -108,6 +109,8 @@ public:
     void ForceState(quint8 state) override { CommandState = state; }
     void StartTimeOut(const QString &message) override;
     void StopTimeOut() override;
+    // The device session's answers to the handlers of the running exchange.
+    void ConnectDeviceSession();
     void btnConnectClick();
     void btnReadConfigClick();
     void StartAutoBaud();
@@ -221,7 +224,9 @@ public:
                            *this};
     qint32 &ViewFilter = OptionWord.ViewFilter;
 
-    quint8 CommandState = 0;
+    // The command states live in the device session; the window sets those of its exchanges.
+    std::unique_ptr<TDeviceSession> Session;
+    quint8 &CommandState;
     // The port choice of the open channel; re-picking it keeps the connection.
     int OpenPortChoice = -1;
     qint32 AutoBaudIndex = -1;

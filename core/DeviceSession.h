@@ -1,0 +1,154 @@
+#pragma once
+
+#include "core/Session.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QTimer;
+class TComm;
+
+// The exchanges with one device, without a window: which exchange runs (the command state),
+// its time-out, the speed search, identification, the whole-configuration read, the table and
+// database reads and the hand-over to the bootloader. It sends through the channel and takes
+// the received lines from whoever drains the queue (the window's drain, or the blocking pump of
+// TConfigSession); it blocks nowhere and tells its owner by signals.
+class TDeviceSession : public QObject {
+    Q_OBJECT
+public:
+    // The command states; the numbers are the ones the window has always shown and tested.
+    enum TState : quint8 {
+        csIdle = 0,
+        csSpeedSearch = 1,   // a version query at each host speed, fastest first
+        csRouteCapture = 2,  // every line with a TAG block names a route
+        csIdentify = 3,      // the version query
+        csReadConfig = 4,    // the configuration query, its reports up to "PZRTRDY"
+        csModbusWait = 5,    // after a Modbus store, before its read-back
+        csModbusRead = 6,    // the Modbus table's read-back up to "PZRTRDY"
+        csDatabaseRead = 7,  // the navigation database, up to its empty entry
+        csBootloaderWait = 8, // the reset sent, waiting for the bootloader's announcement
+        csRestartWait = 9,   // the upload done (or not), waiting for the application's version answer
+    };
+
+    explicit TDeviceSession(TComm &comm, QObject *parent = nullptr);
+    // Without a channel yet: the window makes its channel after its controls.
+    explicit TDeviceSession(QObject *parent = nullptr);
+    void SetChannel(TComm *comm) { FComm = comm; }
+
+    // Milliseconds to wait for the answer of an exchange (the window's TimeOutTimer); for the
+    // whole-configuration read, for its first answer and, once the device has started
+    // answering, for all of it from the query on. 0 waits without end.
+    int AnswerTimeout = 2000;
+    int ReadFirstTimeout = 2000;
+    int ReadTimeout = 10000;
+    // Milliseconds between the speeds of the speed search.
+    int SpeedStepMs = 200;
+    // Identification takes a bare "$PZRTVER" too (the window's has always done so: over "UDP
+    // All" its own query heard back shows a live network); otherwise that is a query, no answer.
+    bool TakeBareVersion = false;
+
+    quint8 State() const { return FState; }
+    // The state byte itself, for an owner that sets the states of its own exchanges (the
+    // window); such a change sends no stateChanged().
+    quint8 &StateRef() { return FState; }
+    bool Busy() const { return FState != csIdle; }
+    // The text that a time-out of the running exchange reports.
+    QString PendingTimeoutMessage() const { return FPendingMessage; }
+
+    // The version query alone: identified() and back to idle.
+    bool Identify();
+    // The version query, the checks that the device is of this family and runs firmware this
+    // program configures, then the whole-configuration read into Snapshot(): configurationRead()
+    // when "PZRTRDY" came, failed() otherwise.
+    bool Read();
+    // The configuration query alone, for a device whose firmware Read() refuses.
+    bool ReadConfiguration();
+    // After a Modbus store: waits AnswerTimeout, then asks for the table back (modbusReadStarted(),
+    // rows as answerReceived(), modbusTableRead() at "PZRTRDY").
+    void ReadModbusTableAfterStore();
+    // The navigation database: entries as answerReceived() until the empty one ends it.
+    bool ReadDatabase();
+    // From speed index fromIndex down to 0: each step sends a version query and then asks for
+    // the next lower speed by speedSelected(); any line received ends the search with
+    // speedFound() and that line, the last speed without one with speedSearchEnded().
+    void StartSpeedSearch(int fromIndex);
+    // Every line with a TAG block goes out as capturedLine() until StopRouteCapture().
+    void StartRouteCapture();
+    void StopRouteCapture();
+    // The reset into the bootloader: bootloaderStarted() at its announcement, failed() with
+    // "Bootloader: Initialisation failed" when none comes within AnswerTimeout.
+    bool StartBootloaderHandOver();
+    // After the upload: waits for the restarted application's version answer (deviceRestarted()),
+    // failed() with "The firmware update failed" when none comes within AnswerTimeout.
+    void AwaitRestart();
+
+    // Ends whatever runs, silently (Disconnect, Cancel).
+    void Stop();
+    // The channel is gone: the running exchange fails with text.
+    void ConnectionLost(const QString &text);
+    // One received line (with its CR LF), from whoever drains the queue.
+    void HandleLine(const QByteArray &line);
+    // The time-out of the running exchange, as its timer calls it; public for tests.
+    void TimeOutTimerTimer();
+
+    const TDeviceSnapshot &Snapshot() const { return FSnapshot; }
+    QString Error() const { return FError; }
+    QStringList Problems() const { return FProblems; }
+    // The last ReadConfiguration of the session's own brought every group, nothing failed to convert.
+    bool Whole() const { return FTally.Whole(); }
+
+signals:
+    // The device's version answer to identification or to the speed search.
+    void identified(const TDeviceIdentity &identity, const QByteArray &line);
+    // A configuration, table or database answer of the running read, as received.
+    void answerReceived(int type, const QByteArray &line);
+    // A configuration answer whose fields did not convert; what was read before it stays.
+    void problem(const QString &text);
+    void progress(const QString &text);
+    void configurationRead();
+    void modbusReadStarted();
+    void modbusTableRead();
+    void databaseRead();
+    void speedSelected(int index);
+    void speedFound(int index, const QByteArray &line);
+    void speedSearchEnded();
+    void capturedLine(const QByteArray &line);
+    void bootloaderStarted(const QByteArray &line);
+    void deviceRestarted(const QByteArray &line);
+    // The running exchange ended without its answer: a time-out, a lost channel, a device this
+    // program does not configure, or a send that failed.
+    void failed(const QString &error);
+    void stateChanged(quint8 state);
+
+private:
+    void Enter(quint8 state);
+    bool Send(const QByteArray &text);
+    void Fail(const QString &error);
+    // The time-out of the running exchange: firstMs for its first answer, totalMs (from its
+    // start) once any sentence has come; 0 for none.
+    void Arm(const QString &message, int firstMs, int totalMs);
+    void Disarm();
+    void SpeedStep();
+    void HandleVersion(const QByteArray &line);
+    bool Begin();
+
+    TComm *FComm = nullptr;
+    quint8 FState = csIdle;
+    bool FCheckedRead = false;  // identification goes on into the whole read
+    bool FKeepSnapshot = false; // the running read is the session's own, into Snapshot()
+    int FSpeedIndex = -1;
+    QString FPendingMessage;
+    int FFirstMs = 0;
+    int FTotalMs = 0;
+    bool FAnswered = false;
+    QElapsedTimer FSince;
+    QTimer *FTimeOut;
+    QTimer *FSpeedTimer;
+    TDeviceSnapshot FSnapshot;
+    QString FError;
+    QStringList FProblems;
+    TReadTally FTally;
+};
