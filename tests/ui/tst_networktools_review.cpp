@@ -96,7 +96,8 @@ private slots:
         // What was sent before the store is still read; then the connection goes.
         rig.module.Run([&](SimXPort &s) {
             QObject::connect(&s, &SimXPort::changed, &device, [&device, options] {
-                QTest::qWaitFor([&] { return device.Lines.contains(options); }, 500);
+                // Drops the link either way; a missing option word fails the checks below.
+                (void)QTest::qWaitFor([&] { return device.Lines.contains(options); }, 500);
                 device.Drop();
             });
         });
