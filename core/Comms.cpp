@@ -200,6 +200,8 @@ quint8 TComm::Open(int kind, const QString &address, int option)
         Close();
     FReceived.store(0, std::memory_order_relaxed);
     FDropped.store(0, std::memory_order_relaxed);
+    FOpenFailure = TPortFailure::Other;
+    FOpenSystemText.clear();
     switch (kind) {
     case 1: {
         if (address.isEmpty())
@@ -210,6 +212,8 @@ quint8 TComm::Open(int kind, const QString &address, int option)
         if (!FOpenError.isEmpty()) {
             thread->wait();
             thread->Joined();
+            FOpenFailure = thread->Failure();
+            FOpenSystemText = thread->SystemText();
             return 0; // the caller says "Unable to open communication channel", then FOpenError
         }
         FThread = std::move(thread);

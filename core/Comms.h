@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PortAccess.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -150,6 +152,9 @@ public:
     quint8 Open(int kind, const QString &address, int option);
     // Why the last serial Open failed: the device path and what the user can do about it.
     QString OpenError() const { return FOpenError; }
+    // The same failure as a kind, and the system's own text, for callers with words of their own.
+    TPortFailure OpenFailure() const { return FOpenFailure; }
+    QString OpenSystemText() const { return FOpenSystemText; }
     // Closes whatever is open and waits until the receive thread has ended.
     void Close();
     // Frames and sends one line; nothing happens without an open channel.
@@ -234,6 +239,8 @@ private:
     qint32 FSerialBaud = 0;
     QString FSerialPort;
     QString FOpenError;
+    TPortFailure FOpenFailure = TPortFailure::Other;
+    QString FOpenSystemText;
     TCommLock FLock;
     std::deque<TQueuedLine> FQueue;
     quint64 FDroppedTail = 0;  // under FLock: dropped since the last queued line

@@ -75,10 +75,8 @@ QString PortFailureAdvice(const QString &path, TPortFailure failure, const QStri
     return systemText.isEmpty() ? path : QStringLiteral("%1: %2").arg(path, systemText);
 }
 
-QString DescribePortFailure(const QString &path, QSerialPort::SerialPortError error,
-                            const QString &systemText)
+QString DescribePortFailure(const QString &path, TPortFailure failure, const QString &systemText)
 {
-    const TPortFailure failure = ClassifyPortFailure(path, error);
     return PortFailureAdvice(path, failure,
                              failure == TPortFailure::PermissionDenied ? DeviceGroup(path)
                                                                        : QString(),

@@ -26,6 +26,6 @@ QString DeviceGroup(const QString &path);
 QString PortFailureAdvice(const QString &path, TPortFailure failure, const QString &group,
                           const QString &systemText);
 
-// Both steps: what TComm keeps when a serial port would not open.
-QString DescribePortFailure(const QString &path, QSerialPort::SerialPortError error,
-                            const QString &systemText);
+// The advice for a classified failure, with the owning group where it matters: what TComm
+// keeps when a serial port would not open.
+QString DescribePortFailure(const QString &path, TPortFailure failure, const QString &systemText);

@@ -287,7 +287,10 @@ void TSerialThread::RunPort()
     QSerialPort port;
     port.setPortName(FPortName);
     if (!port.open(QIODevice::ReadWrite)) {
-        ReportOpen(DescribePortFailure(FPortName, port.error(), port.errorString()));
+        // Set before the report: the opener reads them once StartAndWait has returned.
+        FFailure = ClassifyPortFailure(FPortName, port.error());
+        FSystemText = port.errorString();
+        ReportOpen(DescribePortFailure(FPortName, FFailure, FSystemText));
         return;
     }
     port.setBaudRate(FSpeed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Comms.h"
+#include "core/PortAccess.h"
 
 #include <QByteArray>
 #include <QString>
@@ -94,6 +95,9 @@ private:
 class TSerialThread : public TRXThread {
 public:
     TSerialThread(TComm &comm, const QString &portName, qint32 speed);
+    // Why the port would not open, and the system's own text; read after StartAndWait failed.
+    TPortFailure Failure() const { return FFailure; }
+    QString SystemText() const { return FSystemText; }
 
 protected:
     void RunPort() override;
@@ -101,6 +105,8 @@ protected:
 private:
     const QString FPortName;
     const qint32 FSpeed;
+    TPortFailure FFailure = TPortFailure::Other;
+    QString FSystemText;
 };
 
 class TTCPThread : public TRXThread {

@@ -72,13 +72,9 @@ std::optional<TConnection> parseConnection(const QString &text, const QString &b
 }
 
 // What stands in the way of a serial port, with what to do about it from a terminal.
-QString serialAdvice(const QString &path, const QString &openError)
+QString serialAdvice(const QString &path, TPortFailure failure, const QString &openError)
 {
-    const QString group = DeviceGroup(path);
-    TPortFailure failure = TPortFailure::Other;
-    for (TPortFailure f : {TPortFailure::NotFound, TPortFailure::PermissionDenied, TPortFailure::Busy})
-        if (openError == PortFailureAdvice(path, f, f == TPortFailure::PermissionDenied ? group : QString(), {}))
-            failure = f;
+    const QString group = failure == TPortFailure::PermissionDenied ? DeviceGroup(path) : QString();
     switch (failure) {
     case TPortFailure::NotFound:
         return QStringLiteral("cannot open serial port %1: it is not there. Is the multiplexer plugged in? "
@@ -129,7 +125,7 @@ bool TCli::open(TComm &comm, const TConnection &c, const QString &text)
 {
     try {
         if (comm.Open(c.Kind, c.Address, c.Option) == 0) {
-            say(serialAdvice(text, comm.OpenError()));
+            say(serialAdvice(text, comm.OpenFailure(), comm.OpenError()));
             return false;
         }
     } catch (const ECommError &e) {
