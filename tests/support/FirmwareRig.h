@@ -7,7 +7,10 @@
 #include "RecordingUi.h"
 #include "SimThread.h"
 
+#include "core/ConfigBackup.h"
+#include "core/ConfigFile.h"
 #include "core/Firmware.h"
+#include "core/ProfileFile.h"
 #include "core/Kestrimo3.h"
 #include "sim/SimBootloader.h"
 
@@ -123,4 +126,16 @@ inline QString WriteImage(const QTemporaryDir &dir, quint8 major, quint8 minor, 
     return path;
 }
 
+// The backups in the data folder the test set for itself.
+inline QList<TBackupEntry> Backups() { return ConfigBackup::List(ConfigBackup::Folder()); }
 
+// The configuration held by a backup file.
+inline TDeviceConfig BackupConfig(const TBackupEntry &entry)
+{
+    TProfileFile file(entry.Path);
+    file.Load();
+    TDeviceConfig config;
+    TDeviceTables tables;
+    ConfigFile::Read(file, config, tables);
+    return config;
+}

@@ -20,18 +20,6 @@
 
 namespace {
 
-QList<TBackupEntry> Backups() { return ConfigBackup::List(ConfigBackup::Folder()); }
-
-TDeviceConfig BackupConfig(const TBackupEntry &entry)
-{
-    TProfileFile file(entry.Path);
-    file.Load();
-    TDeviceConfig config;
-    TDeviceTables tables;
-    ConfigFile::Read(file, config, tables);
-    return config;
-}
-
 const QString OldFirmwareQuestion = QStringLiteral(
     "QVL-Config-3 has detected old firmware in your\rKestrimo.\r\rWould you like to perform an automatic update?");
 

@@ -15,18 +15,6 @@
 
 namespace {
 
-QList<TBackupEntry> Backups() { return ConfigBackup::List(ConfigBackup::Folder()); }
-
-TDeviceConfig BackupConfig(const TBackupEntry &entry)
-{
-    TProfileFile file(entry.Path);
-    file.Load();
-    TDeviceConfig config;
-    TDeviceTables tables;
-    ConfigFile::Read(file, config, tables);
-    return config;
-}
-
 // Lines per second: enough that some arrive during every wait of the nested reads.
 constexpr double StreamRate = 400;
 

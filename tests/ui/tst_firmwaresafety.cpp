@@ -21,19 +21,6 @@
 
 namespace {
 
-QList<TBackupEntry> Backups() { return ConfigBackup::List(ConfigBackup::Folder()); }
-
-// The configuration held by a backup file.
-TDeviceConfig BackupConfig(const TBackupEntry &entry)
-{
-    TProfileFile file(entry.Path);
-    file.Load();
-    TDeviceConfig config;
-    TDeviceTables tables;
-    ConfigFile::Read(file, config, tables);
-    return config;
-}
-
 bool Contains(const QStringList &lines, const QString &line) { return lines.contains(line); }
 
 } // namespace
