@@ -6,6 +6,7 @@
 #include "LoopbackDevice.h"
 #include "QvlTest.h"
 #include "RecordingUi.h"
+#include "SimForm.h"
 #include "TestEnv.h"
 
 #include "core/Nmea.h"
@@ -66,35 +67,15 @@ bool highlighted(TN2KDeviceList *dl, int row)
     return dl->Grid->item(row, 0)->background().color() != QColor(Qt::white);
 }
 
-// The main window on the simulator, after a whole configuration read.
-struct SimRig {
-    SimRig() { form.CreateOtherWindows(); }
-    bool Connect()
-    {
-        const quint16 port = sim.startTcp(0);
-        if (!port)
-            return false;
-        ConnectNetwork(form, 2, port);
-        return form.ChannelOpen()
-            && QTest::qWaitFor([this] { return form.CommandState == 0 && form.ControlsEnabled; }, 10000);
-    }
-    // Drains the receive queue at once instead of waiting for the 50 ms tick.
-    bool WaitFor(const std::function<bool()> &done, int ms = 15000)
-    {
-        return QTest::qWaitFor([&] {
-            form.NmeaReadTimerTimer();
-            return done();
-        }, ms);
-    }
+// The main window on the simulator, after a whole configuration read; a scan may take long.
+struct SimRig : TSimForm {
+    bool WaitFor(const std::function<bool()> &done, int ms = 15000) { return TSimForm::WaitFor(done, ms); }
     bool Scan()
     {
         TN2KDeviceList *dl = form.N2KDeviceList;
         dl->StartScan();
         return WaitFor([dl] { return dl->btnScan->isEnabled(); });
     }
-    TRecordingUi ui;
-    KestrimoSim sim;
-    TMainForm form{&ui};
 };
 
 // The main window on a bare loopback peer; the list's ticks are driven by hand.
