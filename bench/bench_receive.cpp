@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
         TRecordingUi ui;
         TMainForm form(&ui);
         HoldDrains(form);
-        form.chbNoScroll->setChecked(c.table);
+        form.Monitor->chbNoScroll->setChecked(c.table);
         if (c.log) {
             ui.FileNames.enqueue(dir.filePath(QStringLiteral("log.txt")));
             form.miStartLogClick(true);

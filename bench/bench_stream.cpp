@@ -158,8 +158,8 @@ int main(int argc, char *argv[])
     TPaintCensus paints;
     for (int round = 0; round < rounds; ++round) {
         for (Case &c : cases) {
-            form.chbNoScroll->setChecked(c.table);
-            form.chbNoScrollClick();
+            form.Monitor->chbNoScroll->setChecked(c.table);
+            form.Monitor->chbNoScrollClick();
             if (c.log) {
                 ui.FileNames.enqueue(dir.filePath(QStringLiteral("log.txt")));
                 form.miStartLogClick(c.log == 2);

@@ -81,8 +81,15 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
         close();
     };
 
+    Monitor = new TMonitorPanel(this, *this, OptionWord, Model, [this](QByteArrayView text) {
+        if (LogActive)
+            WriteLogLine(text.toByteArray(), ldReceived);
+    });
+
     setWindowTitle(QStringLiteral("Kestrimo-3 Configuration Tool V") + GetProgramVersion());
     CreateFrame();
+    RXData = Monitor->RXData;
+    cbViewFilter = Monitor->cbViewFilter;
     CreateMenu();
     CreateTableTabs();
     CreateConfigTabs();
@@ -96,7 +103,6 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     NmeaReadTimer->setSingleShot(true);
     TimeOutTimer = namedTimer(this, "TimeOutTimer", 2000);
     ABTimer = namedTimer(this, "ABTimer", 200);
-    OVTimer = namedTimer(this, "OVTimer", 500);
 
     cbBaudHost->setCurrentIndex(-1);
     cbPort->setCurrentIndex(-1);
@@ -122,6 +128,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     PageControl->setCurrentIndex(0);
     ConnectFrame();
     CreateTrafficInsight();
+    Monitor->Register(Answers);
     RegisterAnswers();
     EnableConfigControls(false);
 }
@@ -132,7 +139,6 @@ TMainForm::~TMainForm()
     NmeaReadTimer->stop();
     TimeOutTimer->stop();
     ABTimer->stop();
-    OVTimer->stop();
     if (Comm)
         Comm->Close();
     Device.reset();
@@ -158,7 +164,6 @@ void TMainForm::ConnectFrame()
     ConnectDeviceSession();
     connect(TimeOutTimer, &QTimer::timeout, this, slot([this] { TimeOutTimerTimer(); }));
     connect(ABTimer, &QTimer::timeout, this, slot([this] { ABTimerTimer(); }));
-    connect(OVTimer, &QTimer::timeout, this, slot([this] { OVTimerTimer(); }));
 
     connect(btnConnect, &QPushButton::clicked, this, slot([this] { btnConnectClick(); }));
     connect(btnReadConfig, &QPushButton::clicked, this, slot([this] {
@@ -170,10 +175,7 @@ void TMainForm::ConnectFrame()
     connect(cbBaudHost, &QComboBox::activated, this, slot([this] { cbBaudHostChange(); }));
     connect(edtMuxIP, &QLineEdit::textChanged, this, slot([this] { edtMuxIPChange(); }));
     connect(edtMuxPort, &QLineEdit::textChanged, this, slot([this] { edtMuxIPChange(); }));
-    connect(cbViewFilter, &QComboBox::activated, this, slot([this] { cbViewFilterChange(); }));
 
-    connect(btnClear, &QPushButton::clicked, this, slot([this] { btnClearClick(); }));
-    connect(chbNoScroll, &QCheckBox::clicked, this, slot([this] { chbNoScrollClick(); }));
     connect(btnSend, &QPushButton::clicked, this, slot([this] { btnSendClick(); }));
     connect(btnClrHistory, &QPushButton::clicked, this, slot([this] { btnClrHistoryClick(); }));
     // Enter in the send box acts as the Send button.

@@ -9,6 +9,7 @@
 #include "ui/DeviceModel.h"
 #include "ui/Rooms.h"
 #include "ui/file/FileCommands.h"
+#include "ui/monitor/MonitorPanel.h"
 #include "ui/tools/NetworkTools.h"
 
 #include <QDateTime>
@@ -116,9 +117,6 @@ public:
     void StartAutoBaud();
     void ABTimerTimer();
     void TimeOutTimerTimer();
-    void HandleOVReport(const QByteArray &line);
-    void OVTimerTimer();
-    void cbViewFilterChange();
     void cbPortChange();
     void edtMuxIPChange();
     // A serial or TCP channel whose port or connection went away: closed face and a message.
@@ -137,12 +135,16 @@ public:
     quint64 ShownDroppedLines = 0;
     QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, under the lamps
 
-    // ---- monitor, send box, log ----
-    void ShowInMonitor(const QByteArray &line);
+    // ---- monitor (ui/monitor) ----
+    TMonitorPanel *Monitor = nullptr;
+    // Forwarders for the other rooms' code until it reaches the monitor itself.
+    void ShowInMonitor(const QByteArray &line) { Monitor->ShowInMonitor(line); }
+    TMonitorView *RXData = nullptr;     // Monitor->RXData
+    QComboBox *cbViewFilter = nullptr;  // Monitor->cbViewFilter
+
+    // ---- send box, log ----
     enum TLogDirection { ldReceived, ldSent };
     void WriteLogLine(const QByteArray &text, TLogDirection direction);
-    void btnClearClick();
-    void chbNoScrollClick();
     void miStartLogClick(bool diagnostic);
     void miStopLogClick();
     void CloseLog();
@@ -244,13 +246,6 @@ public:
     QIcon DisconnectedGlyph;
 
     // ---- the frame's controls ----
-    TMonitorView *RXData = nullptr;
-    QPushButton *btnClear = nullptr;
-    QCheckBox *chbNoScroll = nullptr;
-    QCheckBox *chbTAGShow = nullptr;
-    QComboBox *cbViewFilter = nullptr;
-    TLamp *ldOverflow1 = nullptr;
-    TLamp *ldOverflow2 = nullptr;
     QGroupBox *gbHost = nullptr;
     QComboBox *cbPort = nullptr;
     QLineEdit *edtMuxIP = nullptr;
@@ -305,7 +300,6 @@ public:
     QTimer *NmeaReadTimer = nullptr;
     QTimer *TimeOutTimer = nullptr;
     QTimer *ABTimer = nullptr;
-    QTimer *OVTimer = nullptr;
 
     // The other windows, created once by CreateOtherWindows.
     QPointer<TProgress> Progress;
@@ -436,16 +430,6 @@ public:
     QAction *miTrafficStats = nullptr;
     void CreateTrafficInsight();
     void miTrafficStatsClick();
-    // The monitor's source column for one received line: empty while the column is off and for
-    // a line without TAG block.
-    QString MonitorSourceText(const QByteArray &line) const;
-    QCheckBox *chbSourceShow = nullptr;
-    QPushButton *btnPause = nullptr;
-    QLineEdit *edtFind = nullptr;
-    void chbSourceShowClick();
-    void btnPauseClick();
-    // Find: the next (or previous) line in view that holds the text of edtFind.
-    void FindNext(bool backwards = false);
 
     // ---- end of traffic insight ----
 

@@ -1,8 +1,7 @@
-// The data monitor, the send box with its history, the log file and dropped files.
+// The send box with its history, the log file and dropped files.
 #include "ui/MainForm.h"
 
 #include "core/Comms.h"
-#include "ui/MonitorView.h"
 #include "core/Nmea.h"
 #include "ui/UiServices.h"
 
@@ -23,75 +22,9 @@
 
 namespace {
 
-constexpr int MonitorMaxLines = 101;
 constexpr int HistoryMax = 20;
 
-// Table mode keeps one line per address; addresses agree in their first five characters.
-QByteArray addressKey(QByteArrayView line)
-{
-    QByteArray address;
-    if (GetField(line, 0, address) < 0)
-        return {};
-    return address.left(5);
-}
-
 } // namespace
-
-void TMainForm::ShowInMonitor(const QByteArray &line)
-{
-    QByteArrayView rest(line);
-    if (!chbTAGShow->isChecked()) {
-        const qsizetype lastTag = rest.lastIndexOf('\\');
-        if (lastTag >= 0)
-            rest = rest.sliced(lastTag + 1);
-    }
-    // Cut the line end whatever it is: CR LF, or a bare LF from a device that sends only that.
-    QByteArrayView text = rest;
-    while (!text.isEmpty() && (text.back() == '\n' || text.back() == '\r'))
-        text.chop(1);
-    if (text.isEmpty())
-        return;
-    if (LogActive)
-        WriteLogLine(text.toByteArray(), ldReceived);
-    const QString shown = QString::fromLatin1(text.data(), text.size());
-    const QString source = MonitorSourceText(line);
-
-    if (!chbNoScroll->isChecked()) {
-        // Scrolling mode: newest at the bottom, at most 101 lines.
-        if (RXData->LineCount() >= MonitorMaxLines)
-            RXData->RemoveFirstLine();
-        RXData->AppendLine(shown, {}, source);
-        RXData->ScrollToEnd();
-        return;
-    }
-
-    // Table mode: a new sentence replaces the line of its address, or is appended. A line whose
-    // address cannot be read never matches and is appended; the table keeps at most as many
-    // lines as scrolling mode, giving up the oldest of those lines first, else the top line.
-    // A line that ended in a bare LF is keyed as the text with CR LF appended, so that it finds
-    // its address too.
-    const QByteArray key =
-        line.endsWith("\r\n") ? addressKey(line) : addressKey(text.toByteArray() + "\r\n");
-    if (!key.isEmpty()) {
-        for (int i = 0; i < RXData->LineCount(); ++i) {
-            if (RXData->Key(i) == key) {
-                RXData->ReplaceLine(i, shown, source);
-                return;
-            }
-        }
-    }
-    if (RXData->LineCount() >= MonitorMaxLines) {
-        int victim = 0;
-        for (int i = 0; i < RXData->LineCount(); ++i) {
-            if (RXData->Key(i).isEmpty()) {
-                victim = i;
-                break;
-            }
-        }
-        RXData->RemoveLine(victim);
-    }
-    RXData->AppendLine(shown, key, source);
-}
 
 QString TMainForm::ChannelTag() const
 {
@@ -196,10 +129,6 @@ void TMainForm::LogFailed()
     LogFile.close();
     Ui->Error(error);
 }
-
-void TMainForm::btnClearClick() { RXData->clear(); }
-
-void TMainForm::chbNoScrollClick() { RXData->clear(); }
 
 void TMainForm::miStartLogClick(bool diagnostic)
 {

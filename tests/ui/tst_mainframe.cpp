@@ -289,8 +289,8 @@ void TestMainFrame::closedChannelFace()
     TMainForm form(&ui);
     QVERIFY(!form.btnReadConfig->isEnabled());
     QVERIFY(form.edtMuxIP->isEnabled());
-    QVERIFY(!form.cbViewFilter->isEnabled());
-    QCOMPARE(form.cbViewFilter->currentIndex(), 0);
+    QVERIFY(!form.Monitor->cbViewFilter->isEnabled());
+    QCOMPARE(form.Monitor->cbViewFilter->currentIndex(), 0);
     for (QAction *a : {form.Files->miLoadConfig, form.Files->miSaveConfig, form.Files->miSaveConfigAs,
                        form.miUpdateFirmware, form.miResetFactorySettings, form.Tools->miStats})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));

@@ -20,7 +20,7 @@ namespace {
 
 QStringList monitorLines(TMainForm &form)
 {
-    const QString text = form.RXData->toPlainText();
+    const QString text = form.Monitor->RXData->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
@@ -55,16 +55,16 @@ void TestMonitor::tagBlocks()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.ShowInMonitor("\\s:KM3-1*00\\\r\n"); // only a TAG block
+    form.Monitor->ShowInMonitor("\\s:KM3-1*00\\\r\n"); // only a TAG block
     QVERIFY(monitorLines(form).isEmpty());
-    form.ShowInMonitor("\\s:KM3-1*00\\$GPRMC,1\r\n");
+    form.Monitor->ShowInMonitor("\\s:KM3-1*00\\$GPRMC,1\r\n");
     QCOMPARE(monitorLines(form), QStringList{QStringLiteral("$GPRMC,1")});
-    form.chbTAGShow->setChecked(true);
-    form.ShowInMonitor("\\s:KM3-1*00\\\r\n");
-    form.ShowInMonitor("\\s:KM3-2*00\\$GPGGA,2\r\n");
+    form.Monitor->chbTAGShow->setChecked(true);
+    form.Monitor->ShowInMonitor("\\s:KM3-1*00\\\r\n");
+    form.Monitor->ShowInMonitor("\\s:KM3-2*00\\$GPGGA,2\r\n");
     QCOMPARE(monitorLines(form).mid(1),
              (QStringList{"\\s:KM3-1*00\\", "\\s:KM3-2*00\\$GPGGA,2"}));
-    form.ShowInMonitor("\r\n");
+    form.Monitor->ShowInMonitor("\r\n");
     QCOMPARE(monitorLines(form).size(), 3);
 }
 
@@ -73,7 +73,7 @@ void TestMonitor::scrollingKeeps101Lines()
     TRecordingUi ui;
     TMainForm form(&ui);
     for (int i = 1; i <= 102; ++i)
-        form.ShowInMonitor("$GPTXT," + QByteArray::number(i) + "\r\n");
+        form.Monitor->ShowInMonitor("$GPTXT," + QByteArray::number(i) + "\r\n");
     const QStringList lines = monitorLines(form);
     QCOMPARE(lines.size(), 101);
     QCOMPARE(lines.first(), QStringLiteral("$GPTXT,2"));
@@ -84,11 +84,11 @@ void TestMonitor::tableMode()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.chbNoScroll->setChecked(true);
-    form.chbNoScrollClick();
+    form.Monitor->chbNoScroll->setChecked(true);
+    form.Monitor->chbNoScrollClick();
     for (const char *line : {"$GPRMC,1\r\n", "$GPRMB,1\r\n", "$PZRTNA,R,1\r\n", "$GPRMC,2\r\n",
                              "$PZRTND,R,2\r\n", "\\s:KM3-1*00\\$GPRMB,3\r\n", "$GPRMC,3\r\n"})
-        form.ShowInMonitor(line);
+        form.Monitor->ShowInMonitor(line);
     QCOMPARE(monitorLines(form), (QStringList{"$GPRMC,3", "$GPRMB,3", "$PZRTND,R,2"}));
 }
 
@@ -96,14 +96,14 @@ void TestMonitor::noScrollEmptiesMonitor()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.ShowInMonitor("$GPRMC,1\r\n");
-    form.chbNoScroll->click();
+    form.Monitor->ShowInMonitor("$GPRMC,1\r\n");
+    form.Monitor->chbNoScroll->click();
     QVERIFY(monitorLines(form).isEmpty());
-    form.ShowInMonitor("$GPRMC,1\r\n");
-    form.chbNoScroll->click();
+    form.Monitor->ShowInMonitor("$GPRMC,1\r\n");
+    form.Monitor->chbNoScroll->click();
     QVERIFY(monitorLines(form).isEmpty());
-    form.ShowInMonitor("$GPRMC,1\r\n");
-    form.btnClear->click();
+    form.Monitor->ShowInMonitor("$GPRMC,1\r\n");
+    form.Monitor->btnClear->click();
     QVERIFY(monitorLines(form).isEmpty());
 }
 
@@ -114,7 +114,7 @@ void TestMonitor::recordedTrafficInTableMode()
     QVERIFY(f.open(QIODevice::ReadOnly));
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.chbNoScroll->setChecked(true);
+    form.Monitor->chbNoScroll->setChecked(true);
     QSet<QByteArray> prefixes;
     const QByteArray bytes = f.readAll(); // through the line assembler, as the receive path does
     TLineAssembler assembler;

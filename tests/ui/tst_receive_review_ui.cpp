@@ -164,7 +164,7 @@ void TestReceiveReviewUi::logCannotBeWritten()
     }
     int shown = 0;
     for (; shown < 200 && form.LogActive; ++shown)
-        form.ShowInMonitor("$GPTXT,01,01,02," + QByteArray::number(shown) + "\r\n");
+        form.Monitor->ShowInMonitor("$GPTXT,01,01,02," + QByteArray::number(shown) + "\r\n");
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
     QVERIFY(!form.LogActive);
@@ -172,7 +172,7 @@ void TestReceiveReviewUi::logCannotBeWritten()
     // first that does not fit in 1000.
     QCOMPARE(shown, sizeLimit ? 51 : 1);
     QCOMPARE(errors(ui).size(), 1);
-    form.ShowInMonitor("$GPTXT,after\r\n");
+    form.Monitor->ShowInMonitor("$GPTXT,after\r\n");
     QCOMPARE(errors(ui).size(), 1);
 }
 
