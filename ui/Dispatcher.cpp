@@ -286,8 +286,8 @@ bool TMainForm::SendSentence(const QByteArray &text)
     // A line too long for the device is not sent, so it is not logged as sent either.
     if (FrameOutgoing(text).isEmpty())
         return false;
-    if (LogActive)
-        WriteLogLine(OutgoingText(text), ldSent);
+    if (SendLog->LogActive)
+        SendLog->WriteLogLine(OutgoingText(text), TSendLogPanel::ldSent);
     // A lost connection closes the channel and tells the user, here rather than as the error of
     // whichever exchange tried to send, which thus never waits for an answer.
     if (Comm->Lost()) {

@@ -10,6 +10,7 @@
 #include "ui/Rooms.h"
 #include "ui/file/FileCommands.h"
 #include "ui/monitor/MonitorPanel.h"
+#include "ui/sendlog/SendLog.h"
 #include "ui/tools/NetworkTools.h"
 
 #include <QDateTime>
@@ -142,36 +143,12 @@ public:
     TMonitorView *RXData = nullptr;     // Monitor->RXData
     QComboBox *cbViewFilter = nullptr;  // Monitor->cbViewFilter
 
-    // ---- send box, log ----
-    enum TLogDirection { ldReceived, ldSent };
-    void WriteLogLine(const QByteArray &text, TLogDirection direction);
-    void miStartLogClick(bool diagnostic);
-    void miStopLogClick();
-    void CloseLog();
-    // Inside a drain the log file and its status text are brought up to date once at its end.
-    void FlushLog();
-    void LogFailed();
-    // Marks in the log where the queue had no room for count lines.
-    void LogDroppedLines(quint64 count);
-    // The diagnostic format's "[hh:mm:ss.zzz TagDir] ".
-    QByteArray LogPrefix(TLogDirection direction) const;
-    // Lines gather in LogBuffer and reach the file once per drain (at once outside a drain).
-    void WriteLogBytes(const QByteArray &bytes);
-    QByteArray LogBuffer;
-    // The time part of LogPrefix, made once per millisecond.
-    mutable QByteArray LogTimeText;
-    mutable qint64 LogTimeMs = -1;
-    // Repainting the status bar for every drain of a stream costs more than writing its lines:
-    // under a stream the count follows at most every LogCountMs, and the last count always shows.
-    void ShowLogCount();
-    static constexpr int LogCountMs = 250;
-    QElapsedTimer LogCountShown;
-    bool LogCountDue = false;
-    bool LogPending = false;
-    void btnSendClick();
-    void btnClrHistoryClick();
-    void SendTextFile(const QString &path);
-    void HandleDroppedFiles(const QStringList &paths);
+    // ---- send box, log (ui/sendlog) ----
+    TSendLogPanel *SendLog = nullptr;
+    // Forwarders for the other rooms' code until it reaches the log itself.
+    void FlushLog() { SendLog->FlushLog(); }
+    void LogDroppedLines(quint64 count) { SendLog->LogDroppedLines(count); }
+    QGroupBox *gbSendNmea = nullptr; // SendLog->gbSendNmea
 
     // ---- configuration (config/) ----
     void UpdateWindow() override;
@@ -236,12 +213,6 @@ public:
     bool ControlsEnabled = false;
     bool ClearSettingsOnClose = false;
 
-    bool LogActive = false;
-    bool LogTimestamps = false;
-    QString LogFileName;
-    QFile LogFile;
-    qint32 LogLineCount = 0;
-
     QIcon ConnectedGlyph;
     QIcon DisconnectedGlyph;
 
@@ -255,10 +226,6 @@ public:
     QComboBox *cbBaudHost = nullptr;
     QPushButton *btnConnect = nullptr;
     QPushButton *btnReadConfig = nullptr;
-    QGroupBox *gbSendNmea = nullptr;
-    QComboBox *cbSentence = nullptr;
-    QPushButton *btnSend = nullptr;
-    QPushButton *btnClrHistory = nullptr;
     QGroupBox *ControlPanel = nullptr;
     QTabWidget *PageControl = nullptr;
     TTabSheet *tabNmeaIO = nullptr;       // "NMEA Inputs/Outputs"
@@ -288,9 +255,6 @@ public:
     QPushButton *btnMobStore = nullptr;
 
     // Menu.
-    QAction *miStartLog = nullptr;
-    QAction *miTimedLog = nullptr;
-    QAction *miStopLog = nullptr;
     QAction *miUpdateFirmware = nullptr;
     QAction *miExit = nullptr;
     QAction *miResetFactorySettings = nullptr;

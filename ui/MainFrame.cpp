@@ -91,21 +91,7 @@ void TMainForm::CreateFrame()
     hostGrid->addLayout(buttons, 3, 0, 1, 4);
     left->addWidget(gbHost);
 
-    gbSendNmea = named<QGroupBox>("gbSendNmea", QStringLiteral("Send NMEA"));
-    auto *sendGrid = new QGridLayout(gbSendNmea);
-    sendGrid->setContentsMargins(6, 4, 6, 6);
-    sendGrid->setSpacing(3);
-    cbSentence = named<QComboBox>("cbSentence");
-    cbSentence->setEditable(true);
-    cbSentence->setCompleter(nullptr);
-    cbSentence->setInsertPolicy(QComboBox::NoInsert);
-    cbSentence->setMaxCount(100);
-    sendGrid->addWidget(cbSentence, 0, 0, 1, 2);
-    btnSend = named<QPushButton>("btnSend", QStringLiteral("Send"));
-    btnClrHistory = named<QPushButton>("btnClrHistory", QStringLiteral("Clear"));
-    sendGrid->addWidget(btnSend, 1, 0);
-    sendGrid->addWidget(btnClrHistory, 1, 1);
-    left->addWidget(gbSendNmea);
+    left->addWidget(SendLog->CreateSendBox());
     left->addStretch();
 
     Logo = named<QLabel>("Logo");
@@ -168,10 +154,8 @@ void TMainForm::CreateMenu()
     };
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("miFile"));
-    miStartLog = action(file, "miStartLog", QStringLiteral("Log &NMEA..."));
-    miTimedLog = action(file, "miTimedLog", QStringLiteral("Log &Diagnostic Info..."));
-    miStopLog = action(file, "miStopLog", QStringLiteral("S&top Log"));
-    miStopLog->setEnabled(false);
+    for (QAction *a : {SendLog->miStartLog, SendLog->miTimedLog, SendLog->miStopLog})
+        file->addAction(a);
     file->addSeparator();
     for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
                        Files->miRestoreBackup})

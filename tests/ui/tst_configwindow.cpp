@@ -675,19 +675,19 @@ void TestConfigWindow::longSendLineRefused()
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("log.txt"));
     rig.ui.FileNames.enqueue(log);
-    f.miStartLogClick(false);
-    QVERIFY(f.LogActive);
+    f.SendLog->miStartLogClick(false);
+    QVERIFY(f.SendLog->LogActive);
     const QString longLine = QStringLiteral("$GPTXT,") + QString(100, QLatin1Char('A'));
-    f.cbSentence->setEditText(longLine);
+    f.SendLog->cbSentence->setEditText(longLine);
     rig.ui.Messages.clear();
-    QCOMPARE(rig.SentBy([&] { f.btnSendClick(); }), QList<QByteArray>{});
+    QCOMPARE(rig.SentBy([&] { f.SendLog->btnSendClick(); }), QList<QByteArray>{});
     QCOMPARE(rig.ui.Messages.size(), 1);
     QVERIFY(rig.ui.Messages[0].Text.contains(QStringLiteral("too long")));
-    f.miStopLogClick();
+    f.SendLog->miStopLogClick();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("GPTXT"));
-    QCOMPARE(f.cbSentence->findText(longLine), -1);
+    QCOMPARE(f.SendLog->cbSentence->findText(longLine), -1);
 }
 
 void TestConfigWindow::speedListsMirrored()

@@ -313,7 +313,7 @@ void TestDispatcher::floodDuringModalMessage()
     QVERIFY(ConnectToLoopback(form, device));
     const QString log = dir.filePath(QStringLiteral("flood.txt"));
     ui.FileNames.enqueue(log);
-    form.miStartLogClick(false);
+    form.SendLog->miStartLogClick(false);
 
     form.TimeOutTimer->stop();
     form.CommandState = 9; // a restarted device's version answer shows a message
@@ -325,8 +325,8 @@ void TestDispatcher::floodDuringModalMessage()
     QTest::qWait(100);
     device.Send(burst.mid(burst.size() / 2));
     // The version answer's handler sends the configuration query, which is logged too.
-    QTRY_COMPARE_WITH_TIMEOUT(form.LogLineCount, 3002, 10000);
-    form.miStopLogClick();
+    QTRY_COMPARE_WITH_TIMEOUT(form.SendLog->LogLineCount, 3002, 10000);
+    form.SendLog->miStopLogClick();
     QCOMPARE(ui.Texts().count(QStringLiteral("The firmware update was successful")), 1);
 
     QFile f(log);

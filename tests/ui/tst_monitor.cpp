@@ -138,22 +138,22 @@ void TestMonitor::plainAndDiagnosticLog()
 
     const QString plain = dir.filePath(QStringLiteral("plain.txt"));
     ui.FileNames.enqueue(plain);
-    form.miStartLogClick(false);
+    form.SendLog->miStartLogClick(false);
     QCOMPARE(ui.Messages.last().Kind, QStringLiteral("save"));
     QCOMPARE(ui.Messages.last().Caption, QStringLiteral("2")); // "Log file (*.txt)" preselected
-    QVERIFY(form.LogActive && !form.miStartLog->isEnabled() && form.miStopLog->isEnabled());
+    QVERIFY(form.SendLog->LogActive && !form.SendLog->miStartLog->isEnabled() && form.SendLog->miStopLog->isEnabled());
     QCOMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: ---"));
     form.DispatchSentence("\\s:KM3-1*00\\$GPRMC,1*00\r\n");
     QCOMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: 1 lines"));
     form.SendSentence("PZRTVER");
-    form.miStopLogClick();
+    form.SendLog->miStopLogClick();
     QCOMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: ---"));
-    QVERIFY(!form.LogActive && form.miStartLog->isEnabled() && !form.miStopLog->isEnabled());
+    QVERIFY(!form.SendLog->LogActive && form.SendLog->miStartLog->isEnabled() && !form.SendLog->miStopLog->isEnabled());
     QCOMPARE(readAll(plain), QByteArray("$GPRMC,1*00\r\n$PZRTVER\r\n"));
 
     const QString diag = dir.filePath(QStringLiteral("diag.txt"));
     ui.FileNames.enqueue(diag);
-    form.miStartLogClick(true);
+    form.SendLog->miStartLogClick(true);
     form.DispatchSentence("$GPGGA,2\r\n");
     form.SendSentence("PZRTVER");
     form.close(); // closing the window closes the log
@@ -172,11 +172,11 @@ void TestMonitor::logCannotBeCreated()
     TMainForm form(&ui);
     const QString path = QStringLiteral("/nonexistent-folder/log.txt");
     ui.FileNames.enqueue(path);
-    form.miStartLogClick(false);
+    form.SendLog->miStartLogClick(false);
     QCOMPARE(ui.Texts(), QStringList{QStringLiteral("Error Creating \"/nonexistent-folder/log.txt\"")});
-    QVERIFY(!form.LogActive);
-    QVERIFY(form.miStartLog->isEnabled() && !form.miStopLog->isEnabled());
-    form.miStartLogClick(false); // cancelled: nothing happens
+    QVERIFY(!form.SendLog->LogActive);
+    QVERIFY(form.SendLog->miStartLog->isEnabled() && !form.SendLog->miStopLog->isEnabled());
+    form.SendLog->miStartLogClick(false); // cancelled: nothing happens
     QCOMPARE(ui.Texts().size(), 1);
 }
 
@@ -187,12 +187,12 @@ void TestMonitor::logWriteFails()
     TRecordingUi ui;
     TMainForm form(&ui);
     ui.FileNames.enqueue(QStringLiteral("/dev/full"));
-    form.miStartLogClick(false);
-    QVERIFY(form.LogActive);
+    form.SendLog->miStartLogClick(false);
+    QVERIFY(form.SendLog->LogActive);
     form.DispatchSentence("$GPRMC,1\r\n");
-    QVERIFY(!form.LogActive);
-    QVERIFY(form.miStartLog->isEnabled() && form.miTimedLog->isEnabled());
-    QVERIFY(!form.miStopLog->isEnabled());
+    QVERIFY(!form.SendLog->LogActive);
+    QVERIFY(form.SendLog->miStartLog->isEnabled() && form.SendLog->miTimedLog->isEnabled());
+    QVERIFY(!form.SendLog->miStopLog->isEnabled());
     QCOMPARE(ui.Messages.last().Kind, QStringLiteral("error"));
     QVERIFY(!ui.Messages.last().Text.isEmpty());
     form.DispatchSentence("$GPRMC,2\r\n"); // the monitor goes on without the log
@@ -207,30 +207,30 @@ void TestMonitor::sendHistory()
     QVERIFY(ConnectToLoopback(form, device));
     device.Lines.clear();
     auto send = [&](const QString &text) {
-        form.cbSentence->setEditText(text);
-        form.btnSendClick();
+        form.SendLog->cbSentence->setEditText(text);
+        form.SendLog->btnSendClick();
     };
     send(QStringLiteral("PZRTVER"));
     send(QStringLiteral("$PZRTVER"));
     send(QStringLiteral("pzrtver"));
-    QCOMPARE(form.cbSentence->count(), 2);
-    QCOMPARE(form.cbSentence->itemText(0), QStringLiteral("$PZRTVER"));
+    QCOMPARE(form.SendLog->cbSentence->count(), 2);
+    QCOMPARE(form.SendLog->cbSentence->itemText(0), QStringLiteral("$PZRTVER"));
     QTRY_COMPARE(device.Lines.size(), 3);
     QCOMPARE(device.Lines,
              (QList<QByteArray>{"$PZRTVER\r\n", "$PZRTVER\r\n", "$pzrtver\r\n"}));
 
     for (int i = 0; i < 19; ++i)
         send(QStringLiteral("$GPTXT,%1").arg(i));
-    QCOMPARE(form.cbSentence->count(), 20);
-    QCOMPARE(form.cbSentence->itemText(0), QStringLiteral("$GPTXT,18"));
-    QCOMPARE(form.cbSentence->findText(QStringLiteral("PZRTVER")), -1); // the oldest went out
-    QVERIFY(form.cbSentence->findText(QStringLiteral("$PZRTVER")) >= 0);
+    QCOMPARE(form.SendLog->cbSentence->count(), 20);
+    QCOMPARE(form.SendLog->cbSentence->itemText(0), QStringLiteral("$GPTXT,18"));
+    QCOMPARE(form.SendLog->cbSentence->findText(QStringLiteral("PZRTVER")), -1); // the oldest went out
+    QVERIFY(form.SendLog->cbSentence->findText(QStringLiteral("$PZRTVER")) >= 0);
 
     send(QString()); // nothing happens
-    form.cbSentence->setEditText(QStringLiteral("kept"));
-    form.btnClrHistoryClick();
-    QCOMPARE(form.cbSentence->count(), 0);
-    QCOMPARE(form.cbSentence->currentText(), QStringLiteral("kept"));
+    form.SendLog->cbSentence->setEditText(QStringLiteral("kept"));
+    form.SendLog->btnClrHistoryClick();
+    QCOMPARE(form.SendLog->cbSentence->count(), 0);
+    QCOMPARE(form.SendLog->cbSentence->currentText(), QStringLiteral("kept"));
 }
 
 void TestMonitor::sendTextFile()
@@ -247,12 +247,12 @@ void TestMonitor::sendTextFile()
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     device.Lines.clear();
-    form.SendTextFile(path);
+    form.SendLog->SendTextFile(path);
     QTRY_COMPARE(device.Lines.size(), 3);
     QCOMPARE(device.Lines, (QList<QByteArray>{"$PZRTVER\r\n", "!AIVDM,1\r\n", "$GPRMC,1\r\n"}));
     QVERIFY(monitorLines(form).isEmpty());
 
-    form.SendTextFile(dir.filePath(QStringLiteral("missing.txt")));
+    form.SendLog->SendTextFile(dir.filePath(QStringLiteral("missing.txt")));
     QCOMPARE(ui.Messages.size(), 1);
     QVERIFY(ui.Messages.first().Text.contains(QStringLiteral("missing.txt")));
 }
@@ -275,10 +275,10 @@ void TestMonitor::droppedFiles()
     device.Lines.clear();
     const QString upper = dir.filePath(QStringLiteral("CONFIG.INI"));
     const QString ini = dir.filePath(QStringLiteral("boat.ini"));
-    form.HandleDroppedFiles({upper, dir.filePath(QStringLiteral("image.png")), txt});
+    form.SendLog->HandleDroppedFiles({upper, dir.filePath(QStringLiteral("image.png")), txt});
     QTRY_COMPARE(device.Lines.size(), 1);
     QCOMPARE(form.Files->ConfigFileName, QString());
-    form.HandleDroppedFiles({ini});
+    form.SendLog->HandleDroppedFiles({ini});
     QCOMPARE(form.Files->ConfigFileName, ini);
     QCOMPARE(form.StatusPanel(3)->text(), QStringLiteral("Config file: ") + ini);
     form.btnConnectClick();

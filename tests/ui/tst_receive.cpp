@@ -75,9 +75,9 @@ void TestReceive::lineEnds()
     TMainForm form(&ui);
     const QString log = dir.filePath(QStringLiteral("log.txt"));
     ui.FileNames.enqueue(log);
-    form.miStartLogClick(false);
+    form.SendLog->miStartLogClick(false);
     form.Monitor->ShowInMonitor(line);
-    form.miStopLogClick();
+    form.SendLog->miStopLogClick();
     QCOMPARE(monitorLines(form), shown.isEmpty() ? QStringList() : QStringList{shown});
     QFile f(log);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -170,7 +170,7 @@ void TestReceive::droppedLinesMarkedInLog()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log.txt"));
     ui.FileNames.enqueue(path);
-    form.miStartLogClick(diagnostic);
+    form.SendLog->miStartLogClick(diagnostic);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     HoldDrains(form);
@@ -191,10 +191,10 @@ void TestReceive::droppedLinesMarkedInLog()
     form.NmeaReadTimerTimer();
     QCOMPARE(form.Comm->DroppedLines(), quint64(914));
     QCOMPARE(form.lblDroppedLines->text(), QStringLiteral("Dropped:\n914"));
-    QCOMPARE(form.LogLineCount, qint32(TComm::MaxQueuedLines + 2)); // with the version query sent
+    QCOMPARE(form.SendLog->LogLineCount, qint32(TComm::MaxQueuedLines + 2)); // with the version query sent
     // The status panel catches up with the last drain.
-    QTRY_COMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: %1 lines").arg(form.LogLineCount));
-    form.miStopLogClick();
+    QTRY_COMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: %1 lines").arg(form.SendLog->LogLineCount));
+    form.SendLog->miStopLogClick();
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

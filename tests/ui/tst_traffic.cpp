@@ -206,7 +206,7 @@ void TestTraffic::pauseKeepsHandlingAndLogging()
     form.Model.Config.TagSource = QStringLiteral("KM3");
     form.Monitor->chbSourceShow->click();
     ui.FileNames.enqueue(dir.filePath(QStringLiteral("log.txt")));
-    form.miStartLogClick(false);
+    form.SendLog->miStartLogClick(false);
     for (int i = 0; i < 3; ++i)
         form.DispatchSentence(tagged("KM3-1", "GPRMC," + QByteArray::number(i)));
 
@@ -227,14 +227,14 @@ void TestTraffic::pauseKeepsHandlingAndLogging()
     QCOMPARE(shown->LineCount(), 3);
     QCOMPARE(shown->Gutter(2), QStringLiteral("In 1"));
     QCOMPARE(form.Monitor->RXData->LineCount(), 9);
-    QCOMPARE(form.LogLineCount, 9);
+    QCOMPARE(form.SendLog->LogLineCount, 9);
     QCOMPARE(form.Traffic->Stats.TotalLines(), quint64(9));
 
     // Space again: the monitor as it is now.
     QTest::keyClick(shown, Qt::Key_Space);
     QVERIFY(!form.Monitor->btnPause->isChecked());
     QCOMPARE(form.Monitor->MonitorInFront(), form.Monitor->RXData);
-    form.miStopLogClick();
+    form.SendLog->miStopLogClick();
     QFile log(dir.filePath(QStringLiteral("log.txt")));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll().count("\r\n"), 9);

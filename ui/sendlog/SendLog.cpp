@@ -1,19 +1,21 @@
-// The send box with its history, the log file and dropped files.
-#include "ui/MainForm.h"
+// The send box with its history, the NMEA and diagnostic logs, and dropped files.
+#include "ui/sendlog/SendLog.h"
 
 #include "core/Comms.h"
 #include "core/Nmea.h"
+#include "ui/Application.h"
+#include "ui/Named.h"
 #include "ui/UiServices.h"
+#include "ui/file/FileCommands.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QCheckBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
+#include <QPushButton>
 #include <QTime>
 #include <QTimer>
 
@@ -26,17 +28,46 @@ constexpr int HistoryMax = 20;
 
 } // namespace
 
-QString TMainForm::ChannelTag() const
+TSendLogPanel::TSendLogPanel(QWidget *window, TUiServices &ui, ILineSender &sender, IChannelInfo &channel,
+                             IWindowFace &face, TFileCommands &files, std::function<bool()> inDrain)
+    : QObject(window), Ui(ui), Sender(sender), Channel(channel), Face(face), Files(files),
+      FInDrain(std::move(inDrain))
 {
-    switch (Comm ? Comm->Kind() : 0) {
-    case 1: return QStringLiteral("Ser");
-    case 2: return QStringLiteral("UDP");
-    case 3: return QStringLiteral("TCP");
-    default: return {};
-    }
+    setObjectName(QStringLiteral("SendLog"));
+    miStartLog = named<QAction>("miStartLog", QStringLiteral("Log &NMEA..."), this);
+    miTimedLog = named<QAction>("miTimedLog", QStringLiteral("Log &Diagnostic Info..."), this);
+    miStopLog = named<QAction>("miStopLog", QStringLiteral("S&top Log"), this);
+    miStopLog->setEnabled(false);
+    connect(miStartLog, &QAction::triggered, this, GuardedSlot([this] { miStartLogClick(false); }));
+    connect(miTimedLog, &QAction::triggered, this, GuardedSlot([this] { miStartLogClick(true); }));
+    connect(miStopLog, &QAction::triggered, this, GuardedSlot([this] { miStopLogClick(); }));
 }
 
-QByteArray TMainForm::LogPrefix(TLogDirection direction) const
+QGroupBox *TSendLogPanel::CreateSendBox()
+{
+    gbSendNmea = named<QGroupBox>("gbSendNmea", QStringLiteral("Send NMEA"));
+    auto *sendGrid = new QGridLayout(gbSendNmea);
+    sendGrid->setContentsMargins(6, 4, 6, 6);
+    sendGrid->setSpacing(3);
+    cbSentence = named<QComboBox>("cbSentence");
+    cbSentence->setEditable(true);
+    cbSentence->setCompleter(nullptr);
+    cbSentence->setInsertPolicy(QComboBox::NoInsert);
+    cbSentence->setMaxCount(100);
+    sendGrid->addWidget(cbSentence, 0, 0, 1, 2);
+    btnSend = named<QPushButton>("btnSend", QStringLiteral("Send"));
+    btnClrHistory = named<QPushButton>("btnClrHistory", QStringLiteral("Clear"));
+    sendGrid->addWidget(btnSend, 1, 0);
+    sendGrid->addWidget(btnClrHistory, 1, 1);
+
+    connect(btnSend, &QPushButton::clicked, this, GuardedSlot([this] { btnSendClick(); }));
+    connect(btnClrHistory, &QPushButton::clicked, this, GuardedSlot([this] { btnClrHistoryClick(); }));
+    // Enter in the send box acts as the Send button.
+    connect(cbSentence->lineEdit(), &QLineEdit::returnPressed, this, GuardedSlot([this] { btnSendClick(); }));
+    return gbSendNmea;
+}
+
+QByteArray TSendLogPanel::LogPrefix(TLogDirection direction) const
 {
     // Formatted by hand: a time format string parsed for every line costs more than the line.
     const qint64 ms = ArrivalClockMs();
@@ -48,10 +79,10 @@ QByteArray TMainForm::LogPrefix(TLogDirection direction) const
         LogTimeText = QByteArray(time, qBound(0, n, int(sizeof time) - 1));
         LogTimeMs = ms;
     }
-    return LogTimeText + ChannelTag().toLatin1() + (direction == ldReceived ? "<-] " : "->] ");
+    return LogTimeText + Channel.ChannelTag().toLatin1() + (direction == ldReceived ? "<-] " : "->] ");
 }
 
-void TMainForm::WriteLogLine(const QByteArray &text, TLogDirection direction)
+void TSendLogPanel::WriteLogLine(const QByteArray &text, TLogDirection direction)
 {
     ++LogLineCount;
     QByteArray out;
@@ -62,16 +93,16 @@ void TMainForm::WriteLogLine(const QByteArray &text, TLogDirection direction)
     WriteLogBytes(out);
 }
 
-void TMainForm::WriteLogBytes(const QByteArray &bytes)
+void TSendLogPanel::WriteLogBytes(const QByteArray &bytes)
 {
     LogBuffer += bytes;
     LogPending = true;
     // A drain writes many lines: the file and the status text follow once at its end.
-    if (!InDrain)
+    if (!FInDrain())
         FlushLog();
 }
 
-void TMainForm::LogDroppedLines(quint64 count)
+void TSendLogPanel::LogDroppedLines(quint64 count)
 {
     // A line that is no sentence, where the lost lines would have been; it is no logged line
     // itself, so the count of lines stays.
@@ -87,7 +118,7 @@ void TMainForm::LogDroppedLines(quint64 count)
     WriteLogBytes(out);
 }
 
-void TMainForm::FlushLog()
+void TSendLogPanel::FlushLog()
 {
     if (!LogPending || !LogActive)
         return;
@@ -99,7 +130,7 @@ void TMainForm::FlushLog()
         LogFailed();
 }
 
-void TMainForm::ShowLogCount()
+void TSendLogPanel::ShowLogCount()
 {
     if (LogCountShown.isValid() && LogCountShown.elapsed() < LogCountMs) {
         if (!LogCountDue) {
@@ -112,14 +143,14 @@ void TMainForm::ShowLogCount()
         }
         return;
     }
-    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    Face.StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
     LogCountShown.start();
 }
 
-void TMainForm::LogFailed()
+void TSendLogPanel::LogFailed()
 {
     const QString error = LogFile.errorString();
-    StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    Face.StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
     LogActive = false;
     LogPending = false;
     LogBuffer.clear();
@@ -127,12 +158,12 @@ void TMainForm::LogFailed()
     miTimedLog->setEnabled(true);
     miStopLog->setEnabled(false);
     LogFile.close();
-    Ui->Error(error);
+    Ui.Error(error);
 }
 
-void TMainForm::miStartLogClick(bool diagnostic)
+void TSendLogPanel::miStartLogClick(bool diagnostic)
 {
-    const QString path = Ui->SaveFileName(SaveDialogFilter, 2, QStringLiteral("ini"));
+    const QString path = Ui.SaveFileName(TFileCommands::SaveDialogFilter, 2, QStringLiteral("ini"));
     if (path.isEmpty())
         return;
     if (LogFile.isOpen())
@@ -143,7 +174,7 @@ void TMainForm::miStartLogClick(bool diagnostic)
     LogBuffer.clear();
     LogCountShown.invalidate(); // the first line shows its count at once
     if (!LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        Ui->Error(QStringLiteral("Error Creating \"%1\"").arg(path));
+        Ui.Error(QStringLiteral("Error Creating \"%1\"").arg(path));
         return;
     }
     LogActive = true;
@@ -153,14 +184,14 @@ void TMainForm::miStartLogClick(bool diagnostic)
     LogTimestamps = diagnostic;
 }
 
-void TMainForm::CloseLog()
+void TSendLogPanel::CloseLog()
 {
     FlushLog();
     LogActive = false;
     LogFile.close();
 }
 
-void TMainForm::miStopLogClick()
+void TSendLogPanel::miStopLogClick()
 {
     if (!LogActive)
         return;
@@ -168,16 +199,16 @@ void TMainForm::miStopLogClick()
     miStartLog->setEnabled(true);
     miTimedLog->setEnabled(true);
     miStopLog->setEnabled(false);
-    StatusPanel(4)->setText(QStringLiteral("Log: ---"));
+    Face.StatusPanel(4)->setText(QStringLiteral("Log: ---"));
 }
 
-void TMainForm::btnSendClick()
+void TSendLogPanel::btnSendClick()
 {
     const QString text = cbSentence->currentText();
     if (text.isEmpty())
         return;
     if (FrameOutgoing(text.toLatin1()).isEmpty()) {
-        Ui->ShowMessage(QStringLiteral("This sentence is too long to send: the multiplexer takes "
+        Ui.ShowMessage(QStringLiteral("This sentence is too long to send: the multiplexer takes "
                                        "at most %1 characters with the start character.")
                             .arg(MaxOutgoingLength - 2));
         return;
@@ -188,63 +219,47 @@ void TMainForm::btnSendClick()
             cbSentence->removeItem(cbSentence->count() - 1);
     }
     cbSentence->setEditText(text);
-    SendSentence(text.toLatin1());
+    Sender.SendSentence(text.toLatin1());
 }
 
-void TMainForm::btnClrHistoryClick()
+void TSendLogPanel::btnClrHistoryClick()
 {
     const QString text = cbSentence->currentText();
     cbSentence->clear();
     cbSentence->setEditText(text);
 }
 
-void TMainForm::SendTextFile(const QString &path)
+void TSendLogPanel::SendTextFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Ui->Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        Ui.Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
         return;
     }
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
         if (line.isEmpty() && file.error() != QFileDevice::NoError) {
-            Ui->Error(file.errorString());
+            Ui.Error(file.errorString());
             break;
         }
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
-        Comm->SendText(line);
+        Channel.Channel()->SendText(line);
     }
 }
 
-void TMainForm::HandleDroppedFiles(const QStringList &paths)
+void TSendLogPanel::HandleDroppedFiles(const QStringList &paths)
 {
     for (const QString &full : paths) {
         const QString path = full.left(254);
         const QString suffix = QFileInfo(path).fileName().section(QLatin1Char('.'), -1);
         const bool hasDot = QFileInfo(path).fileName().contains(QLatin1Char('.'));
         if (hasDot && suffix == QLatin1String("ini")) {
-            Files->ConfigFileName = path;
-            StatusPanel(3)->setText(QStringLiteral("Config file: ") + path);
-            Files->LoadConfigFile(path);
+            Files.ConfigFileName = path;
+            Face.StatusPanel(3)->setText(QStringLiteral("Config file: ") + path);
+            Files.LoadConfigFile(path);
         } else if (hasDot && suffix == QLatin1String("txt")) {
             SendTextFile(path);
         }
     }
-}
-
-void TMainForm::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void TMainForm::dropEvent(QDropEvent *event)
-{
-    QStringList paths;
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    event->acceptProposedAction();
-    HandleDroppedFiles(paths);
 }
