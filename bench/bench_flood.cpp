@@ -141,7 +141,7 @@ int main(int argc, char *argv[])
         const QString logPath = dir.filePath(QStringLiteral("flood.txt"));
         if (log) {
             ui.FileNames.enqueue(logPath);
-            form.miStartLogClick(false);
+            form.SendLog->miStartLogClick(false);
         }
         const long rss0 = residentKiB();
         TFloodPeer peer(seconds, lines);
@@ -182,7 +182,7 @@ int main(int argc, char *argv[])
         const long closed = residentKiB();
         qint64 answers = -1;
         if (log) {
-            form.miStopLogClick();
+            form.SendLog->miStopLogClick();
             QFile f(logPath);
             if (f.open(QIODevice::ReadOnly)) {
                 answers = 0;

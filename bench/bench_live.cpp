@@ -73,8 +73,8 @@ int main(int argc, char *argv[])
     std::printf("%-10s %10s %10s %10s %10s %12s\n", "mode", "lines", "CPU s", "UI CPU s",
                 "% of core", "x line rate");
     for (const bool table : {false, true}) {
-        form.chbNoScroll->setChecked(table);
-        form.chbNoScrollClick();
+        form.Monitor->chbNoScroll->setChecked(table);
+        form.Monitor->chbNoScrollClick();
         runFor(500);
         const quint64 lines0 = form.Comm->ReceivedLines();
         const double cpu0 = cpuSeconds();

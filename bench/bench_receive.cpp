@@ -58,10 +58,10 @@ int main(int argc, char *argv[])
         TRecordingUi ui;
         TMainForm form(&ui);
         HoldDrains(form);
-        form.chbNoScroll->setChecked(c.table);
+        form.Monitor->chbNoScroll->setChecked(c.table);
         if (c.log) {
             ui.FileNames.enqueue(dir.filePath(QStringLiteral("log.txt")));
-            form.miStartLogClick(true);
+            form.SendLog->miStartLogClick(true);
         }
         TLineAssembler assembler;
         qint64 sentences = 0;
@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
         std::printf("%-18s %12lld %14.0f %10.1f\n", c.name, static_cast<long long>(sentences), rate,
                     rate / linkLimit);
         if (c.log)
-            form.miStopLogClick();
+            form.SendLog->miStopLogClick();
     }
     return 0;
 }

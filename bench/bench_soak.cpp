@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     TMainForm form(&ui);
     // A plain log counts every line that reaches the monitor.
     ui.FileNames.enqueue(dir.filePath(QStringLiteral("soak.txt")));
-    form.miStartLogClick(false);
+    form.SendLog->miStartLogClick(false);
     form.cbPort->setCurrentIndex(form.cbPort->findText(pty));
     form.btnConnectClick();
     if (!form.ChannelOpen())
@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     QObject::connect(&sample, &QTimer::timeout, [&] {
         const qint64 ms = clock.elapsed();
         const double cpu = cpuSeconds();
-        const qint64 lines = form.LogLineCount;
+        const qint64 lines = form.SendLog->LogLineCount;
         std::printf("%6.0f %12lld %12.0f %10ld %8.1f\n", ms / 1000.0, static_cast<long long>(lines),
                     (lines - lastLines) * 1000.0 / double(ms - lastMs), residentKiB(),
                     100.0 * (cpu - lastCpu) * 1000.0 / double(ms - lastMs));

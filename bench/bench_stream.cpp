@@ -158,11 +158,11 @@ int main(int argc, char *argv[])
     TPaintCensus paints;
     for (int round = 0; round < rounds; ++round) {
         for (Case &c : cases) {
-            form.chbNoScroll->setChecked(c.table);
-            form.chbNoScrollClick();
+            form.Monitor->chbNoScroll->setChecked(c.table);
+            form.Monitor->chbNoScrollClick();
             if (c.log) {
                 ui.FileNames.enqueue(dir.filePath(QStringLiteral("log.txt")));
-                form.miStartLogClick(c.log == 2);
+                form.SendLog->miStartLogClick(c.log == 2);
             }
             runFor(500);
             const quint64 lines0 = form.Comm->ReceivedLines();
@@ -187,7 +187,7 @@ int main(int argc, char *argv[])
             const double elapsed = double(wall.elapsed()) / 1000.0;
             const double lines = double(form.Comm->ReceivedLines() - lines0);
             if (c.log)
-                form.miStopLogClick();
+                form.SendLog->miStopLogClick();
             c.cpu.push_back(100.0 * cpu / elapsed);
             c.uiThread.push_back(100.0 * uiCpu / elapsed);
             c.bare.push_back(100.0 * bare / elapsed);

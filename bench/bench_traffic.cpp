@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
     form.show();
     // A plain log counts the lines in every case, the counters' own count aside.
     ui.FileNames.enqueue(dir.filePath(QStringLiteral("traffic.txt")));
-    form.miStartLogClick(false);
+    form.SendLog->miStartLogClick(false);
     form.cbPort->setCurrentIndex(2);
     form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
     form.edtMuxPort->setText(port);
@@ -92,13 +92,13 @@ int main(int argc, char *argv[])
             else
                 form.PageControl->setCurrentIndex(0);
             runFor(500);
-            const qint64 lines0 = form.LogLineCount;
+            const qint64 lines0 = form.SendLog->LogLineCount;
             const double cpu0 = cpuSeconds();
             QElapsedTimer wall;
             wall.start();
             runFor(seconds * 1000);
             const double cpu = cpuSeconds() - cpu0;
-            const qint64 lines = form.LogLineCount - lines0;
+            const qint64 lines = form.SendLog->LogLineCount - lines0;
             cases[c].cpu += cpu;
             cases[c].wall += double(wall.elapsed()) / 1000.0;
             cases[c].lines += quint64(lines);

@@ -194,6 +194,12 @@ bool ReadHex(QByteArrayView field, quint32 &value)
     return true;
 }
 
+bool OverflowMask(QByteArrayView line, quint32 &mask)
+{
+    QByteArray field;
+    return GetField(line, 1, field) > 0 && ReadHex(field, mask);
+}
+
 namespace ConfigAnswer {
 
 TAnswerResult CF(QByteArrayView line, TDeviceConfig &c)

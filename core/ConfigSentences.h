@@ -30,6 +30,8 @@ QByteArray ResetFactory();                           // "PZRTRESET,1"
 // Field readers of the answers. Both fail on an empty field or one that is no number.
 bool ReadDecimal(QByteArrayView field, qint32 &value);   // signed 32-bit decimal
 bool ReadHex(QByteArrayView field, quint32 &value);      // 1 to 8 hex digits, either case
+// The outputs of an overflow report ("PZRTOV,<hex>"; bit 0 output 1, bit 1 output 2).
+bool OverflowMask(QByteArrayView line, quint32 &mask);
 
 // What happened to one configuration answer.
 enum class TAnswerResult {

@@ -161,20 +161,19 @@ bool IsReadAnswer(int type)
 
 void TMainForm::RegisterAnswers()
 {
-    // The order of the sinks is the order in which a line reaches them.
-    Answers.AddLineSink([this](const TReceivedLine &rx) {
-        if (!rx.Line.contains("PZRTSTAT")
-            && (ViewFilter == 0 || rx.Source == -1 || rx.Source == ViewFilter
-                || (rx.Source >= 1000 && ViewFilter == 5)))
-            ShowInMonitor(rx.Line);
-    });
+    // The order of the sinks is the order in which a line reaches them; the monitor's is first
+    // (Monitor->Register).
     Answers.AddLineSink([this](const TReceivedLine &rx) {
         if (Traffic)
             Traffic->Count(rx.Line, rx.Address, rx.Source, rx.ArrivedMs);
     });
     // The NMEA 2000 device list registers the third sink when it is created (CreateOtherWindows).
     Answers.OnReport(stLDR, [this](const TReceivedLine &rx) { HandleLDRAnswer(rx.Line); });
-    Answers.OnReport(stOV, [this](const TReceivedLine &rx) { HandleOVReport(rx.Line); });
+    Answers.OnReport(stOV, [this](const TReceivedLine &rx) {
+        quint32 mask = 0;
+        if (Traffic && OverflowMask(rx.Line, mask))
+            Traffic->OverflowReported(mask);
+    });
     Answers.OnReport(stSTAT, [this](const TReceivedLine &rx) { Tools->HandleSTATReport(rx.Line); });
     Answers.OnReport(stVER, [this](const TReceivedLine &rx) { NoteVersionAnswer(rx.Line); });
 
@@ -287,8 +286,8 @@ bool TMainForm::SendSentence(const QByteArray &text)
     // A line too long for the device is not sent, so it is not logged as sent either.
     if (FrameOutgoing(text).isEmpty())
         return false;
-    if (LogActive)
-        WriteLogLine(OutgoingText(text), ldSent);
+    if (SendLog->LogActive)
+        SendLog->WriteLogLine(OutgoingText(text), TSendLogPanel::ldSent);
     // A lost connection closes the channel and tells the user, here rather than as the error of
     // whichever exchange tried to send, which thus never waits for an answer.
     if (Comm->Lost()) {
@@ -458,42 +457,4 @@ void TMainForm::TimeOutTimerTimer()
     UpdateWindow();
     TimeOutTimer->stop();
     Ui->ShowMessage(PendingTimeoutMessage);
-}
-
-void TMainForm::HandleOVReport(const QByteArray &line)
-{
-    QByteArray field;
-    if (GetField(line, 1, field) <= 0)
-        return;
-    quint32 mask = 0;
-    if (!ReadHex(field, mask))
-        return;
-    if (mask & 1)
-        ldOverflow1->SetOn(true);
-    if (mask & 2)
-        ldOverflow2->SetOn(true);
-    if (Traffic)
-        Traffic->OverflowReported(mask);
-    // The period is not restarted by later reports: a lamp stays lit 0 to 500 ms.
-    if (!OVTimer->isActive()) {
-        OVTimer->setInterval(500);
-        OVTimer->start();
-    }
-}
-
-void TMainForm::OVTimerTimer()
-{
-    ldOverflow1->SetOn(false);
-    ldOverflow2->SetOn(false);
-}
-
-void TMainForm::cbViewFilterChange()
-{
-    ViewFilter = qMax(cbViewFilter->currentIndex(), 0);
-    if (ViewFilter == 0) {
-        // Restores the device's own TAG setting, unless a route capture still needs the blocks.
-        if (!TagBlocksNeeded())
-            SendOptionWord();
-    } else
-        SendSentence(ConfigCmd::OptionBit(OptChanTAG, 1));
 }

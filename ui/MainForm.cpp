@@ -23,6 +23,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -81,8 +84,17 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
         close();
     };
 
+    SendLog = new TSendLogPanel(this, *Ui, *this, *this, *this, *Files, [this] { return InDrain; });
+    Monitor = new TMonitorPanel(this, *this, OptionWord, Model, [this](QByteArrayView text) {
+        if (SendLog->LogActive)
+            SendLog->WriteLogLine(text.toByteArray(), TSendLogPanel::ldReceived);
+    });
+
     setWindowTitle(QStringLiteral("Kestrimo-3 Configuration Tool V") + GetProgramVersion());
     CreateFrame();
+    RXData = Monitor->RXData;
+    cbViewFilter = Monitor->cbViewFilter;
+    gbSendNmea = SendLog->gbSendNmea;
     CreateMenu();
     CreateTableTabs();
     CreateConfigTabs();
@@ -96,13 +108,10 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     NmeaReadTimer->setSingleShot(true);
     TimeOutTimer = namedTimer(this, "TimeOutTimer", 2000);
     ABTimer = namedTimer(this, "ABTimer", 200);
-    OVTimer = namedTimer(this, "OVTimer", 500);
 
     cbBaudHost->setCurrentIndex(-1);
     cbPort->setCurrentIndex(-1);
     ViewFilter = 0;
-    LogActive = false;
-    LogTimestamps = false;
 
     Comm = std::make_unique<TComm>();
     Device = std::make_unique<TKestrimo3>(Comm.get());
@@ -122,6 +131,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     PageControl->setCurrentIndex(0);
     ConnectFrame();
     CreateTrafficInsight();
+    Monitor->Register(Answers);
     RegisterAnswers();
     EnableConfigControls(false);
 }
@@ -132,13 +142,12 @@ TMainForm::~TMainForm()
     NmeaReadTimer->stop();
     TimeOutTimer->stop();
     ABTimer->stop();
-    OVTimer->stop();
     if (Comm)
         Comm->Close();
     Device.reset();
     Comm.reset();
-    if (LogFile.isOpen())
-        LogFile.close();
+    if (SendLog->LogFile.isOpen())
+        SendLog->LogFile.close();
     SetGeneralErrorHandler(nullptr);
 }
 
@@ -158,7 +167,6 @@ void TMainForm::ConnectFrame()
     ConnectDeviceSession();
     connect(TimeOutTimer, &QTimer::timeout, this, slot([this] { TimeOutTimerTimer(); }));
     connect(ABTimer, &QTimer::timeout, this, slot([this] { ABTimerTimer(); }));
-    connect(OVTimer, &QTimer::timeout, this, slot([this] { OVTimerTimer(); }));
 
     connect(btnConnect, &QPushButton::clicked, this, slot([this] { btnConnectClick(); }));
     connect(btnReadConfig, &QPushButton::clicked, this, slot([this] {
@@ -170,18 +178,8 @@ void TMainForm::ConnectFrame()
     connect(cbBaudHost, &QComboBox::activated, this, slot([this] { cbBaudHostChange(); }));
     connect(edtMuxIP, &QLineEdit::textChanged, this, slot([this] { edtMuxIPChange(); }));
     connect(edtMuxPort, &QLineEdit::textChanged, this, slot([this] { edtMuxIPChange(); }));
-    connect(cbViewFilter, &QComboBox::activated, this, slot([this] { cbViewFilterChange(); }));
 
-    connect(btnClear, &QPushButton::clicked, this, slot([this] { btnClearClick(); }));
-    connect(chbNoScroll, &QCheckBox::clicked, this, slot([this] { chbNoScrollClick(); }));
-    connect(btnSend, &QPushButton::clicked, this, slot([this] { btnSendClick(); }));
-    connect(btnClrHistory, &QPushButton::clicked, this, slot([this] { btnClrHistoryClick(); }));
-    // Enter in the send box acts as the Send button.
-    connect(cbSentence->lineEdit(), &QLineEdit::returnPressed, this, slot([this] { btnSendClick(); }));
 
-    connect(miStartLog, &QAction::triggered, this, slot([this] { miStartLogClick(false); }));
-    connect(miTimedLog, &QAction::triggered, this, slot([this] { miStartLogClick(true); }));
-    connect(miStopLog, &QAction::triggered, this, slot([this] { miStopLogClick(); }));
     connect(miUpdateFirmware, &QAction::triggered, this, slot([this] { miUpdateFirmwareClick(); }));
     connect(miExit, &QAction::triggered, this, [this] { close(); });
     connect(miResetFactorySettings, &QAction::triggered, this,
@@ -253,6 +251,22 @@ void TMainForm::showEvent(QShowEvent *event)
     }
 }
 
+void TMainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    SendLog->HandleDroppedFiles(paths);
+}
+
 void TMainForm::FormShow()
 {
     PageControl->setTabVisible(PageControl->indexOf(tabN2K), false);
@@ -288,8 +302,8 @@ void TMainForm::FormClose()
     }
     Device->Close();
     SaveSettings(ClearSettingsOnClose);
-    if (LogActive)
-        CloseLog();
+    if (SendLog->LogActive)
+        SendLog->CloseLog();
 }
 
 void TMainForm::cbPortChange()
@@ -320,6 +334,16 @@ void TMainForm::edtMuxIPChange()
 }
 
 bool TMainForm::ChannelOpen() const { return Comm && Comm->Kind() != 0; }
+
+QString TMainForm::ChannelTag() const
+{
+    switch (Comm ? Comm->Kind() : 0) {
+    case 1: return QStringLiteral("Ser");
+    case 2: return QStringLiteral("UDP");
+    case 3: return QStringLiteral("TCP");
+    default: return {};
+    }
+}
 
 void TMainForm::StartTimeOut(const QString &message)
 {

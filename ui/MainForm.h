@@ -9,6 +9,8 @@
 #include "ui/DeviceModel.h"
 #include "ui/Rooms.h"
 #include "ui/file/FileCommands.h"
+#include "ui/monitor/MonitorPanel.h"
+#include "ui/sendlog/SendLog.h"
 #include "ui/tools/NetworkTools.h"
 
 #include <QDateTime>
@@ -116,9 +118,6 @@ public:
     void StartAutoBaud();
     void ABTimerTimer();
     void TimeOutTimerTimer();
-    void HandleOVReport(const QByteArray &line);
-    void OVTimerTimer();
-    void cbViewFilterChange();
     void cbPortChange();
     void edtMuxIPChange();
     // A serial or TCP channel whose port or connection went away: closed face and a message.
@@ -137,39 +136,19 @@ public:
     quint64 ShownDroppedLines = 0;
     QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, under the lamps
 
-    // ---- monitor, send box, log ----
-    void ShowInMonitor(const QByteArray &line);
-    enum TLogDirection { ldReceived, ldSent };
-    void WriteLogLine(const QByteArray &text, TLogDirection direction);
-    void btnClearClick();
-    void chbNoScrollClick();
-    void miStartLogClick(bool diagnostic);
-    void miStopLogClick();
-    void CloseLog();
-    // Inside a drain the log file and its status text are brought up to date once at its end.
-    void FlushLog();
-    void LogFailed();
-    // Marks in the log where the queue had no room for count lines.
-    void LogDroppedLines(quint64 count);
-    // The diagnostic format's "[hh:mm:ss.zzz TagDir] ".
-    QByteArray LogPrefix(TLogDirection direction) const;
-    // Lines gather in LogBuffer and reach the file once per drain (at once outside a drain).
-    void WriteLogBytes(const QByteArray &bytes);
-    QByteArray LogBuffer;
-    // The time part of LogPrefix, made once per millisecond.
-    mutable QByteArray LogTimeText;
-    mutable qint64 LogTimeMs = -1;
-    // Repainting the status bar for every drain of a stream costs more than writing its lines:
-    // under a stream the count follows at most every LogCountMs, and the last count always shows.
-    void ShowLogCount();
-    static constexpr int LogCountMs = 250;
-    QElapsedTimer LogCountShown;
-    bool LogCountDue = false;
-    bool LogPending = false;
-    void btnSendClick();
-    void btnClrHistoryClick();
-    void SendTextFile(const QString &path);
-    void HandleDroppedFiles(const QStringList &paths);
+    // ---- monitor (ui/monitor) ----
+    TMonitorPanel *Monitor = nullptr;
+    // Forwarders for the other rooms' code until it reaches the monitor itself.
+    void ShowInMonitor(const QByteArray &line) { Monitor->ShowInMonitor(line); }
+    TMonitorView *RXData = nullptr;     // Monitor->RXData
+    QComboBox *cbViewFilter = nullptr;  // Monitor->cbViewFilter
+
+    // ---- send box, log (ui/sendlog) ----
+    TSendLogPanel *SendLog = nullptr;
+    // Forwarders for the other rooms' code until it reaches the log itself.
+    void FlushLog() { SendLog->FlushLog(); }
+    void LogDroppedLines(quint64 count) { SendLog->LogDroppedLines(count); }
+    QGroupBox *gbSendNmea = nullptr; // SendLog->gbSendNmea
 
     // ---- configuration (config/) ----
     void UpdateWindow() override;
@@ -234,23 +213,10 @@ public:
     bool ControlsEnabled = false;
     bool ClearSettingsOnClose = false;
 
-    bool LogActive = false;
-    bool LogTimestamps = false;
-    QString LogFileName;
-    QFile LogFile;
-    qint32 LogLineCount = 0;
-
     QIcon ConnectedGlyph;
     QIcon DisconnectedGlyph;
 
     // ---- the frame's controls ----
-    TMonitorView *RXData = nullptr;
-    QPushButton *btnClear = nullptr;
-    QCheckBox *chbNoScroll = nullptr;
-    QCheckBox *chbTAGShow = nullptr;
-    QComboBox *cbViewFilter = nullptr;
-    TLamp *ldOverflow1 = nullptr;
-    TLamp *ldOverflow2 = nullptr;
     QGroupBox *gbHost = nullptr;
     QComboBox *cbPort = nullptr;
     QLineEdit *edtMuxIP = nullptr;
@@ -260,10 +226,6 @@ public:
     QComboBox *cbBaudHost = nullptr;
     QPushButton *btnConnect = nullptr;
     QPushButton *btnReadConfig = nullptr;
-    QGroupBox *gbSendNmea = nullptr;
-    QComboBox *cbSentence = nullptr;
-    QPushButton *btnSend = nullptr;
-    QPushButton *btnClrHistory = nullptr;
     QGroupBox *ControlPanel = nullptr;
     QTabWidget *PageControl = nullptr;
     TTabSheet *tabNmeaIO = nullptr;       // "NMEA Inputs/Outputs"
@@ -293,9 +255,6 @@ public:
     QPushButton *btnMobStore = nullptr;
 
     // Menu.
-    QAction *miStartLog = nullptr;
-    QAction *miTimedLog = nullptr;
-    QAction *miStopLog = nullptr;
     QAction *miUpdateFirmware = nullptr;
     QAction *miExit = nullptr;
     QAction *miResetFactorySettings = nullptr;
@@ -305,7 +264,6 @@ public:
     QTimer *NmeaReadTimer = nullptr;
     QTimer *TimeOutTimer = nullptr;
     QTimer *ABTimer = nullptr;
-    QTimer *OVTimer = nullptr;
 
     // The other windows, created once by CreateOtherWindows.
     QPointer<TProgress> Progress;
@@ -436,16 +394,6 @@ public:
     QAction *miTrafficStats = nullptr;
     void CreateTrafficInsight();
     void miTrafficStatsClick();
-    // The monitor's source column for one received line: empty while the column is off and for
-    // a line without TAG block.
-    QString MonitorSourceText(const QByteArray &line) const;
-    QCheckBox *chbSourceShow = nullptr;
-    QPushButton *btnPause = nullptr;
-    QLineEdit *edtFind = nullptr;
-    void chbSourceShowClick();
-    void btnPauseClick();
-    // Find: the next (or previous) line in view that holds the text of edtFind.
-    void FindNext(bool backwards = false);
 
     // ---- end of traffic insight ----
 

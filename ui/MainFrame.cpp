@@ -23,20 +23,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QFont monitorFont()
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"),
-                   QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(13);
-    return f;
-}
-
-} // namespace
-
 void TMainForm::CreateFrame()
 {
     QFont font;
@@ -52,52 +38,9 @@ void TMainForm::CreateFrame()
     outer->setContentsMargins(5, 6, 5, 2);
     outer->setSpacing(4);
 
-    // Monitor and view options: 745 pixels of monitor leave 86 for the column beside it.
-    auto *top = new QHBoxLayout;
-    top->setSpacing(5);
-    RXData = named<TMonitorView>("RXData");
-    RXData->setFont(monitorFont());
-    RXData->setFocusPolicy(Qt::ClickFocus); // not a tab stop, but takes Ctrl+C after a click
-    RXData->setFixedSize(745, 214);
-    top->addWidget(RXData);
-
-    auto *view = new QVBoxLayout;
-    view->setSpacing(3);
-    auto *viewLabel = named<QLabel>("lblViewOptions", QStringLiteral("View Options"));
-    view->addWidget(viewLabel);
-    auto *sep = named<QFrame>("bvViewOptions");
-    sep->setFrameShape(QFrame::HLine);
-    sep->setFrameShadow(QFrame::Sunken);
-    view->addWidget(sep);
-    btnClear = named<QPushButton>("btnClear", QStringLiteral("Clear"));
-    view->addWidget(btnClear);
-    chbNoScroll = named<QCheckBox>("chbNoScroll", QStringLiteral("No Scroll"));
-    view->addWidget(chbNoScroll);
-    chbTAGShow = named<QCheckBox>("chbTAGShow", QStringLiteral("TAG Blocks"));
-    view->addWidget(chbTAGShow);
-    cbViewFilter = named<QComboBox>("cbViewFilter");
-    cbViewFilter->addItems({QStringLiteral("All Inputs"), QStringLiteral("Input 1"),
-                            QStringLiteral("Input 2"), QStringLiteral("Input 3"),
-                            QStringLiteral("Input 4"), QStringLiteral("NMEA 2000"),
-                            QStringLiteral("Conv.")});
-    cbViewFilter->setFixedWidth(86);
-    view->addWidget(cbViewFilter);
-    view->addSpacing(6);
-    view->addWidget(named<QLabel>("lblOverflow", QStringLiteral("Overflow")));
-    auto *sep2 = named<QFrame>("bvOverflow");
-    sep2->setFrameShape(QFrame::HLine);
-    sep2->setFrameShadow(QFrame::Sunken);
-    view->addWidget(sep2);
-    ldOverflow1 = named<TLamp>("ldOverflow1");
-    ldOverflow2 = named<TLamp>("ldOverflow2");
-    for (auto [lamp, text] : {std::pair{ldOverflow1, "Output 1"}, std::pair{ldOverflow2, "Output 2"}}) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(5);
-        row->addWidget(lamp);
-        row->addWidget(new QLabel(QLatin1String(text)));
-        row->addStretch();
-        view->addLayout(row);
-    }
+    // Monitor and view options; what the connection shows under the lamps follows them.
+    QBoxLayout *top = Monitor->CreateMonitor();
+    QVBoxLayout *view = Monitor->ViewOptions;
     // Lines the window had no room for under a flood; shown only once there are any.
     lblDroppedLines = named<QLabel>("lblDroppedLines");
     lblDroppedLines->setToolTip(QStringLiteral(
@@ -106,7 +49,6 @@ void TMainForm::CreateFrame()
     view->addSpacing(6);
     view->addWidget(lblDroppedLines);
     view->addStretch();
-    top->addLayout(view);
     outer->addLayout(top);
 
     // Connection, send box and logo on the left; the configuration tabs on the right.
@@ -149,21 +91,7 @@ void TMainForm::CreateFrame()
     hostGrid->addLayout(buttons, 3, 0, 1, 4);
     left->addWidget(gbHost);
 
-    gbSendNmea = named<QGroupBox>("gbSendNmea", QStringLiteral("Send NMEA"));
-    auto *sendGrid = new QGridLayout(gbSendNmea);
-    sendGrid->setContentsMargins(6, 4, 6, 6);
-    sendGrid->setSpacing(3);
-    cbSentence = named<QComboBox>("cbSentence");
-    cbSentence->setEditable(true);
-    cbSentence->setCompleter(nullptr);
-    cbSentence->setInsertPolicy(QComboBox::NoInsert);
-    cbSentence->setMaxCount(100);
-    sendGrid->addWidget(cbSentence, 0, 0, 1, 2);
-    btnSend = named<QPushButton>("btnSend", QStringLiteral("Send"));
-    btnClrHistory = named<QPushButton>("btnClrHistory", QStringLiteral("Clear"));
-    sendGrid->addWidget(btnSend, 1, 0);
-    sendGrid->addWidget(btnClrHistory, 1, 1);
-    left->addWidget(gbSendNmea);
+    left->addWidget(SendLog->CreateSendBox());
     left->addStretch();
 
     Logo = named<QLabel>("Logo");
@@ -226,10 +154,8 @@ void TMainForm::CreateMenu()
     };
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("miFile"));
-    miStartLog = action(file, "miStartLog", QStringLiteral("Log &NMEA..."));
-    miTimedLog = action(file, "miTimedLog", QStringLiteral("Log &Diagnostic Info..."));
-    miStopLog = action(file, "miStopLog", QStringLiteral("S&top Log"));
-    miStopLog->setEnabled(false);
+    for (QAction *a : {SendLog->miStartLog, SendLog->miTimedLog, SendLog->miStopLog})
+        file->addAction(a);
     file->addSeparator();
     for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
                        Files->miRestoreBackup})

@@ -10,7 +10,7 @@
 // and the rows painted anew fit together.
 inline bool screenMatchesFreshPaint(TMainForm &form)
 {
-    QWidget *viewport = form.RXData->viewport();
+    QWidget *viewport = form.Monitor->RXData->viewport();
     const QPoint at = viewport->mapTo(&form, QPoint(0, 0));
     const QImage shown = form.screen()
                              ->grabWindow(form.winId(), at.x(), at.y(), viewport->width(),

@@ -57,8 +57,8 @@ struct TRig : TSimForm {
     }
     void SetViewFilter(int index)
     {
-        form.cbViewFilter->setCurrentIndex(index);
-        form.cbViewFilterChange();
+        form.Monitor->cbViewFilter->setCurrentIndex(index);
+        form.Monitor->cbViewFilterChange();
     }
     // Opens the grid's editor on a cell; null when none opened.
     QLineEdit *OpenEditor(TBaseGrid *g, int row, int col)

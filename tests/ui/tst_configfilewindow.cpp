@@ -308,7 +308,7 @@ void TestConfigFileWindow::droppedFile()
     QVERIFY(rig.ConnectAndRead());
     const QString path = dir.filePath("dropped.ini");
     writeFile(path, "[Configuration]\r\nBaud In1=3\r\n[Filter/Routing]\r\nR0=GPRMC,01,0,30,255\r\n");
-    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.HandleDroppedFiles({path}); });
+    const QList<QByteArray> sent = rig.SentBy([&] { rig.form.SendLog->HandleDroppedFiles({path}); });
     QCOMPARE(rig.form.Files->ConfigFileName, path);
     QCOMPARE(rig.form.StatusPanel(3)->text(), "Config file: " + path);
     QVERIFY(!sent.isEmpty());
@@ -326,7 +326,7 @@ void TestConfigFileWindow::droppedFile()
 
     // A file that is not there sends nothing and says so.
     rig.ui.Clear();
-    QVERIFY(rig.SentBy([&] { rig.form.HandleDroppedFiles({dir.filePath("gone.ini")}); }).isEmpty());
+    QVERIFY(rig.SentBy([&] { rig.form.SendLog->HandleDroppedFiles({dir.filePath("gone.ini")}); }).isEmpty());
     QCOMPARE(rig.ui.Texts().size(), 1);
 }
 

@@ -192,7 +192,7 @@ void TestConfigWindow::firmwareVersion()
         QCOMPARE(sent, QList<QByteArray>{"$PZRTCFQ"});
         QCOMPARE(rig.form.CommandState, quint8(4));
         QVERIFY(rig.ui.Messages.isEmpty());
-        QVERIFY(!rig.form.RXData->IsGrey());
+        QVERIFY(!rig.form.Monitor->RXData->IsGrey());
     } else {
         QVERIFY(sent.isEmpty());
         QCOMPARE(rig.form.CommandState, quint8(0));
@@ -202,7 +202,7 @@ void TestConfigWindow::firmwareVersion()
                                                          "Kestrimo.\r\rWould you like to perform an automatic "
                                                          "update?"));
         QCOMPARE(rig.ui.Messages[0].Caption, QStringLiteral("QVL-Config-3"));
-        QVERIFY(rig.form.RXData->IsGrey());
+        QVERIFY(rig.form.Monitor->RXData->IsGrey());
         // The user sees which device answered, although no read follows.
         QCOMPARE(rig.form.StatusPanel(0)->text(), QStringLiteral("Device: Kestrimo-3"));
         QVERIFY(!rig.form.ControlsEnabled);
@@ -464,9 +464,9 @@ void TestConfigWindow::udpAllOpensWithoutRead()
     QCOMPARE(form.Model.HostInterface, -1);
     // The channel hears its own datagrams on loopback, so the monitor shows what went out.
     form.SendSentence("PZRTMARK");
-    QTRY_VERIFY_WITH_TIMEOUT(form.RXData->toPlainText().contains(QStringLiteral("PZRTMARK")), 5000);
-    QVERIFY(form.RXData->toPlainText().contains(QStringLiteral("$PZRTVER")));
-    QVERIFY(!form.RXData->toPlainText().contains(QStringLiteral("PZRTCFQ")));
+    QTRY_VERIFY_WITH_TIMEOUT(form.Monitor->RXData->toPlainText().contains(QStringLiteral("PZRTMARK")), 5000);
+    QVERIFY(form.Monitor->RXData->toPlainText().contains(QStringLiteral("$PZRTVER")));
+    QVERIFY(!form.Monitor->RXData->toPlainText().contains(QStringLiteral("PZRTCFQ")));
     QVERIFY(ui.Messages.isEmpty());
 }
 
@@ -644,7 +644,7 @@ void TestConfigWindow::portChangeDisconnects()
     QVERIFY(rig.Connect());
     TMainForm &f = rig.form;
     rig.Read();
-    choose(f.cbViewFilter, 1);
+    choose(f.Monitor->cbViewFilter, 1);
     QVERIFY(QTest::qWaitFor([&] { return rig.device.Lines.contains("$PZRTOP,C,12,1\r\n"); }, 5000));
     f.btnReadConfigClick();
     QVERIFY(f.TimeOutTimer->isActive());
@@ -675,19 +675,19 @@ void TestConfigWindow::longSendLineRefused()
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("log.txt"));
     rig.ui.FileNames.enqueue(log);
-    f.miStartLogClick(false);
-    QVERIFY(f.LogActive);
+    f.SendLog->miStartLogClick(false);
+    QVERIFY(f.SendLog->LogActive);
     const QString longLine = QStringLiteral("$GPTXT,") + QString(100, QLatin1Char('A'));
-    f.cbSentence->setEditText(longLine);
+    f.SendLog->cbSentence->setEditText(longLine);
     rig.ui.Messages.clear();
-    QCOMPARE(rig.SentBy([&] { f.btnSendClick(); }), QList<QByteArray>{});
+    QCOMPARE(rig.SentBy([&] { f.SendLog->btnSendClick(); }), QList<QByteArray>{});
     QCOMPARE(rig.ui.Messages.size(), 1);
     QVERIFY(rig.ui.Messages[0].Text.contains(QStringLiteral("too long")));
-    f.miStopLogClick();
+    f.SendLog->miStopLogClick();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("GPTXT"));
-    QCOMPARE(f.cbSentence->findText(longLine), -1);
+    QCOMPARE(f.SendLog->cbSentence->findText(longLine), -1);
 }
 
 void TestConfigWindow::speedListsMirrored()

@@ -92,7 +92,7 @@ void TestDispatcher::viewFilter()
     form.Model.Config.TagSource = QStringLiteral("KM3");
     form.OptionWord.ViewFilter = filter;
     form.DispatchSentence(line);
-    QCOMPARE(!form.RXData->toPlainText().isEmpty(), shown);
+    QCOMPARE(!form.Monitor->RXData->toPlainText().isEmpty(), shown);
 }
 
 void TestDispatcher::statisticsNeverShown()
@@ -101,7 +101,7 @@ void TestDispatcher::statisticsNeverShown()
     TMainForm form(&ui);
     form.DispatchSentence("$PZRTSTAT,1,2,3,4\r\n");
     form.DispatchSentence("\\s:KM3-1*00\\$PZRTSTAT,1,2,3,4\r\n");
-    QVERIFY(form.RXData->toPlainText().isEmpty());
+    QVERIFY(form.Monitor->RXData->toPlainText().isEmpty());
     QVERIFY(!form.Model.UpdatingControls);
 }
 
@@ -113,10 +113,10 @@ void TestDispatcher::viewFilterCommands()
     QVERIFY(ConnectToLoopback(form, device));
     device.Lines.clear();
     form.Model.Config.Options = 0x00004001;
-    form.cbViewFilter->setCurrentIndex(3);
-    form.cbViewFilterChange();
-    form.cbViewFilter->setCurrentIndex(0);
-    form.cbViewFilterChange();
+    form.Monitor->cbViewFilter->setCurrentIndex(3);
+    form.Monitor->cbViewFilterChange();
+    form.Monitor->cbViewFilter->setCurrentIndex(0);
+    form.Monitor->cbViewFilterChange();
     QTRY_COMPARE(device.Lines.size(), 2);
     QCOMPARE(device.Lines[0], QByteArray("$PZRTOP,C,12,1\r\n"));
     QCOMPARE(device.Lines[1], QByteArray("$PZRTOP,C,00004001\r\n"));
@@ -129,8 +129,8 @@ void TestDispatcher::disconnectRestoresOptionWord()
     TMainForm form(&ui);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    form.cbViewFilter->setCurrentIndex(5);
-    form.cbViewFilterChange();
+    form.Monitor->cbViewFilter->setCurrentIndex(5);
+    form.Monitor->cbViewFilterChange();
     QTRY_COMPARE(device.Lines.size(), 2);
     form.btnConnectClick(); // disconnect
     QTRY_COMPARE(device.Lines.size(), 3);
@@ -138,7 +138,7 @@ void TestDispatcher::disconnectRestoresOptionWord()
     QCOMPARE(form.OptionWord.ViewFilter, 0);
     QVERIFY(!form.ChannelOpen());
     QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
-    QVERIFY(!form.cbViewFilter->isEnabled());
+    QVERIFY(!form.Monitor->cbViewFilter->isEnabled());
 }
 
 // The device went away while the view filter had TAG blocks on: the option word cannot go back,
@@ -149,8 +149,8 @@ void TestDispatcher::disconnectFromLostConnection()
     TMainForm form(&ui);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    form.cbViewFilter->setCurrentIndex(2);
-    form.cbViewFilterChange();
+    form.Monitor->cbViewFilter->setCurrentIndex(2);
+    form.Monitor->cbViewFilterChange();
     QTRY_COMPARE(device.Lines.size(), 2);
     HoldDrains(form); // the user is quicker than the tick that would notice the loss
     device.Drop();
@@ -170,8 +170,8 @@ void TestDispatcher::closeRestoresOptionWordBeforeClosing()
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     form.Model.Config.Options = 0x1F000;
-    form.cbViewFilter->setCurrentIndex(1);
-    form.cbViewFilterChange();
+    form.Monitor->cbViewFilter->setCurrentIndex(1);
+    form.Monitor->cbViewFilterChange();
     form.close();
     QTRY_COMPARE(device.Lines.size(), 3);
     QCOMPARE(device.Lines[2], QByteArray("$PZRTOP,C,0001F000\r\n"));
@@ -212,11 +212,11 @@ void TestDispatcher::overflowLamps()
     for (quint8 state : {quint8(0), quint8(4)}) { // reports count in every state
         form.CommandState = state;
         form.DispatchSentence(line);
-        QCOMPARE(form.ldOverflow1->IsOn(), out1);
-        QCOMPARE(form.ldOverflow2->IsOn(), out2);
-        QCOMPARE(form.OVTimer->isActive(), out1 || out2);
-        form.OVTimerTimer();
-        QVERIFY(!form.ldOverflow1->IsOn() && !form.ldOverflow2->IsOn());
+        QCOMPARE(form.Monitor->ldOverflow1->IsOn(), out1);
+        QCOMPARE(form.Monitor->ldOverflow2->IsOn(), out2);
+        QCOMPARE(form.Monitor->OVTimer->isActive(), out1 || out2);
+        form.Monitor->OVTimerTimer();
+        QVERIFY(!form.Monitor->ldOverflow1->IsOn() && !form.Monitor->ldOverflow2->IsOn());
     }
     QVERIFY(ui.Messages.isEmpty());
 }
@@ -278,7 +278,7 @@ void TestDispatcher::drainsWholeQueueAndReleasesLock()
     }
     form.NmeaReadTimerTimer();
     QVERIFY(form.Comm->Queue().empty());
-    const QStringList lines = form.RXData->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = form.Monitor->RXData->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 101);
     QCOMPARE(lines.last(), QStringLiteral("$GPTXT,299"));
     QCOMPARE(lines.first(), QStringLiteral("$GPTXT,199"));
@@ -313,7 +313,7 @@ void TestDispatcher::floodDuringModalMessage()
     QVERIFY(ConnectToLoopback(form, device));
     const QString log = dir.filePath(QStringLiteral("flood.txt"));
     ui.FileNames.enqueue(log);
-    form.miStartLogClick(false);
+    form.SendLog->miStartLogClick(false);
 
     form.TimeOutTimer->stop();
     form.CommandState = 9; // a restarted device's version answer shows a message
@@ -325,8 +325,8 @@ void TestDispatcher::floodDuringModalMessage()
     QTest::qWait(100);
     device.Send(burst.mid(burst.size() / 2));
     // The version answer's handler sends the configuration query, which is logged too.
-    QTRY_COMPARE_WITH_TIMEOUT(form.LogLineCount, 3002, 10000);
-    form.miStopLogClick();
+    QTRY_COMPARE_WITH_TIMEOUT(form.SendLog->LogLineCount, 3002, 10000);
+    form.SendLog->miStopLogClick();
     QCOMPARE(ui.Texts().count(QStringLiteral("The firmware update was successful")), 1);
 
     QFile f(log);

@@ -334,7 +334,7 @@ void TestFirmwareReview::noConfigurationToBootloader()
     QVERIFY(!rig.form->Files->miRestoreBackup->isEnabled());
     QVERIFY(!rig.form->miResetFactorySettings->isEnabled());
     rig.ui.Clear();
-    rig.form->HandleDroppedFiles({path});
+    rig.form->SendLog->HandleDroppedFiles({path});
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("The Kestrimo waits in its bootloader and cannot take a configuration.\r"
                                                      "Nothing was sent.")});
 }

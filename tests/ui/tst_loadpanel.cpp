@@ -68,7 +68,7 @@ void TestLoadPanel::unknownSourceIsNotZero()
     QCOMPARE(panel->Bar(1)->Level(), blNormal);
     QVERIFY(panel->Advice(1).startsWith(QStringLiteral("Output 1 overflowed at an estimated up to ")));
     QVERIFY(!panel->Advice(1).contains(QStringLiteral("estimated 0 %")));
-    QCOMPARE(form.ldOverflow1->toolTip(), panel->Advice(1));
+    QCOMPARE(form.Monitor->ldOverflow1->toolTip(), panel->Advice(1));
 }
 
 void TestLoadPanel::divisorsFromTheDevicesTable()
@@ -229,7 +229,7 @@ void TestLoadPanel::noDataAfterDisconnect()
     }
     QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("lblLoadAdviceOut1"))->text(),
              QStringLiteral("No data: not connected."));
-    QVERIFY(form.ldOverflow1->toolTip().isEmpty());
+    QVERIFY(form.Monitor->ldOverflow1->toolTip().isEmpty());
 }
 
 QVL_TEST_MAIN(TestLoadPanel)

@@ -92,7 +92,7 @@ void TestMainFrame::frameControlsAndMenu()
         QVERIFY2(a, item.name);
         QCOMPARE(a->text(), QLatin1String(item.text));
     }
-    QVERIFY(!form.miStopLog->isEnabled());
+    QVERIFY(!form.SendLog->miStopLog->isEnabled());
     QVERIFY(!form.Tools->miShowNavDB->isVisible());
 
     const QStringList panels = {"Device: ", "Version: ", "Serial: ", "Config file:", "Log: ---"};
@@ -289,12 +289,12 @@ void TestMainFrame::closedChannelFace()
     TMainForm form(&ui);
     QVERIFY(!form.btnReadConfig->isEnabled());
     QVERIFY(form.edtMuxIP->isEnabled());
-    QVERIFY(!form.cbViewFilter->isEnabled());
-    QCOMPARE(form.cbViewFilter->currentIndex(), 0);
+    QVERIFY(!form.Monitor->cbViewFilter->isEnabled());
+    QCOMPARE(form.Monitor->cbViewFilter->currentIndex(), 0);
     for (QAction *a : {form.Files->miLoadConfig, form.Files->miSaveConfig, form.Files->miSaveConfigAs,
                        form.miUpdateFirmware, form.miResetFactorySettings, form.Tools->miStats})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-    QVERIFY(!form.btnSend->isEnabled());
+    QVERIFY(!form.SendLog->btnSend->isEnabled());
     QVERIFY(!form.acceptDrops());
     QVERIFY(!form.ControlsEnabled);
 }

@@ -20,7 +20,7 @@ namespace {
 
 QStringList monitorLines(TMainForm &form)
 {
-    const QString text = form.RXData->toPlainText();
+    const QString text = form.Monitor->RXData->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
@@ -55,16 +55,16 @@ void TestMonitor::tagBlocks()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.ShowInMonitor("\\s:KM3-1*00\\\r\n"); // only a TAG block
+    form.Monitor->ShowInMonitor("\\s:KM3-1*00\\\r\n"); // only a TAG block
     QVERIFY(monitorLines(form).isEmpty());
-    form.ShowInMonitor("\\s:KM3-1*00\\$GPRMC,1\r\n");
+    form.Monitor->ShowInMonitor("\\s:KM3-1*00\\$GPRMC,1\r\n");
     QCOMPARE(monitorLines(form), QStringList{QStringLiteral("$GPRMC,1")});
-    form.chbTAGShow->setChecked(true);
-    form.ShowInMonitor("\\s:KM3-1*00\\\r\n");
-    form.ShowInMonitor("\\s:KM3-2*00\\$GPGGA,2\r\n");
+    form.Monitor->chbTAGShow->setChecked(true);
+    form.Monitor->ShowInMonitor("\\s:KM3-1*00\\\r\n");
+    form.Monitor->ShowInMonitor("\\s:KM3-2*00\\$GPGGA,2\r\n");
     QCOMPARE(monitorLines(form).mid(1),
              (QStringList{"\\s:KM3-1*00\\", "\\s:KM3-2*00\\$GPGGA,2"}));
-    form.ShowInMonitor("\r\n");
+    form.Monitor->ShowInMonitor("\r\n");
     QCOMPARE(monitorLines(form).size(), 3);
 }
 
@@ -73,7 +73,7 @@ void TestMonitor::scrollingKeeps101Lines()
     TRecordingUi ui;
     TMainForm form(&ui);
     for (int i = 1; i <= 102; ++i)
-        form.ShowInMonitor("$GPTXT," + QByteArray::number(i) + "\r\n");
+        form.Monitor->ShowInMonitor("$GPTXT," + QByteArray::number(i) + "\r\n");
     const QStringList lines = monitorLines(form);
     QCOMPARE(lines.size(), 101);
     QCOMPARE(lines.first(), QStringLiteral("$GPTXT,2"));
@@ -84,11 +84,11 @@ void TestMonitor::tableMode()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.chbNoScroll->setChecked(true);
-    form.chbNoScrollClick();
+    form.Monitor->chbNoScroll->setChecked(true);
+    form.Monitor->chbNoScrollClick();
     for (const char *line : {"$GPRMC,1\r\n", "$GPRMB,1\r\n", "$PZRTNA,R,1\r\n", "$GPRMC,2\r\n",
                              "$PZRTND,R,2\r\n", "\\s:KM3-1*00\\$GPRMB,3\r\n", "$GPRMC,3\r\n"})
-        form.ShowInMonitor(line);
+        form.Monitor->ShowInMonitor(line);
     QCOMPARE(monitorLines(form), (QStringList{"$GPRMC,3", "$GPRMB,3", "$PZRTND,R,2"}));
 }
 
@@ -96,14 +96,14 @@ void TestMonitor::noScrollEmptiesMonitor()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.ShowInMonitor("$GPRMC,1\r\n");
-    form.chbNoScroll->click();
+    form.Monitor->ShowInMonitor("$GPRMC,1\r\n");
+    form.Monitor->chbNoScroll->click();
     QVERIFY(monitorLines(form).isEmpty());
-    form.ShowInMonitor("$GPRMC,1\r\n");
-    form.chbNoScroll->click();
+    form.Monitor->ShowInMonitor("$GPRMC,1\r\n");
+    form.Monitor->chbNoScroll->click();
     QVERIFY(monitorLines(form).isEmpty());
-    form.ShowInMonitor("$GPRMC,1\r\n");
-    form.btnClear->click();
+    form.Monitor->ShowInMonitor("$GPRMC,1\r\n");
+    form.Monitor->btnClear->click();
     QVERIFY(monitorLines(form).isEmpty());
 }
 
@@ -114,7 +114,7 @@ void TestMonitor::recordedTrafficInTableMode()
     QVERIFY(f.open(QIODevice::ReadOnly));
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.chbNoScroll->setChecked(true);
+    form.Monitor->chbNoScroll->setChecked(true);
     QSet<QByteArray> prefixes;
     const QByteArray bytes = f.readAll(); // through the line assembler, as the receive path does
     TLineAssembler assembler;
@@ -138,22 +138,22 @@ void TestMonitor::plainAndDiagnosticLog()
 
     const QString plain = dir.filePath(QStringLiteral("plain.txt"));
     ui.FileNames.enqueue(plain);
-    form.miStartLogClick(false);
+    form.SendLog->miStartLogClick(false);
     QCOMPARE(ui.Messages.last().Kind, QStringLiteral("save"));
     QCOMPARE(ui.Messages.last().Caption, QStringLiteral("2")); // "Log file (*.txt)" preselected
-    QVERIFY(form.LogActive && !form.miStartLog->isEnabled() && form.miStopLog->isEnabled());
+    QVERIFY(form.SendLog->LogActive && !form.SendLog->miStartLog->isEnabled() && form.SendLog->miStopLog->isEnabled());
     QCOMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: ---"));
     form.DispatchSentence("\\s:KM3-1*00\\$GPRMC,1*00\r\n");
     QCOMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: 1 lines"));
     form.SendSentence("PZRTVER");
-    form.miStopLogClick();
+    form.SendLog->miStopLogClick();
     QCOMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: ---"));
-    QVERIFY(!form.LogActive && form.miStartLog->isEnabled() && !form.miStopLog->isEnabled());
+    QVERIFY(!form.SendLog->LogActive && form.SendLog->miStartLog->isEnabled() && !form.SendLog->miStopLog->isEnabled());
     QCOMPARE(readAll(plain), QByteArray("$GPRMC,1*00\r\n$PZRTVER\r\n"));
 
     const QString diag = dir.filePath(QStringLiteral("diag.txt"));
     ui.FileNames.enqueue(diag);
-    form.miStartLogClick(true);
+    form.SendLog->miStartLogClick(true);
     form.DispatchSentence("$GPGGA,2\r\n");
     form.SendSentence("PZRTVER");
     form.close(); // closing the window closes the log
@@ -172,11 +172,11 @@ void TestMonitor::logCannotBeCreated()
     TMainForm form(&ui);
     const QString path = QStringLiteral("/nonexistent-folder/log.txt");
     ui.FileNames.enqueue(path);
-    form.miStartLogClick(false);
+    form.SendLog->miStartLogClick(false);
     QCOMPARE(ui.Texts(), QStringList{QStringLiteral("Error Creating \"/nonexistent-folder/log.txt\"")});
-    QVERIFY(!form.LogActive);
-    QVERIFY(form.miStartLog->isEnabled() && !form.miStopLog->isEnabled());
-    form.miStartLogClick(false); // cancelled: nothing happens
+    QVERIFY(!form.SendLog->LogActive);
+    QVERIFY(form.SendLog->miStartLog->isEnabled() && !form.SendLog->miStopLog->isEnabled());
+    form.SendLog->miStartLogClick(false); // cancelled: nothing happens
     QCOMPARE(ui.Texts().size(), 1);
 }
 
@@ -187,12 +187,12 @@ void TestMonitor::logWriteFails()
     TRecordingUi ui;
     TMainForm form(&ui);
     ui.FileNames.enqueue(QStringLiteral("/dev/full"));
-    form.miStartLogClick(false);
-    QVERIFY(form.LogActive);
+    form.SendLog->miStartLogClick(false);
+    QVERIFY(form.SendLog->LogActive);
     form.DispatchSentence("$GPRMC,1\r\n");
-    QVERIFY(!form.LogActive);
-    QVERIFY(form.miStartLog->isEnabled() && form.miTimedLog->isEnabled());
-    QVERIFY(!form.miStopLog->isEnabled());
+    QVERIFY(!form.SendLog->LogActive);
+    QVERIFY(form.SendLog->miStartLog->isEnabled() && form.SendLog->miTimedLog->isEnabled());
+    QVERIFY(!form.SendLog->miStopLog->isEnabled());
     QCOMPARE(ui.Messages.last().Kind, QStringLiteral("error"));
     QVERIFY(!ui.Messages.last().Text.isEmpty());
     form.DispatchSentence("$GPRMC,2\r\n"); // the monitor goes on without the log
@@ -207,30 +207,30 @@ void TestMonitor::sendHistory()
     QVERIFY(ConnectToLoopback(form, device));
     device.Lines.clear();
     auto send = [&](const QString &text) {
-        form.cbSentence->setEditText(text);
-        form.btnSendClick();
+        form.SendLog->cbSentence->setEditText(text);
+        form.SendLog->btnSendClick();
     };
     send(QStringLiteral("PZRTVER"));
     send(QStringLiteral("$PZRTVER"));
     send(QStringLiteral("pzrtver"));
-    QCOMPARE(form.cbSentence->count(), 2);
-    QCOMPARE(form.cbSentence->itemText(0), QStringLiteral("$PZRTVER"));
+    QCOMPARE(form.SendLog->cbSentence->count(), 2);
+    QCOMPARE(form.SendLog->cbSentence->itemText(0), QStringLiteral("$PZRTVER"));
     QTRY_COMPARE(device.Lines.size(), 3);
     QCOMPARE(device.Lines,
              (QList<QByteArray>{"$PZRTVER\r\n", "$PZRTVER\r\n", "$pzrtver\r\n"}));
 
     for (int i = 0; i < 19; ++i)
         send(QStringLiteral("$GPTXT,%1").arg(i));
-    QCOMPARE(form.cbSentence->count(), 20);
-    QCOMPARE(form.cbSentence->itemText(0), QStringLiteral("$GPTXT,18"));
-    QCOMPARE(form.cbSentence->findText(QStringLiteral("PZRTVER")), -1); // the oldest went out
-    QVERIFY(form.cbSentence->findText(QStringLiteral("$PZRTVER")) >= 0);
+    QCOMPARE(form.SendLog->cbSentence->count(), 20);
+    QCOMPARE(form.SendLog->cbSentence->itemText(0), QStringLiteral("$GPTXT,18"));
+    QCOMPARE(form.SendLog->cbSentence->findText(QStringLiteral("PZRTVER")), -1); // the oldest went out
+    QVERIFY(form.SendLog->cbSentence->findText(QStringLiteral("$PZRTVER")) >= 0);
 
     send(QString()); // nothing happens
-    form.cbSentence->setEditText(QStringLiteral("kept"));
-    form.btnClrHistoryClick();
-    QCOMPARE(form.cbSentence->count(), 0);
-    QCOMPARE(form.cbSentence->currentText(), QStringLiteral("kept"));
+    form.SendLog->cbSentence->setEditText(QStringLiteral("kept"));
+    form.SendLog->btnClrHistoryClick();
+    QCOMPARE(form.SendLog->cbSentence->count(), 0);
+    QCOMPARE(form.SendLog->cbSentence->currentText(), QStringLiteral("kept"));
 }
 
 void TestMonitor::sendTextFile()
@@ -247,12 +247,12 @@ void TestMonitor::sendTextFile()
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     device.Lines.clear();
-    form.SendTextFile(path);
+    form.SendLog->SendTextFile(path);
     QTRY_COMPARE(device.Lines.size(), 3);
     QCOMPARE(device.Lines, (QList<QByteArray>{"$PZRTVER\r\n", "!AIVDM,1\r\n", "$GPRMC,1\r\n"}));
     QVERIFY(monitorLines(form).isEmpty());
 
-    form.SendTextFile(dir.filePath(QStringLiteral("missing.txt")));
+    form.SendLog->SendTextFile(dir.filePath(QStringLiteral("missing.txt")));
     QCOMPARE(ui.Messages.size(), 1);
     QVERIFY(ui.Messages.first().Text.contains(QStringLiteral("missing.txt")));
 }
@@ -275,10 +275,10 @@ void TestMonitor::droppedFiles()
     device.Lines.clear();
     const QString upper = dir.filePath(QStringLiteral("CONFIG.INI"));
     const QString ini = dir.filePath(QStringLiteral("boat.ini"));
-    form.HandleDroppedFiles({upper, dir.filePath(QStringLiteral("image.png")), txt});
+    form.SendLog->HandleDroppedFiles({upper, dir.filePath(QStringLiteral("image.png")), txt});
     QTRY_COMPARE(device.Lines.size(), 1);
     QCOMPARE(form.Files->ConfigFileName, QString());
-    form.HandleDroppedFiles({ini});
+    form.SendLog->HandleDroppedFiles({ini});
     QCOMPARE(form.Files->ConfigFileName, ini);
     QCOMPARE(form.StatusPanel(3)->text(), QStringLiteral("Config file: ") + ini);
     form.btnConnectClick();

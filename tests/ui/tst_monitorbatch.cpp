@@ -39,8 +39,8 @@ void TestMonitorBatch::drainShowsItsLinesOnReturn()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     HoldDrains(form);
-    form.chbNoScroll->setChecked(table);
-    form.chbNoScrollClick();
+    form.Monitor->chbNoScroll->setChecked(table);
+    form.Monitor->chbNoScrollClick();
     for (int round = 0; round < 3; ++round) {
         {
             QMutexLocker lock(&form.Comm->Lock());
@@ -50,13 +50,13 @@ void TestMonitorBatch::drainShowsItsLinesOnReturn()
                                              + QByteArray::number(round) + "," + QByteArray::number(i)
                                              + "\r\n");
         }
-        const quint64 painted = form.RXData->PaintedRows();
+        const quint64 painted = form.Monitor->RXData->PaintedRows();
         form.NmeaReadTimerTimer();
         // No events processed since: what is on screen was painted by the drain itself.
-        QVERIFY(form.RXData->PaintedRows() > painted);
+        QVERIFY(form.Monitor->RXData->PaintedRows() > painted);
         QVERIFY2(screenMatchesFreshPaint(form), qPrintable(QStringLiteral("round %1").arg(round)));
         if (!table) {
-            QScrollBar *bar = form.RXData->verticalScrollBar();
+            QScrollBar *bar = form.Monitor->RXData->verticalScrollBar();
             QCOMPARE(bar->value(), bar->maximum());
         }
     }
@@ -71,7 +71,7 @@ void TestMonitorBatch::loopInsideBatchShowsLines()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     HoldDrains(form);
-    TMonitorView *view = form.RXData;
+    TMonitorView *view = form.Monitor->RXData;
     view->BeginBatch();
     for (int i = 0; i < 30; ++i)
         view->AppendLine(QStringLiteral("$GPTXT,%1").arg(i));

@@ -158,7 +158,7 @@ private slots:
         // The test screen has no room beside the window: it stays on the screen, off the View Options.
         const QRect screen = c.form.screen()->availableGeometry();
         QVERIFY(screen.contains(c.form.Tools->Stats->frameGeometry()));
-        QVERIFY(!c.form.Tools->Stats->frameGeometry().intersects(c.form.Traffic->ViewOptionsRect()));
+        QVERIFY(!c.form.Tools->Stats->frameGeometry().intersects(c.form.Monitor->ViewOptionsRect()));
         QTRY_VERIFY(c.sim.statisticsRunning());
         QTRY_VERIFY_WITH_TIMEOUT(c.form.Tools->Stats->ProcTime->value() > 0, 5000);
         c.form.Tools->miStats->trigger();

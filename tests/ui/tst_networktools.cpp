@@ -409,8 +409,8 @@ private slots:
         rig.form.TimeOutTimer->stop();
         rig.form.CommandState = 0;
         // The view filter has switched TAG blocks on in the device.
-        rig.form.cbViewFilter->setCurrentIndex(2);
-        rig.form.cbViewFilterChange();
+        rig.form.Monitor->cbViewFilter->setCurrentIndex(2);
+        rig.form.Monitor->cbViewFilterChange();
         QTRY_VERIFY(!device.Lines.isEmpty() && device.Lines.last().startsWith("$PZRTOP,C,"));
         device.Lines.clear();
         TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
@@ -420,8 +420,8 @@ private slots:
         const QByteArray options = "$" + ConfigCmd::Options(rig.form.Model.Config.Options) + "\r\n";
         QTRY_VERIFY(device.Lines.contains(options));
         QCOMPARE(rig.form.OptionWord.ViewFilter, 0);
-        QCOMPARE(rig.form.cbViewFilter->currentIndex(), 0);
-        QVERIFY(!rig.form.cbViewFilter->isEnabled());
+        QCOMPARE(rig.form.Monitor->cbViewFilter->currentIndex(), 0);
+        QVERIFY(!rig.form.Monitor->cbViewFilter->isEnabled());
         QVERIFY(!rig.form.btnReadConfig->isEnabled());
     }
 

@@ -88,8 +88,8 @@ private slots:
         QVERIFY(ConnectToLoopback(rig.form, device));
         rig.form.TimeOutTimer->stop();
         rig.form.CommandState = 0;
-        rig.form.cbViewFilter->setCurrentIndex(2);
-        rig.form.cbViewFilterChange();
+        rig.form.Monitor->cbViewFilter->setCurrentIndex(2);
+        rig.form.Monitor->cbViewFilterChange();
         QTRY_VERIFY(!device.Lines.isEmpty() && device.Lines.last().startsWith("$PZRTOP,C,"));
         device.Lines.clear();
         const QByteArray options = "$" + ConfigCmd::Options(rig.form.Model.Config.Options) + "\r\n";

@@ -25,7 +25,7 @@ namespace {
 
 QStringList monitorLines(TMainForm &form)
 {
-    const QString text = form.RXData->toPlainText();
+    const QString text = form.Monitor->RXData->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
@@ -75,9 +75,9 @@ void TestReceive::lineEnds()
     TMainForm form(&ui);
     const QString log = dir.filePath(QStringLiteral("log.txt"));
     ui.FileNames.enqueue(log);
-    form.miStartLogClick(false);
-    form.ShowInMonitor(line);
-    form.miStopLogClick();
+    form.SendLog->miStartLogClick(false);
+    form.Monitor->ShowInMonitor(line);
+    form.SendLog->miStopLogClick();
     QCOMPARE(monitorLines(form), shown.isEmpty() ? QStringList() : QStringList{shown});
     QFile f(log);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -89,14 +89,14 @@ void TestReceive::tableModeBounded()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.chbNoScroll->setChecked(true);
-    form.ShowInMonitor("$GPRMC,1\r\n");
-    form.ShowInMonitor("$GPGGA,1\r\n");
+    form.Monitor->chbNoScroll->setChecked(true);
+    form.Monitor->ShowInMonitor("$GPRMC,1\r\n");
+    form.Monitor->ShowInMonitor("$GPGGA,1\r\n");
     for (int i = 0; i < 1000; ++i) {
-        form.ShowInMonitor("$AB\r\n");        // too short to hold an address
-        form.ShowInMonitor("$GPXTE,1,2\n");   // a bare LF: one line of its own address
+        form.Monitor->ShowInMonitor("$AB\r\n");        // too short to hold an address
+        form.Monitor->ShowInMonitor("$GPXTE,1,2\n");   // a bare LF: one line of its own address
     }
-    form.ShowInMonitor("$GPRMC,2\r\n");
+    form.Monitor->ShowInMonitor("$GPRMC,2\r\n");
     const QStringList lines = monitorLines(form);
     QVERIFY2(lines.size() <= 101, qPrintable(QString::number(lines.size())));
     QCOMPARE(lines.mid(0, 2), (QStringList{"$GPRMC,2", "$GPGGA,1"}));
@@ -170,7 +170,7 @@ void TestReceive::droppedLinesMarkedInLog()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log.txt"));
     ui.FileNames.enqueue(path);
-    form.miStartLogClick(diagnostic);
+    form.SendLog->miStartLogClick(diagnostic);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     HoldDrains(form);
@@ -191,10 +191,10 @@ void TestReceive::droppedLinesMarkedInLog()
     form.NmeaReadTimerTimer();
     QCOMPARE(form.Comm->DroppedLines(), quint64(914));
     QCOMPARE(form.lblDroppedLines->text(), QStringLiteral("Dropped:\n914"));
-    QCOMPARE(form.LogLineCount, qint32(TComm::MaxQueuedLines + 2)); // with the version query sent
+    QCOMPARE(form.SendLog->LogLineCount, qint32(TComm::MaxQueuedLines + 2)); // with the version query sent
     // The status panel catches up with the last drain.
-    QTRY_COMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: %1 lines").arg(form.LogLineCount));
-    form.miStopLogClick();
+    QTRY_COMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: %1 lines").arg(form.SendLog->LogLineCount));
+    form.SendLog->miStopLogClick();
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -247,8 +247,8 @@ void TestReceive::lostConnectionClosesChannel()
     TMainForm form(&ui);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    form.cbViewFilter->setCurrentIndex(2);
-    form.cbViewFilterChange();
+    form.Monitor->cbViewFilter->setCurrentIndex(2);
+    form.Monitor->cbViewFilterChange();
     QTRY_COMPARE(device.Lines.size(), 2);
     device.Drop();
     QTRY_VERIFY(!form.ChannelOpen());
@@ -259,7 +259,7 @@ void TestReceive::lostConnectionClosesChannel()
     QCOMPARE(form.CommandState, quint8(0));
     QVERIFY(!form.TimeOutTimer->isActive());
     QCOMPARE(form.OptionWord.ViewFilter, 0);
-    QVERIFY(!form.cbViewFilter->isEnabled());
+    QVERIFY(!form.Monitor->cbViewFilter->isEnabled());
 }
 
 // A read started on a connection that is already gone: one message, no exchange left waiting.
@@ -312,38 +312,38 @@ void TestReceive::paintsOnlyWhatChanged()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto settle = [&] {
-        form.RXData->Sync();
+        form.Monitor->RXData->Sync();
         QCoreApplication::sendPostedEvents(); // the repaint request
         QTest::qWait(30);
     };
     for (int i = 0; i < 150; ++i)
-        form.ShowInMonitor("$GPTXT," + QByteArray::number(i) + "\r\n");
+        form.Monitor->ShowInMonitor("$GPTXT," + QByteArray::number(i) + "\r\n");
     settle();
-    quint64 before = form.RXData->PaintedRows();
+    quint64 before = form.Monitor->RXData->PaintedRows();
     QVERIFY(before > 10);
-    form.ShowInMonitor("$GPTXT,150\r\n");
+    form.Monitor->ShowInMonitor("$GPTXT,150\r\n");
     settle();
-    const quint64 scrolled = form.RXData->PaintedRows() - before;
+    const quint64 scrolled = form.Monitor->RXData->PaintedRows() - before;
     QVERIFY2(scrolled >= 1 && scrolled <= 2, qPrintable(QString::number(scrolled)));
     QVERIFY(screenMatchesFreshPaint(form));
     for (int n : {3, 7, 40}) {
         for (int i = 0; i < n; ++i)
-            form.ShowInMonitor("$GPGGA,1,2,3," + QByteArray::number(i) + "\r\n");
+            form.Monitor->ShowInMonitor("$GPGGA,1,2,3," + QByteArray::number(i) + "\r\n");
         settle();
         QVERIFY(screenMatchesFreshPaint(form));
     }
 
-    form.chbNoScroll->click();
-    form.ShowInMonitor("$GPRMC,1\r\n");
-    form.ShowInMonitor("$GPGGA,1\r\n");
+    form.Monitor->chbNoScroll->click();
+    form.Monitor->ShowInMonitor("$GPRMC,1\r\n");
+    form.Monitor->ShowInMonitor("$GPGGA,1\r\n");
     settle();
-    before = form.RXData->PaintedRows();
-    form.ShowInMonitor("$GPGGA,1\r\n");
+    before = form.Monitor->RXData->PaintedRows();
+    form.Monitor->ShowInMonitor("$GPGGA,1\r\n");
     settle();
-    QCOMPARE(form.RXData->PaintedRows(), before);
-    form.ShowInMonitor("$GPGGA,2\r\n");
+    QCOMPARE(form.Monitor->RXData->PaintedRows(), before);
+    form.Monitor->ShowInMonitor("$GPGGA,2\r\n");
     settle();
-    QCOMPARE(form.RXData->PaintedRows(), before + 1);
+    QCOMPARE(form.Monitor->RXData->PaintedRows(), before + 1);
     QVERIFY(screenMatchesFreshPaint(form));
 }
 
@@ -353,17 +353,17 @@ void TestReceive::rowsDrawLikeText()
     TRecordingUi ui;
     TMainForm form(&ui);
     const QString text = QStringLiteral("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4*6A \xe9~|");
-    form.ShowInMonitor(text.toLatin1() + "\r\n");
-    form.RXData->Sync();
-    QWidget *viewport = form.RXData->viewport();
+    form.Monitor->ShowInMonitor(text.toLatin1() + "\r\n");
+    form.Monitor->RXData->Sync();
+    QWidget *viewport = form.Monitor->RXData->viewport();
     const QImage drawn = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QImage expected(drawn.size(), QImage::Format_RGB32);
     expected.fill(viewport->palette().color(viewport->backgroundRole()));
     {
         QPainter p(&expected);
-        p.setFont(form.RXData->font());
-        p.setPen(form.RXData->palette().color(QPalette::Text));
-        p.drawText(2, form.RXData->fontMetrics().ascent(), text);
+        p.setFont(form.Monitor->RXData->font());
+        p.setPen(form.Monitor->RXData->palette().color(QPalette::Text));
+        p.drawText(2, form.Monitor->RXData->fontMetrics().ascent(), text);
     }
     QCOMPARE(drawn, expected);
 }

@@ -155,24 +155,24 @@ void TestReceiveReviewUi::logCannotBeWritten()
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ui.FileNames.enqueue(sizeLimit ? dir.filePath(QStringLiteral("log.txt")) : QStringLiteral("/dev/full"));
-    form.miStartLogClick(false);
-    QVERIFY(form.LogActive);
+    form.SendLog->miStartLogClick(false);
+    QVERIFY(form.SendLog->LogActive);
     if (sizeLimit) {
         rlimit small = before;
         small.rlim_cur = 1000;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
     }
     int shown = 0;
-    for (; shown < 200 && form.LogActive; ++shown)
-        form.ShowInMonitor("$GPTXT,01,01,02," + QByteArray::number(shown) + "\r\n");
+    for (; shown < 200 && form.SendLog->LogActive; ++shown)
+        form.Monitor->ShowInMonitor("$GPTXT,01,01,02," + QByteArray::number(shown) + "\r\n");
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
-    QVERIFY(!form.LogActive);
+    QVERIFY(!form.SendLog->LogActive);
     // Ten lines of 19 characters with their line ends, then lines of 20: the 51st is the
     // first that does not fit in 1000.
     QCOMPARE(shown, sizeLimit ? 51 : 1);
     QCOMPARE(errors(ui).size(), 1);
-    form.ShowInMonitor("$GPTXT,after\r\n");
+    form.Monitor->ShowInMonitor("$GPTXT,after\r\n");
     QCOMPARE(errors(ui).size(), 1);
 }
 

@@ -132,9 +132,9 @@ void TestSession::garbageFromDevice()
         sim.sendMalformed(SimTraffic::Malformed(i % SimTraffic::MalformedKinds));
     QTRY_VERIFY(form.ControlsEnabled);
     QTest::qWait(500);
-    QVERIFY(form.RXData->LineCount() > 0);
-    for (int i = 0; i < form.RXData->LineCount(); ++i)
-        QVERIFY(form.RXData->Line(i).size() <= 126); // never more than a line can hold
+    QVERIFY(form.Monitor->RXData->LineCount() > 0);
+    for (int i = 0; i < form.Monitor->RXData->LineCount(); ++i)
+        QVERIFY(form.Monitor->RXData->Line(i).size() <= 126); // never more than a line can hold
 }
 
 void TestSession::speedSearchPicksAnsweredQuery()
@@ -204,16 +204,16 @@ void TestSession::viewFilterByTagSource()
     TMainForm form(&ui);
     connectTcp(form, sim);
     QTRY_VERIFY(form.ControlsEnabled);
-    form.chbTAGShow->setChecked(true);
-    form.cbViewFilter->setCurrentIndex(2); // "Input 2"
-    form.cbViewFilterChange();
+    form.Monitor->chbTAGShow->setChecked(true);
+    form.Monitor->cbViewFilter->setCurrentIndex(2); // "Input 2"
+    form.Monitor->cbViewFilterChange();
     QTRY_VERIFY(TestBit(sim.config().Options, 12) || sim.received().contains("$PZRTOP,C,12,1"));
     QTest::qWait(300);
-    form.btnClearClick();
+    form.Monitor->btnClearClick();
     QTest::qWait(700);
     int tagged = 0;
-    for (int i = 0; i < form.RXData->LineCount(); ++i) {
-        const QByteArray line = form.RXData->Line(i).toLatin1() + "\r\n";
+    for (int i = 0; i < form.Monitor->RXData->LineCount(); ++i) {
+        const QByteArray line = form.Monitor->RXData->Line(i).toLatin1() + "\r\n";
         QByteArray tag;
         if (!ExtractTagBlock(line, tag))
             continue;
@@ -223,8 +223,8 @@ void TestSession::viewFilterByTagSource()
     }
     QVERIFY(tagged > 0);
 
-    form.cbViewFilter->setCurrentIndex(0);
-    form.cbViewFilterChange();
+    form.Monitor->cbViewFilter->setCurrentIndex(0);
+    form.Monitor->cbViewFilterChange();
     QTRY_VERIFY(sim.received().last().startsWith(QStringLiteral("$PZRTOP,C,")));
 }
 
@@ -237,9 +237,9 @@ void TestSession::overflowLamps()
     connectTcp(form, sim);
     QTRY_VERIFY(form.ControlsEnabled);
     sim.sendOverflow(2);
-    QTRY_VERIFY(form.ldOverflow2->IsOn());
-    QVERIFY(!form.ldOverflow1->IsOn());
-    QTRY_VERIFY(!form.ldOverflow2->IsOn()); // off again within the lamp period
+    QTRY_VERIFY(form.Monitor->ldOverflow2->IsOn());
+    QVERIFY(!form.Monitor->ldOverflow1->IsOn());
+    QTRY_VERIFY(!form.Monitor->ldOverflow2->IsOn()); // off again within the lamp period
 }
 
 // The device never sends its end of answers: the window stays disabled but a new read can be

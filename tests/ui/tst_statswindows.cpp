@@ -69,7 +69,7 @@ void TestStatsWindows::deviceStatisticsClose()
     QVERIFY(form.Tools->Stats->isVisible());
     const QRect screen = form.screen()->availableGeometry();
     QVERIFY(screen.contains(form.Tools->Stats->frameGeometry()));
-    QVERIFY(!form.Tools->Stats->frameGeometry().intersects(form.Traffic->ViewOptionsRect()));
+    QVERIFY(!form.Tools->Stats->frameGeometry().intersects(form.Monitor->ViewOptionsRect()));
 }
 
 void TestStatsWindows::barsCarryTheirFigures_data()
@@ -111,14 +111,14 @@ void TestStatsWindows::sentenceStatisticsBesideAndEsc()
     form.move(-500, 0);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(!form.Traffic->ViewOptionsRect().isEmpty());
+    QVERIFY(!form.Monitor->ViewOptionsRect().isEmpty());
     form.miTrafficStats->trigger();
     auto *window = form.findChild<TTrafficStatsWindow *>(QStringLiteral("TrafficStatsWindow"));
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const QRect screen = form.screen()->availableGeometry();
     QVERIFY(screen.contains(window->frameGeometry()));
-    QVERIFY(!window->frameGeometry().intersects(form.Traffic->ViewOptionsRect()));
+    QVERIFY(!window->frameGeometry().intersects(form.Monitor->ViewOptionsRect()));
 
     QTest::keyClick(window, Qt::Key_Escape);
     QVERIFY(window->isHidden());

@@ -150,7 +150,7 @@ void TestTraffic::routeOverloadsOutput2()
     // An overflow report: the budget says which output, and so does the lamp's hint.
     form.DispatchSentence(SimSentence("PZRTOV,2"));
     QTRY_VERIFY(panel->Advice(2).startsWith(QStringLiteral("Output 2 overflowed. Cut GPRMC")));
-    QCOMPARE(form.ldOverflow2->toolTip(), panel->Advice(2));
+    QCOMPARE(form.Monitor->ldOverflow2->toolTip(), panel->Advice(2));
     QVERIFY(panel->Advice(1).isEmpty());
 
     // A faster output 2 carries it.
@@ -179,23 +179,23 @@ void TestTraffic::sourceColumn()
     TMainForm form(&ui);
     form.Model.Config.TagSource = QStringLiteral("KM3");
     form.DispatchSentence(line);
-    const QString shown = form.RXData->Line(0);
-    QCOMPARE(form.RXData->GutterWidth(), 0); // off: the monitor as it always was
+    const QString shown = form.Monitor->RXData->Line(0);
+    QCOMPARE(form.Monitor->RXData->GutterWidth(), 0); // off: the monitor as it always was
 
     // Ticked later, the column labels the line that came before as well as the next one.
-    form.chbSourceShow->click();
-    QVERIFY(form.RXData->GutterWidth() > 0);
-    QCOMPARE(form.RXData->Gutter(0), source);
+    form.Monitor->chbSourceShow->click();
+    QVERIFY(form.Monitor->RXData->GutterWidth() > 0);
+    QCOMPARE(form.Monitor->RXData->Gutter(0), source);
     form.DispatchSentence(line);
-    QCOMPARE(form.RXData->Gutter(1), source);
-    QCOMPARE(form.RXData->Line(1), shown); // the line itself is the same
+    QCOMPARE(form.Monitor->RXData->Gutter(1), source);
+    QCOMPARE(form.Monitor->RXData->Line(1), shown); // the line itself is the same
 
     // Table mode replaces the line, and its source with it.
-    form.chbNoScroll->click();
+    form.Monitor->chbNoScroll->click();
     form.DispatchSentence(line);
     form.DispatchSentence(line);
-    QCOMPARE(form.RXData->LineCount(), 1);
-    QCOMPARE(form.RXData->Gutter(0), source);
+    QCOMPARE(form.Monitor->RXData->LineCount(), 1);
+    QCOMPARE(form.Monitor->RXData->Gutter(0), source);
 }
 
 void TestTraffic::pauseKeepsHandlingAndLogging()
@@ -204,18 +204,18 @@ void TestTraffic::pauseKeepsHandlingAndLogging()
     TRecordingUi ui;
     TMainForm form(&ui);
     form.Model.Config.TagSource = QStringLiteral("KM3");
-    form.chbSourceShow->click();
+    form.Monitor->chbSourceShow->click();
     ui.FileNames.enqueue(dir.filePath(QStringLiteral("log.txt")));
-    form.miStartLogClick(false);
+    form.SendLog->miStartLogClick(false);
     for (int i = 0; i < 3; ++i)
         form.DispatchSentence(tagged("KM3-1", "GPRMC," + QByteArray::number(i)));
 
     // Space on the monitor pauses it: the copy in front keeps the three lines and their sources.
-    QTest::keyClick(form.RXData, Qt::Key_Space);
-    QVERIFY(form.btnPause->isChecked());
-    QVERIFY(form.Traffic->Paused());
-    TMonitorView *shown = form.Traffic->MonitorInFront();
-    QVERIFY(shown != form.RXData);
+    QTest::keyClick(form.Monitor->RXData, Qt::Key_Space);
+    QVERIFY(form.Monitor->btnPause->isChecked());
+    QVERIFY(form.Monitor->Paused());
+    TMonitorView *shown = form.Monitor->MonitorInFront();
+    QVERIFY(shown != form.Monitor->RXData);
     QVERIFY(shown->isVisible() || !form.isVisible());
 
     // Lines go on being dispatched, logged and counted; a configuration read still ends.
@@ -226,15 +226,15 @@ void TestTraffic::pauseKeepsHandlingAndLogging()
     QCOMPARE(form.CommandState, quint8(0));
     QCOMPARE(shown->LineCount(), 3);
     QCOMPARE(shown->Gutter(2), QStringLiteral("In 1"));
-    QCOMPARE(form.RXData->LineCount(), 9);
-    QCOMPARE(form.LogLineCount, 9);
+    QCOMPARE(form.Monitor->RXData->LineCount(), 9);
+    QCOMPARE(form.SendLog->LogLineCount, 9);
     QCOMPARE(form.Traffic->Stats.TotalLines(), quint64(9));
 
     // Space again: the monitor as it is now.
     QTest::keyClick(shown, Qt::Key_Space);
-    QVERIFY(!form.btnPause->isChecked());
-    QCOMPARE(form.Traffic->MonitorInFront(), form.RXData);
-    form.miStopLogClick();
+    QVERIFY(!form.Monitor->btnPause->isChecked());
+    QCOMPARE(form.Monitor->MonitorInFront(), form.Monitor->RXData);
+    form.SendLog->miStopLogClick();
     QFile log(dir.filePath(QStringLiteral("log.txt")));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll().count("\r\n"), 9);
@@ -247,44 +247,44 @@ void TestTraffic::findStepsThroughLines()
     const QByteArrayList lines = {"GPRMC,1", "WIMWV,2", "GPRMC,3", "SDDPT,4", "GPRMC,5"};
     for (const QByteArray &l : lines)
         form.DispatchSentence(SimSentence(l));
-    TMonitorView *view = form.RXData;
+    TMonitorView *view = form.Monitor->RXData;
 
     // Ctrl+F anywhere in the window goes to the find field.
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     view->setFocus();
     QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
-    QTRY_VERIFY(form.edtFind->hasFocus());
+    QTRY_VERIFY(form.Monitor->edtFind->hasFocus());
 
-    form.edtFind->setText(QStringLiteral("gprmc")); // letter case does not matter
-    QCOMPARE(form.Traffic->MatchCount(), 3);
-    QTest::keyClick(form.edtFind, Qt::Key_Return);
+    form.Monitor->edtFind->setText(QStringLiteral("gprmc")); // letter case does not matter
+    QCOMPARE(form.Monitor->MatchCount(), 3);
+    QTest::keyClick(form.Monitor->edtFind, Qt::Key_Return);
     QCOMPARE(view->SelectedLine(), 0);
-    form.FindNext();
+    form.Monitor->FindNext();
     QCOMPARE(view->SelectedLine(), 2);
-    form.FindNext();
+    form.Monitor->FindNext();
     QCOMPARE(view->SelectedLine(), 4);
-    form.FindNext(); // round again
+    form.Monitor->FindNext(); // round again
     QCOMPARE(view->SelectedLine(), 0);
-    QTest::keyClick(form.edtFind, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(form.Monitor->edtFind, Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(view->SelectedLine(), 4);
 
     // While paused, find works on what is shown.
-    form.btnPause->click();
+    form.Monitor->btnPause->click();
     form.DispatchSentence(SimSentence("HCHDG,6"));
-    form.edtFind->setText(QStringLiteral("HCHDG"));
-    QCOMPARE(form.Traffic->MatchCount(), 0);
-    form.FindNext();
-    QCOMPARE(form.Traffic->MonitorInFront()->SelectedLine(), 4); // as it was
-    form.btnPause->click();
-    QCOMPARE(form.Traffic->MatchCount(), 1);
-    form.FindNext();
+    form.Monitor->edtFind->setText(QStringLiteral("HCHDG"));
+    QCOMPARE(form.Monitor->MatchCount(), 0);
+    form.Monitor->FindNext();
+    QCOMPARE(form.Monitor->MonitorInFront()->SelectedLine(), 4); // as it was
+    form.Monitor->btnPause->click();
+    QCOMPARE(form.Monitor->MatchCount(), 1);
+    form.Monitor->FindNext();
     QCOMPARE(view->SelectedLine(), 5);
 
     // Escape empties the field; nothing is marked then.
-    QTest::keyClick(form.edtFind, Qt::Key_Escape);
-    QVERIFY(form.edtFind->text().isEmpty());
-    QCOMPARE(form.Traffic->MatchCount(), 0);
+    QTest::keyClick(form.Monitor->edtFind, Qt::Key_Escape);
+    QVERIFY(form.Monitor->edtFind->text().isEmpty());
+    QCOMPARE(form.Monitor->MatchCount(), 0);
 }
 
 QVL_TEST_MAIN(TestTraffic)

@@ -37,7 +37,7 @@ TTrafficStatsWindow *TTrafficInsight::StatsWindow()
 
 void TTrafficInsight::PlaceBesideMain(QWidget *window)
 {
-    PlaceToolWindow(window, FForm, ViewOptionsRect(), {FForm->Tools->Stats.data(), FStatsWindow.data()});
+    PlaceToolWindow(window, FForm, FForm->Monitor->ViewOptionsRect(), {FForm->Tools->Stats.data(), FStatsWindow.data()});
 }
 
 void TTrafficInsight::CreateBudgetPanel()
@@ -61,8 +61,6 @@ void TTrafficInsight::CreateBudgetPanel()
     connect(FBudgetTimer, &QTimer::timeout, this, [this] {
         if (FBudgetPanel->isVisible())
             Guarded([this] { RecomputeBudget(); });
-        if (Paused())
-            UpdatePausedNote();
     });
     FBudgetTimer->start();
 
@@ -179,8 +177,8 @@ void TTrafficInsight::RecomputeBudget()
     else
         FBudgetPanel->Show(FBudget, overflowed, FPending);
     // The lamps tell what to do about what they show.
-    FForm->ldOverflow1->setToolTip(FBudgetPanel->Advice(1));
-    FForm->ldOverflow2->setToolTip(FBudgetPanel->Advice(2));
+    FForm->Monitor->ldOverflow1->setToolTip(FBudgetPanel->Advice(1));
+    FForm->Monitor->ldOverflow2->setToolTip(FBudgetPanel->Advice(2));
 }
 
 void TTrafficInsight::OverflowReported(quint32 mask)
@@ -202,7 +200,6 @@ void TMainForm::CreateTrafficInsight()
     connect(miTrafficStats, &QAction::triggered, this,
             [this] { Guarded([this] { miTrafficStatsClick(); }); });
     Traffic->CreateBudgetPanel();
-    Traffic->CreateMonitorControls();
 }
 
 void TMainForm::miTrafficStatsClick()

@@ -12,11 +12,8 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-class QStackedLayout;
 class QTimer;
 class TMainForm;
-class TMonitorView;
 class TLoadBudgetPanel;
 class TTrafficStatsWindow;
 
@@ -48,8 +45,6 @@ public:
     TTrafficStatsWindow *StatsWindow();
     // Moves a tool window beside the main window, never over the View Options.
     void PlaceBesideMain(QWidget *window);
-    // The View Options column beside the monitor, in global coordinates.
-    QRect ViewOptionsRect() const;
 
     // The load budget: the routing table, the output speeds and the measured rates.
     void CreateBudgetPanel();
@@ -74,21 +69,10 @@ public:
     void ChannelClosed();
     bool NoData() const { return FNoData; }
 
-    // The monitor's source column, Pause and Find.
-    void CreateMonitorControls();
-    void SetPaused(bool paused);
-    bool Paused() const;
-    // The paused copy while paused, else the monitor itself.
-    TMonitorView *MonitorInFront() const;
-    int MatchCount() const { return FMatchCount; }
-
     TTrafficStats Stats;
 
     // An overflow report names its output in the budget for this long.
     static constexpr qint64 OverflowShownMs = 10000;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CountAt(const QByteArray &line, const QByteArray &address, int source, qint64 atMs)
@@ -100,8 +84,6 @@ private:
             DataAgain();
     }
     void DataAgain();
-    void FindTextChanged();
-    void UpdatePausedNote();
 
     TMainForm *FForm;
     std::function<qint64()> FNow;
@@ -116,9 +98,4 @@ private:
     qint64 FMeasuredUntilMs = 0;
     bool FNoData = false;
     std::array<qint64, 2> FOverflowMs = {-1, -1};
-    QPointer<TMonitorView> FFrozen;
-    QStackedLayout *FMonitorStack = nullptr;
-    QLabel *FPausedNote = nullptr;
-    quint64 FPausedAt = 0;
-    int FMatchCount = 0;
 };

@@ -1,0 +1,265 @@
+// The send box with its history, the NMEA and diagnostic logs, and dropped files.
+#include "ui/sendlog/SendLog.h"
+
+#include "core/Comms.h"
+#include "core/Nmea.h"
+#include "ui/Application.h"
+#include "ui/Named.h"
+#include "ui/UiServices.h"
+#include "ui/file/FileCommands.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTime>
+#include <QTimer>
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+constexpr int HistoryMax = 20;
+
+} // namespace
+
+TSendLogPanel::TSendLogPanel(QWidget *window, TUiServices &ui, ILineSender &sender, IChannelInfo &channel,
+                             IWindowFace &face, TFileCommands &files, std::function<bool()> inDrain)
+    : QObject(window), Ui(ui), Sender(sender), Channel(channel), Face(face), Files(files),
+      FInDrain(std::move(inDrain))
+{
+    setObjectName(QStringLiteral("SendLog"));
+    miStartLog = named<QAction>("miStartLog", QStringLiteral("Log &NMEA..."), this);
+    miTimedLog = named<QAction>("miTimedLog", QStringLiteral("Log &Diagnostic Info..."), this);
+    miStopLog = named<QAction>("miStopLog", QStringLiteral("S&top Log"), this);
+    miStopLog->setEnabled(false);
+    connect(miStartLog, &QAction::triggered, this, GuardedSlot([this] { miStartLogClick(false); }));
+    connect(miTimedLog, &QAction::triggered, this, GuardedSlot([this] { miStartLogClick(true); }));
+    connect(miStopLog, &QAction::triggered, this, GuardedSlot([this] { miStopLogClick(); }));
+}
+
+QGroupBox *TSendLogPanel::CreateSendBox()
+{
+    gbSendNmea = named<QGroupBox>("gbSendNmea", QStringLiteral("Send NMEA"));
+    auto *sendGrid = new QGridLayout(gbSendNmea);
+    sendGrid->setContentsMargins(6, 4, 6, 6);
+    sendGrid->setSpacing(3);
+    cbSentence = named<QComboBox>("cbSentence");
+    cbSentence->setEditable(true);
+    cbSentence->setCompleter(nullptr);
+    cbSentence->setInsertPolicy(QComboBox::NoInsert);
+    cbSentence->setMaxCount(100);
+    sendGrid->addWidget(cbSentence, 0, 0, 1, 2);
+    btnSend = named<QPushButton>("btnSend", QStringLiteral("Send"));
+    btnClrHistory = named<QPushButton>("btnClrHistory", QStringLiteral("Clear"));
+    sendGrid->addWidget(btnSend, 1, 0);
+    sendGrid->addWidget(btnClrHistory, 1, 1);
+
+    connect(btnSend, &QPushButton::clicked, this, GuardedSlot([this] { btnSendClick(); }));
+    connect(btnClrHistory, &QPushButton::clicked, this, GuardedSlot([this] { btnClrHistoryClick(); }));
+    // Enter in the send box acts as the Send button.
+    connect(cbSentence->lineEdit(), &QLineEdit::returnPressed, this, GuardedSlot([this] { btnSendClick(); }));
+    return gbSendNmea;
+}
+
+QByteArray TSendLogPanel::LogPrefix(TLogDirection direction) const
+{
+    // Formatted by hand: a time format string parsed for every line costs more than the line.
+    const qint64 ms = ArrivalClockMs();
+    if (ms != LogTimeMs) {
+        const QTime now = QTime::currentTime();
+        char time[24];
+        const int n = std::snprintf(time, sizeof time, "[%02d:%02d:%02d.%03d ", now.hour(),
+                                    now.minute(), now.second(), now.msec());
+        LogTimeText = QByteArray(time, qBound(0, n, int(sizeof time) - 1));
+        LogTimeMs = ms;
+    }
+    return LogTimeText + Channel.ChannelTag().toLatin1() + (direction == ldReceived ? "<-] " : "->] ");
+}
+
+void TSendLogPanel::WriteLogLine(const QByteArray &text, TLogDirection direction)
+{
+    ++LogLineCount;
+    QByteArray out;
+    if (LogTimestamps)
+        out = LogPrefix(direction);
+    out += text;
+    out += "\r\n";
+    WriteLogBytes(out);
+}
+
+void TSendLogPanel::WriteLogBytes(const QByteArray &bytes)
+{
+    LogBuffer += bytes;
+    LogPending = true;
+    // A drain writes many lines: the file and the status text follow once at its end.
+    if (!FInDrain())
+        FlushLog();
+}
+
+void TSendLogPanel::LogDroppedLines(quint64 count)
+{
+    // A line that is no sentence, where the lost lines would have been; it is no logged line
+    // itself, so the count of lines stays.
+    if (!LogActive || count == 0)
+        return;
+    const QByteArray marker = "[... " + QByteArray::number(count) + (count == 1 ? " line" : " lines")
+        + " dropped ...]";
+    QByteArray out;
+    if (LogTimestamps)
+        out = LogPrefix(ldReceived);
+    out += marker;
+    out += "\r\n";
+    WriteLogBytes(out);
+}
+
+void TSendLogPanel::FlushLog()
+{
+    if (!LogPending || !LogActive)
+        return;
+    LogPending = false;
+    ShowLogCount();
+    // The file is unbuffered: this one write per drain is where a full disk shows.
+    const QByteArray bytes = std::exchange(LogBuffer, QByteArray());
+    if (LogFile.write(bytes) != bytes.size())
+        LogFailed();
+}
+
+void TSendLogPanel::ShowLogCount()
+{
+    if (LogCountShown.isValid() && LogCountShown.elapsed() < LogCountMs) {
+        if (!LogCountDue) {
+            LogCountDue = true;
+            QTimer::singleShot(int(LogCountMs - LogCountShown.elapsed()), this, [this] {
+                LogCountDue = false;
+                if (LogActive)
+                    ShowLogCount();
+            });
+        }
+        return;
+    }
+    Face.StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    LogCountShown.start();
+}
+
+void TSendLogPanel::LogFailed()
+{
+    const QString error = LogFile.errorString();
+    Face.StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
+    LogActive = false;
+    LogPending = false;
+    LogBuffer.clear();
+    miStartLog->setEnabled(true);
+    miTimedLog->setEnabled(true);
+    miStopLog->setEnabled(false);
+    LogFile.close();
+    Ui.Error(error);
+}
+
+void TSendLogPanel::miStartLogClick(bool diagnostic)
+{
+    const QString path = Ui.SaveFileName(TFileCommands::SaveDialogFilter, 2, QStringLiteral("ini"));
+    if (path.isEmpty())
+        return;
+    if (LogFile.isOpen())
+        LogFile.close();
+    LogFileName = path;
+    LogLineCount = 0;
+    LogFile.setFileName(path);
+    LogBuffer.clear();
+    LogCountShown.invalidate(); // the first line shows its count at once
+    if (!LogFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        Ui.Error(QStringLiteral("Error Creating \"%1\"").arg(path));
+        return;
+    }
+    LogActive = true;
+    miStartLog->setEnabled(false);
+    miTimedLog->setEnabled(false);
+    miStopLog->setEnabled(true);
+    LogTimestamps = diagnostic;
+}
+
+void TSendLogPanel::CloseLog()
+{
+    FlushLog();
+    LogActive = false;
+    LogFile.close();
+}
+
+void TSendLogPanel::miStopLogClick()
+{
+    if (!LogActive)
+        return;
+    CloseLog();
+    miStartLog->setEnabled(true);
+    miTimedLog->setEnabled(true);
+    miStopLog->setEnabled(false);
+    Face.StatusPanel(4)->setText(QStringLiteral("Log: ---"));
+}
+
+void TSendLogPanel::btnSendClick()
+{
+    const QString text = cbSentence->currentText();
+    if (text.isEmpty())
+        return;
+    if (FrameOutgoing(text.toLatin1()).isEmpty()) {
+        Ui.ShowMessage(QStringLiteral("This sentence is too long to send: the multiplexer takes "
+                                       "at most %1 characters with the start character.")
+                            .arg(MaxOutgoingLength - 2));
+        return;
+    }
+    if (cbSentence->findText(text, Qt::MatchFixedString) < 0) { // ignores letter case
+        cbSentence->insertItem(0, text);
+        while (cbSentence->count() > HistoryMax)
+            cbSentence->removeItem(cbSentence->count() - 1);
+    }
+    cbSentence->setEditText(text);
+    Sender.SendSentence(text.toLatin1());
+}
+
+void TSendLogPanel::btnClrHistoryClick()
+{
+    const QString text = cbSentence->currentText();
+    cbSentence->clear();
+    cbSentence->setEditText(text);
+}
+
+void TSendLogPanel::SendTextFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Ui.Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        return;
+    }
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (line.isEmpty() && file.error() != QFileDevice::NoError) {
+            Ui.Error(file.errorString());
+            break;
+        }
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        Channel.Channel()->SendText(line);
+    }
+}
+
+void TSendLogPanel::HandleDroppedFiles(const QStringList &paths)
+{
+    for (const QString &full : paths) {
+        const QString path = full.left(254);
+        const QString suffix = QFileInfo(path).fileName().section(QLatin1Char('.'), -1);
+        const bool hasDot = QFileInfo(path).fileName().contains(QLatin1Char('.'));
+        if (hasDot && suffix == QLatin1String("ini")) {
+            Files.ConfigFileName = path;
+            Face.StatusPanel(3)->setText(QStringLiteral("Config file: ") + path);
+            Files.LoadConfigFile(path);
+        } else if (hasDot && suffix == QLatin1String("txt")) {
+            SendTextFile(path);
+        }
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ui/Rooms.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QPushButton;
+class QWidget;
+class TFileCommands;
+class TUiServices;
+
+// The "Send NMEA" box with its history, the NMEA and diagnostic logs, and dropped files.
+class TSendLogPanel : public QObject {
+    Q_OBJECT
+public:
+    // window: the parent of this object. files: a dropped configuration file is loaded through
+    // them. inDrain: a drain of received lines runs, and flushes the log at its end.
+    TSendLogPanel(QWidget *window, TUiServices &ui, ILineSender &sender, IChannelInfo &channel,
+                  IWindowFace &face, TFileCommands &files, std::function<bool()> inDrain);
+
+    // The send box, wired.
+    QGroupBox *CreateSendBox();
+
+    enum TLogDirection { ldReceived, ldSent };
+    void WriteLogLine(const QByteArray &text, TLogDirection direction);
+    void miStartLogClick(bool diagnostic);
+    void miStopLogClick();
+    void CloseLog();
+    // Inside a drain the log file and its status text are brought up to date once at its end.
+    void FlushLog();
+    void LogFailed();
+    // Marks in the log where the queue had no room for count lines.
+    void LogDroppedLines(quint64 count);
+    // The diagnostic format's "[hh:mm:ss.zzz TagDir] ".
+    QByteArray LogPrefix(TLogDirection direction) const;
+    // Lines gather in LogBuffer and reach the file once per drain (at once outside a drain).
+    void WriteLogBytes(const QByteArray &bytes);
+    // Repainting the status bar for every drain of a stream costs more than writing its lines:
+    // under a stream the count follows at most every LogCountMs, and the last count always shows.
+    void ShowLogCount();
+    void btnSendClick();
+    void btnClrHistoryClick();
+    void SendTextFile(const QString &path);
+    void HandleDroppedFiles(const QStringList &paths);
+
+    bool LogActive = false;
+    bool LogTimestamps = false;
+    QString LogFileName;
+    QFile LogFile;
+    qint32 LogLineCount = 0;
+    QByteArray LogBuffer;
+    // The time part of LogPrefix, made once per millisecond.
+    mutable QByteArray LogTimeText;
+    mutable qint64 LogTimeMs = -1;
+    static constexpr int LogCountMs = 250;
+    QElapsedTimer LogCountShown;
+    bool LogCountDue = false;
+    bool LogPending = false;
+
+    QGroupBox *gbSendNmea = nullptr;
+    QComboBox *cbSentence = nullptr;
+    QPushButton *btnSend = nullptr;
+    QPushButton *btnClrHistory = nullptr;
+
+    QAction *miStartLog = nullptr;
+    QAction *miTimedLog = nullptr;
+    QAction *miStopLog = nullptr;
+
+private:
+    TUiServices &Ui;
+    ILineSender &Sender;
+    IChannelInfo &Channel;
+    IWindowFace &Face;
+    TFileCommands &Files;
+    std::function<bool()> FInDrain;
+};
