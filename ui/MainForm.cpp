@@ -57,16 +57,13 @@ QTimer *namedTimer(QObject *owner, const char *name, int period)
 } // namespace
 
 TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
-    : QMainWindow(parent), Ui(ui), Session(std::make_unique<TDeviceSession>()), CommandState(Session->StateRef())
+    : QMainWindow(parent), FOwnUi(ui ? nullptr : std::make_unique<TWidgetUiServices>(this)),
+      Ui(ui ? ui : FOwnUi.get()), Session(std::make_unique<TDeviceSession>()), CommandState(Session->StateRef())
 {
     setObjectName(QStringLiteral("MainForm"));
-    if (!Ui) {
-        FOwnUi = std::make_unique<TWidgetUiServices>(this);
-        Ui = FOwnUi.get();
-    }
     SetGeneralErrorHandler(Ui);
 
-    Files = new TFileCommands(this, *Ui, Model, *this, *this, *this, *this, OptionWord, *this,
+    Files = new TFileCommands(this, *Ui, Model, *this, *this, *this, *this, OptionWord, *Tables,
                               [this] { return WaitsInBootloader; });
     Tools = new TNetworkTools(this, *Ui, *this, *this, *this, OptionWord, *this, *this);
     Tools->PlaceBesideMain = [this](QWidget *window) {
@@ -84,7 +81,6 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     setWindowTitle(QStringLiteral("Kestrimo-3 Configuration Tool V") + GetProgramVersion());
     CreateFrame();
     CreateMenu();
-    CreateTableTabs();
     CreateConfigTabs();
     setFixedSize(846, 531 + menuBar()->sizeHint().height());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
@@ -188,7 +184,7 @@ void TMainForm::ConnectFrame()
             slot([this] { miResetFactorySettingsClick(); }));
     connect(miAutomaticUpdate, &QAction::triggered, this, slot([this] { miAutomaticUpdateClick(); }));
 
-    ConnectTableTabs();
+    Tables->ConnectTableTabs();
 }
 
 void TMainForm::ReadSettings()
@@ -435,12 +431,4 @@ void TMainForm::ShowDeviceIdentity()
     StatusPanel(0)->setText(QStringLiteral("Device: ") + (open ? DeviceName : QString()));
     StatusPanel(1)->setText(QStringLiteral("Version: ") + (open ? FirmwareVersion : QString()));
     StatusPanel(2)->setText(QStringLiteral("Serial: ") + (open ? SerialNumber : QString()));
-}
-
-void TMainForm::EmptyTables()
-{
-    for (TBaseGrid *grid : std::initializer_list<TBaseGrid *>{RouteGrid, ModbusGrid, MobGrid}) {
-        grid->Clear();
-        grid->SetModified(false);
-    }
 }

@@ -9,6 +9,7 @@
 #include "ui/DeviceModel.h"
 #include "ui/Rooms.h"
 #include "ui/file/FileCommands.h"
+#include "ui/tables/TableTabs.h"
 #include "ui/tools/NetworkTools.h"
 
 #include <QDateTime>
@@ -68,7 +69,6 @@ class TMainForm : public QMainWindow,
                   public IAnswerTally,
                   public IChannelInfo,
                   public ICommandStates,
-                  public IDeviceTables,
                   public IHostControls {
     Q_OBJECT
 public:
@@ -191,18 +191,20 @@ public:
     void cbBaudHostChange();
 
     // ---- handlers of later tools, empty until their tools exist ----
-    void HandleFLAnswer(const QByteArray &line);
-    void HandleMBAnswer(const QByteArray &line);
-    void HandleMOBAnswer(const QByteArray &line);
+    void HandleFLAnswer(const QByteArray &line) { Tables->HandleFLAnswer(line); }
+    void HandleMBAnswer(const QByteArray &line) { Tables->HandleMBAnswer(line); }
+    void HandleMOBAnswer(const QByteArray &line) { Tables->HandleMOBAnswer(line); }
     void HandleLDRAnswer(const QByteArray &line);
-    void AddCapturedSentence(int channel, const QByteArray &address);
-    void StopRouteCapture() override;
+    void AddCapturedSentence(int channel, const QByteArray &address) { Tables->AddCapturedSentence(channel, address); }
+    void StopRouteCapture() { Tables->StopRouteCapture(); }
     void FirmwareUpload();
     void miUpdateFirmwareClick();
     void miAutomaticUpdateClick();
-    void EmptyTables();
+    void EmptyTables() { Tables->EmptyTables(); }
 
     // ---- state ----
+    // The message services the window made itself when it was given none; first, for the rooms.
+    std::unique_ptr<TUiServices> FOwnUi;
     TUiServices *Ui = nullptr;
     std::unique_ptr<TComm> Comm;
     std::unique_ptr<TKestrimo3> Device;
@@ -269,28 +271,8 @@ public:
     TTabSheet *tabNmeaIO = nullptr;       // "NMEA Inputs/Outputs"
     TTabSheet *tabOptions = nullptr;      // "Options"
     TTabSheet *tabConversions = nullptr;  // "Conversions"
-    TTabSheet *tabRouting = nullptr;      // "Routing"
-    TTabSheet *tabModbus = nullptr;       // "Modbus"
-    TTabSheet *tabMobAlarm = nullptr;     // "AIS MOB Alarm"
     TTabSheet *tabN2K = nullptr;          // "NMEA 2000"
     QLabel *Logo = nullptr;
-
-    // Routing, Modbus and MOB tabs.
-    TRouteGrid *RouteGrid = nullptr;
-    TModbusGrid *ModbusGrid = nullptr;
-    TMobGrid *MobGrid = nullptr;
-    QPushButton *btnRouteDel = nullptr;
-    QPushButton *btnRouteClear = nullptr;
-    QPushButton *btnRouteStore = nullptr;
-    QPushButton *btnRouteCapture = nullptr;
-    QComboBox *cbModeFilter = nullptr;
-    QPushButton *btnModbusDel = nullptr;
-    QPushButton *btnModbusClear = nullptr;
-    QPushButton *btnModbusStore = nullptr;
-    QCheckBox *chbModbusError = nullptr;
-    QPushButton *btnMobDel = nullptr;
-    QPushButton *btnMobClear = nullptr;
-    QPushButton *btnMobStore = nullptr;
 
     // Menu.
     QAction *miStartLog = nullptr;
@@ -315,43 +297,20 @@ public:
     static inline const QString &OpenDialogFilter = TFileCommands::OpenDialogFilter;
     static inline const QString &SaveDialogFilter = TFileCommands::SaveDialogFilter;
 
-    // ---- tables and the NMEA 2000 device list (ui/tables) ----
-    // The grids' rows as plain records and back (through the grids' Get and Add). Filling replaces
-    // the rows of the copy in the window; nothing is sent.
-    TDeviceTables TablesFromGrids() const override;
-    void FillGridsFromTables(const TDeviceTables &tables) override;
-    void btnRouteStoreClick() override;
-    void btnModbusStoreClick() override;
-    void btnMobStoreClick();
-    void ConnectTableTabs();
-    void btnRouteAddClick();
-    void btnRouteDelClick();
-    void btnRouteClearClick();
-    void btnRouteCaptureClick();
-    void btnModbusAddClick();
-    void btnModbusDelClick();
-    void btnModbusClearClick();
-    void btnMobAddClick();
-    void btnMobDelClick();
-    void btnMobClearClick();
-    // The source-address column's picker: the NMEA 2000 device list.
-    void RouteGridPickSource(int row);
-    // Ends a Modbus read-back that the device never finishes.
-    void ModbusReadBackTimerTimer();
-    // From a Modbus store to the end of its read-back the table is the device's to fill: an
-    // edit made meanwhile would be thrown away by the read-back.
-    void SetModbusReadBack(bool running);
-    // Edits not yet stored: the tab and "Store List" of each table show them, and whatever would
-    // throw them away asks first. True when nothing is unstored or the user lets it go.
-    bool DiscardUnstoredTables();
-    void ShowUnstoredTables();
-    void ClearByUser(TBaseGrid *grid);
-    QPushButton *btnRouteAdd = nullptr;
-    QPushButton *btnModbusAdd = nullptr;
-    QPushButton *btnMobAdd = nullptr;
-    QTimer *ModbusReadBackTimer = nullptr;
-    // Without a row or the end of the list for this long, the read-back gives up.
-    static constexpr int ModbusReadBackLimit = 5000;
+    // ---- tables (ui/tables) ----
+    TTableTabs *Tables = new TTableTabs(this, *Ui, Model, *this, *this, *this, *this, *this, OptionWord,
+                                        TimeOutTimer, N2KDeviceList, Traffic);
+    // Forwarders for the other rooms' code until it reaches the tables itself.
+    TDeviceTables TablesFromGrids() const { return Tables->TablesFromGrids(); }
+    bool DiscardUnstoredTables() { return Tables->DiscardUnstoredTables(); }
+    void SetModbusReadBack(bool running) { Tables->SetModbusReadBack(running); }
+    TTabSheet *&tabRouting = Tables->tabRouting;
+    TTabSheet *&tabModbus = Tables->tabModbus;
+    TTabSheet *&tabMobAlarm = Tables->tabMobAlarm;
+    TRouteGrid *&RouteGrid = Tables->RouteGrid;
+    TModbusGrid *&ModbusGrid = Tables->ModbusGrid;
+    QComboBox *&cbModeFilter = Tables->cbModeFilter;
+    QCheckBox *&chbModbusError = Tables->chbModbusError;
 
     // ---- end of tables ----
 
@@ -662,7 +621,6 @@ protected:
 private:
     void CreateFrame();
     void CreateMenu();
-    void CreateTableTabs();
     void CreateConfigTabs(); // config/ConfigTabs.cpp
     void ConnectFrame();
     void SendOptionWord() { OptionWord.SendOptionWord(); }
@@ -672,7 +630,6 @@ private:
     void CloseChannel() override;
     QString ChannelTag() const override;
 
-    std::unique_ptr<TUiServices> FOwnUi;
     std::array<QLabel *, 5> FStatusPanels = {};
     bool FShown = false;
     bool FClosed = false;

@@ -185,16 +185,11 @@ void TMainForm::CreateFrame()
     tabNmeaIO = named<TTabSheet>("tabNmeaIO");
     tabOptions = named<TTabSheet>("tabOptions");
     tabConversions = named<TTabSheet>("tabConversions");
-    tabRouting = named<TTabSheet>("tabRouting");
-    tabModbus = named<TTabSheet>("tabModbus");
-    tabMobAlarm = named<TTabSheet>("tabMobAlarm");
     tabN2K = named<TTabSheet>("tabN2K");
     PageControl->addTab(tabNmeaIO, QStringLiteral("NMEA Inputs/Outputs"));
     PageControl->addTab(tabOptions, QStringLiteral("Options"));
     PageControl->addTab(tabConversions, QStringLiteral("Conversions"));
-    PageControl->addTab(tabRouting, QStringLiteral("Routing"));
-    PageControl->addTab(tabModbus, QStringLiteral("Modbus"));
-    PageControl->addTab(tabMobAlarm, QStringLiteral("AIS MOB Alarm"));
+    Tables->CreateTableTabs(PageControl);
     PageControl->addTab(tabN2K, QStringLiteral("NMEA 2000"));
     bottom->addWidget(ControlPanel, 1);
     outer->addLayout(bottom, 1);

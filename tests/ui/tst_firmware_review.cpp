@@ -364,9 +364,9 @@ void TestFirmwareReview::noBackupOfUnstoredTable()
 {
     Rig rig;
     QVERIFY(rig.connect(false));
-    QCOMPARE(rig.form->MobGrid->Count(), 0);
-    rig.form->MobGrid->Add(QStringLiteral("970123456"), QString());
-    rig.form->MobGrid->SetModified(true);
+    QCOMPARE(rig.form->Tables->MobGrid->Count(), 0);
+    rig.form->Tables->MobGrid->Add(QStringLiteral("970123456"), QString());
+    rig.form->Tables->MobGrid->SetModified(true);
     rig.ui.Clear();
     rig.automatic();
     QVERIFY(rig.waitMessages(1));

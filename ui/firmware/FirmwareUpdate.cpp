@@ -183,7 +183,7 @@ bool ReadForBackup(TMainForm &form)
     if (!WithSession(form, session, [&] { return session.ReadConfiguration(); }) || !session.Whole())
         return false;
     form.Config = session.Snapshot().Config;
-    form.FillGridsFromTables(session.Snapshot().Tables);
+    form.Tables->FillGridsFromTables(session.Snapshot().Tables);
     return true;
 }
 
@@ -317,7 +317,7 @@ void TMainForm::UpdateFirmware(QObject *sender)
     // The backup holds this device's configuration as read, whole, or is not written. Old
     // firmware has not been read: it is asked now, and a device that cannot answer gets no backup.
     // A table edited and not stored is not the device's either.
-    const bool tablesAsStored = !RouteGrid->Modified() && !ModbusGrid->Modified() && !MobGrid->Modified();
+    const bool tablesAsStored = !Tables->RouteGrid->Modified() && !Tables->ModbusGrid->Modified() && !Tables->MobGrid->Modified();
     if (!WaitsInBootloader
         && ((ConfigLoaded && ReadTally.Whole() && tablesAsStored) || (fromVersionHandler && ReadForBackup(*this))))
         SaveBackupBeforeUpdate();
