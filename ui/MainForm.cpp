@@ -64,7 +64,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     SetGeneralErrorHandler(Ui);
 
     Files = new TFileCommands(this, *Ui, Model, *this, *this, *this, *this, OptionWord, *Tables,
-                              [this] { return WaitsInBootloader; });
+                              [this] { return Firmware->WaitsInBootloader; });
     Tools = new TNetworkTools(this, *Ui, *this, *this, *this, OptionWord, *this, *this);
     Tools->PlaceBesideMain = [this](QWidget *window) {
         if (Traffic)
@@ -178,11 +178,9 @@ void TMainForm::ConnectFrame()
     connect(miStartLog, &QAction::triggered, this, slot([this] { miStartLogClick(false); }));
     connect(miTimedLog, &QAction::triggered, this, slot([this] { miStartLogClick(true); }));
     connect(miStopLog, &QAction::triggered, this, slot([this] { miStopLogClick(); }));
-    connect(miUpdateFirmware, &QAction::triggered, this, slot([this] { miUpdateFirmwareClick(); }));
     connect(miExit, &QAction::triggered, this, [this] { close(); });
     connect(miResetFactorySettings, &QAction::triggered, this,
             slot([this] { miResetFactorySettingsClick(); }));
-    connect(miAutomaticUpdate, &QAction::triggered, this, slot([this] { miAutomaticUpdateClick(); }));
 
     Tables->ConnectTableTabs();
 }

@@ -9,6 +9,7 @@
 #include "ui/DeviceModel.h"
 #include "ui/Rooms.h"
 #include "ui/file/FileCommands.h"
+#include "ui/firmware/FirmwareUpdate.h"
 #include "ui/tables/TableTabs.h"
 #include "ui/tools/NetworkTools.h"
 
@@ -194,12 +195,10 @@ public:
     void HandleFLAnswer(const QByteArray &line) { Tables->HandleFLAnswer(line); }
     void HandleMBAnswer(const QByteArray &line) { Tables->HandleMBAnswer(line); }
     void HandleMOBAnswer(const QByteArray &line) { Tables->HandleMOBAnswer(line); }
-    void HandleLDRAnswer(const QByteArray &line);
+    void HandleLDRAnswer(const QByteArray &line) { Firmware->HandleLDRAnswer(line); }
     void AddCapturedSentence(int channel, const QByteArray &address) { Tables->AddCapturedSentence(channel, address); }
     void StopRouteCapture() { Tables->StopRouteCapture(); }
-    void FirmwareUpload();
-    void miUpdateFirmwareClick();
-    void miAutomaticUpdateClick();
+    void FirmwareUpload() { Firmware->FirmwareUpload(); }
     void EmptyTables() { Tables->EmptyTables(); }
 
     // ---- state ----
@@ -278,10 +277,8 @@ public:
     QAction *miStartLog = nullptr;
     QAction *miTimedLog = nullptr;
     QAction *miStopLog = nullptr;
-    QAction *miUpdateFirmware = nullptr;
     QAction *miExit = nullptr;
     QAction *miResetFactorySettings = nullptr;
-    QAction *miAutomaticUpdate = nullptr;
 
     // Timers.
     QTimer *NmeaReadTimer = nullptr;
@@ -316,67 +313,25 @@ public:
 
     // ---- configuration file, compare and backups (ui/file) ----
     TFileCommands *Files = nullptr;
-    // Quietly keeps the configuration as read before a firmware update.
-    void SaveBackupBeforeUpdate() { Files->SaveBackupBeforeUpdate(); }
 
     // ---- end of configuration file ----
 
     // ---- firmware update (ui/firmware) ----
-    // sender: this (the version handler) or miAutomaticUpdate take the built-in image,
-    // miUpdateFirmware asks for a file.
-    void UpdateFirmware(QObject *sender);
-    // Why no update can start over this connection; empty when one can.
-    QString UpdateRefusal() const;
-    qint32 UpdateHostInterface() const;
-    // Cancel on the progress window while the update is waiting for the bootloader.
-    void FirmwareCancelClick();
-    // The channel is going away while the update waits for the bootloader: the window comes back.
-    void AbandonFirmwareWait();
-    // The image of the pending update; none until one has loaded.
-    const TFirmwareHeader *LoadedFirmware = nullptr;
-    quint8 BootloaderDeviceType = 0;
-    // Set only by an upload whose CRC the device confirmed; state 9 reports success on it alone.
-    bool FirmwareUploadSucceeded = false;
-    // True while UploadFirmware runs; a lost connection is reported after it.
-    bool FirmwareUploadRunning = false;
-    QAction *miSep2 = nullptr;
-    // The device was left in its bootloader (a failed, cancelled or broken-off update, or its
-    // announcement outside an update): its configuration cannot be changed, a new update can
-    // start. Kept over a lost connection, with the host-port kind it had; a version answer ends it.
-    bool WaitsInBootloader = false;
-    qint32 BootloaderHostInterface = -1;
-    // The host-port speed index the device had before the update switched it to 38400; -1 none.
-    qint32 FormerHostSpeed = -1;
-    // An update is being started (questions, speed switch, read for the backup).
-    bool FirmwarePreparing = false;
-    // The update items: only with an open channel to a device whose host-port kind is known.
-    void ApplyFirmwareItems();
-    // State 9: the restarted device's version answer.
-    void FirmwareDeviceRestarted(const QByteArray &line);
-    // State 9 ran out; true when it was handled here (the device stays in its bootloader, or a
-    // confirmed upload waits on for its restarted device).
-    bool FirmwareWaitTimedOut();
-    // A confirmed upload whose restarted device had not answered when state 9 ran out: its
-    // version answer, later over the same connection, still ends the update. A disconnect or a
-    // new update ends the wait.
-    bool AwaitsRestartedDevice = false;
-    // Any version answer: the application runs, so the device is not in its bootloader.
-    void NoteVersionAnswer(const QByteArray &line);
+    TFirmwareUpdate *Firmware = new TFirmwareUpdate(*this, *Ui, Model, *this, *this, *Tables, Files, Progress);
+    // Forwarders for the other rooms' code until it reaches the update itself.
+    void UpdateFirmware(QObject *sender) { Firmware->UpdateFirmware(sender == this ? Firmware : sender); }
+    QString UpdateRefusal() const { return Firmware->UpdateRefusal(); }
+    void AbandonFirmwareWait() { Firmware->AbandonFirmwareWait(); }
+    void ApplyFirmwareItems() { Firmware->ApplyFirmwareItems(); }
+    void FirmwareDeviceRestarted(const QByteArray &line) { Firmware->FirmwareDeviceRestarted(line); }
+    bool FirmwareWaitTimedOut() { return Firmware->FirmwareWaitTimedOut(); }
+    void NoteVersionAnswer(const QByteArray &line) { Firmware->NoteVersionAnswer(line); }
+    void EndFirmwareUpload(bool waitForDevice) { Firmware->EndFirmwareUpload(waitForDevice); }
+    void LinkLostInBootloader(const QString &error) { Firmware->LinkLostInBootloader(error); }
+    const bool &FirmwareUploadSucceeded = Firmware->FirmwareUploadSucceeded;
+    const bool &FirmwareUploadRunning = Firmware->FirmwareUploadRunning;
+    const bool &WaitsInBootloader = Firmware->WaitsInBootloader;
 
-private:
-    // What follows an upload, failed or not: the window comes back, the wait for the restarted
-    // device begins.
-    void EndFirmwareUpload(bool waitForDevice);
-    void ShowUploadError(const QString &text);
-    // The restarted device answered: the update ends, with its outcome, the former port speed
-    // and a fresh read.
-    void FinishFirmwareUpdate(const QByteArray &line, bool confirmed);
-    // The device stays in its bootloader: controls closed, one warning (cause, then what next).
-    void LeftInBootloader(const QString &cause);
-    // The link broke while the device waits in its bootloader: closed, and one warning.
-    void LinkLostInBootloader(const QString &error);
-
-public:
     // ---- end of firmware update ----
 
     // ---- network module, database, statistics, about (ui/tools) ----

@@ -229,9 +229,7 @@ void TMainForm::CreateMenu()
     for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
                        Files->miRestoreBackup})
         file->addAction(a);
-    miSep2 = file->addSeparator();
-    miSep2->setObjectName(QStringLiteral("miSep2"));
-    miUpdateFirmware = action(file, "miUpdateFirmware", QStringLiteral("&Update Kestrimo Firmware..."));
+    file->addActions({Firmware->miSep2, Firmware->miUpdateFirmware});
     file->addSeparator();
     miExit = action(file, "miExit", QStringLiteral("E&xit"));
 
@@ -244,7 +242,7 @@ void TMainForm::CreateMenu()
     miResetFactorySettings =
         action(tools, "miResetFactorySettings", QStringLiteral("&Reset Factory Settings..."));
     tools->addSeparator();
-    miAutomaticUpdate = action(tools, "miAutomaticUpdate", QStringLiteral("Automatic &Update"));
+    tools->addAction(Firmware->miAutomaticUpdate);
     tools->addSeparator();
     tools->addAction(Tools->miAbout);
 }
