@@ -87,8 +87,8 @@ int main(int argc, char *argv[])
         qFatal("no loopback connection");
     form.DispatchSentence("$PZRTVER,2.6.1,Kestrimo-3,K3-20417,A010\r\n");
     form.DispatchSentence("$PZRTRDY\r\n");
-    form.FillGridsFromTables(tables);
-    const int gridRoutes = int(form.TablesFromGrids().Routes.size());
+    form.Tables->FillGridsFromTables(tables);
+    const int gridRoutes = int(form.Tables->TablesFromGrids().Routes.size());
     const int windowRepetitions = qMax(1, repetitions / 10);
     const double windowSave = cpuMsPer(windowRepetitions, [&] { form.Files->SaveConfigFile(path); });
     // Reading, the grids, the window refresh and the 10 + 52 + 31 commands of the send.

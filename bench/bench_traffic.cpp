@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
             form.Traffic = c == 0 ? nullptr : insight;
             window->setVisible(c >= 2);
             if (c == 3)
-                form.PageControl->setCurrentWidget(form.tabRouting);
+                form.PageControl->setCurrentWidget(form.Tables->tabRouting);
             else
                 form.PageControl->setCurrentIndex(0);
             runFor(500);
@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
                 window->Model()->rowCount(), refreshCpu * 1000.0 / refreshes,
                 paintCpu * 1000.0 / refreshes);
     // And the load budget beside the routing grid.
-    form.PageControl->setCurrentWidget(form.tabRouting);
+    form.PageControl->setCurrentWidget(form.Tables->tabRouting);
     runFor(200);
     double budgetCpu = 0, budgetPaintCpu = 0;
     for (int i = 0; i < refreshes; ++i) {

@@ -60,17 +60,14 @@ QTimer *namedTimer(QObject *owner, const char *name, int period)
 } // namespace
 
 TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
-    : QMainWindow(parent), Ui(ui), Session(std::make_unique<TDeviceSession>()), CommandState(Session->StateRef())
+    : QMainWindow(parent), FOwnUi(ui ? nullptr : std::make_unique<TWidgetUiServices>(this)),
+      Ui(ui ? ui : FOwnUi.get()), Session(std::make_unique<TDeviceSession>()), CommandState(Session->StateRef())
 {
     setObjectName(QStringLiteral("MainForm"));
-    if (!Ui) {
-        FOwnUi = std::make_unique<TWidgetUiServices>(this);
-        Ui = FOwnUi.get();
-    }
     SetGeneralErrorHandler(Ui);
 
-    Files = new TFileCommands(this, *Ui, Model, *this, *this, *this, *this, OptionWord, *this,
-                              [this] { return WaitsInBootloader; });
+    Files = new TFileCommands(this, *Ui, Model, *this, *this, *this, *this, OptionWord, *Tables,
+                              [this] { return Firmware->WaitsInBootloader; });
     Tools = new TNetworkTools(this, *Ui, *this, *this, *this, OptionWord, *this, *this);
     Tools->PlaceBesideMain = [this](QWidget *window) {
         if (Traffic)
@@ -96,7 +93,6 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     cbViewFilter = Monitor->cbViewFilter;
     gbSendNmea = SendLog->gbSendNmea;
     CreateMenu();
-    CreateTableTabs();
     CreateConfigTabs();
     setFixedSize(846, 531 + menuBar()->sizeHint().height());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
@@ -180,13 +176,11 @@ void TMainForm::ConnectFrame()
     connect(edtMuxPort, &QLineEdit::textChanged, this, slot([this] { edtMuxIPChange(); }));
 
 
-    connect(miUpdateFirmware, &QAction::triggered, this, slot([this] { miUpdateFirmwareClick(); }));
     connect(miExit, &QAction::triggered, this, [this] { close(); });
     connect(miResetFactorySettings, &QAction::triggered, this,
             slot([this] { miResetFactorySettingsClick(); }));
-    connect(miAutomaticUpdate, &QAction::triggered, this, slot([this] { miAutomaticUpdateClick(); }));
 
-    ConnectTableTabs();
+    Tables->ConnectTableTabs();
 }
 
 void TMainForm::ReadSettings()
@@ -459,12 +453,4 @@ void TMainForm::ShowDeviceIdentity()
     StatusPanel(0)->setText(QStringLiteral("Device: ") + (open ? DeviceName : QString()));
     StatusPanel(1)->setText(QStringLiteral("Version: ") + (open ? FirmwareVersion : QString()));
     StatusPanel(2)->setText(QStringLiteral("Serial: ") + (open ? SerialNumber : QString()));
-}
-
-void TMainForm::EmptyTables()
-{
-    for (TBaseGrid *grid : std::initializer_list<TBaseGrid *>{RouteGrid, ModbusGrid, MobGrid}) {
-        grid->Clear();
-        grid->SetModified(false);
-    }
 }

@@ -11,6 +11,8 @@
 #include "ui/file/FileCommands.h"
 #include "ui/monitor/MonitorPanel.h"
 #include "ui/sendlog/SendLog.h"
+#include "ui/firmware/FirmwareUpdate.h"
+#include "ui/tables/TableTabs.h"
 #include "ui/tools/NetworkTools.h"
 
 #include <QDateTime>
@@ -70,7 +72,6 @@ class TMainForm : public QMainWindow,
                   public IAnswerTally,
                   public IChannelInfo,
                   public ICommandStates,
-                  public IDeviceTables,
                   public IHostControls {
     Q_OBJECT
 public:
@@ -170,18 +171,18 @@ public:
     void cbBaudHostChange();
 
     // ---- handlers of later tools, empty until their tools exist ----
-    void HandleFLAnswer(const QByteArray &line);
-    void HandleMBAnswer(const QByteArray &line);
-    void HandleMOBAnswer(const QByteArray &line);
-    void HandleLDRAnswer(const QByteArray &line);
-    void AddCapturedSentence(int channel, const QByteArray &address);
-    void StopRouteCapture() override;
-    void FirmwareUpload();
-    void miUpdateFirmwareClick();
-    void miAutomaticUpdateClick();
-    void EmptyTables();
+    void HandleFLAnswer(const QByteArray &line) { Tables->HandleFLAnswer(line); }
+    void HandleMBAnswer(const QByteArray &line) { Tables->HandleMBAnswer(line); }
+    void HandleMOBAnswer(const QByteArray &line) { Tables->HandleMOBAnswer(line); }
+    void HandleLDRAnswer(const QByteArray &line) { Firmware->HandleLDRAnswer(line); }
+    void AddCapturedSentence(int channel, const QByteArray &address) { Tables->AddCapturedSentence(channel, address); }
+    void StopRouteCapture() { Tables->StopRouteCapture(); }
+    void FirmwareUpload() { Firmware->FirmwareUpload(); }
+    void EmptyTables() { Tables->EmptyTables(); }
 
     // ---- state ----
+    // The message services the window made itself when it was given none; first, for the rooms.
+    std::unique_ptr<TUiServices> FOwnUi;
     TUiServices *Ui = nullptr;
     std::unique_ptr<TComm> Comm;
     std::unique_ptr<TKestrimo3> Device;
@@ -231,34 +232,12 @@ public:
     TTabSheet *tabNmeaIO = nullptr;       // "NMEA Inputs/Outputs"
     TTabSheet *tabOptions = nullptr;      // "Options"
     TTabSheet *tabConversions = nullptr;  // "Conversions"
-    TTabSheet *tabRouting = nullptr;      // "Routing"
-    TTabSheet *tabModbus = nullptr;       // "Modbus"
-    TTabSheet *tabMobAlarm = nullptr;     // "AIS MOB Alarm"
     TTabSheet *tabN2K = nullptr;          // "NMEA 2000"
     QLabel *Logo = nullptr;
 
-    // Routing, Modbus and MOB tabs.
-    TRouteGrid *RouteGrid = nullptr;
-    TModbusGrid *ModbusGrid = nullptr;
-    TMobGrid *MobGrid = nullptr;
-    QPushButton *btnRouteDel = nullptr;
-    QPushButton *btnRouteClear = nullptr;
-    QPushButton *btnRouteStore = nullptr;
-    QPushButton *btnRouteCapture = nullptr;
-    QComboBox *cbModeFilter = nullptr;
-    QPushButton *btnModbusDel = nullptr;
-    QPushButton *btnModbusClear = nullptr;
-    QPushButton *btnModbusStore = nullptr;
-    QCheckBox *chbModbusError = nullptr;
-    QPushButton *btnMobDel = nullptr;
-    QPushButton *btnMobClear = nullptr;
-    QPushButton *btnMobStore = nullptr;
-
     // Menu.
-    QAction *miUpdateFirmware = nullptr;
     QAction *miExit = nullptr;
     QAction *miResetFactorySettings = nullptr;
-    QAction *miAutomaticUpdate = nullptr;
 
     // Timers.
     QTimer *NmeaReadTimer = nullptr;
@@ -273,109 +252,44 @@ public:
     static inline const QString &OpenDialogFilter = TFileCommands::OpenDialogFilter;
     static inline const QString &SaveDialogFilter = TFileCommands::SaveDialogFilter;
 
-    // ---- tables and the NMEA 2000 device list (ui/tables) ----
-    // The grids' rows as plain records and back (through the grids' Get and Add). Filling replaces
-    // the rows of the copy in the window; nothing is sent.
-    TDeviceTables TablesFromGrids() const override;
-    void FillGridsFromTables(const TDeviceTables &tables) override;
-    void btnRouteStoreClick() override;
-    void btnModbusStoreClick() override;
-    void btnMobStoreClick();
-    void ConnectTableTabs();
-    void btnRouteAddClick();
-    void btnRouteDelClick();
-    void btnRouteClearClick();
-    void btnRouteCaptureClick();
-    void btnModbusAddClick();
-    void btnModbusDelClick();
-    void btnModbusClearClick();
-    void btnMobAddClick();
-    void btnMobDelClick();
-    void btnMobClearClick();
-    // The source-address column's picker: the NMEA 2000 device list.
-    void RouteGridPickSource(int row);
-    // Ends a Modbus read-back that the device never finishes.
-    void ModbusReadBackTimerTimer();
-    // From a Modbus store to the end of its read-back the table is the device's to fill: an
-    // edit made meanwhile would be thrown away by the read-back.
-    void SetModbusReadBack(bool running);
-    // Edits not yet stored: the tab and "Store List" of each table show them, and whatever would
-    // throw them away asks first. True when nothing is unstored or the user lets it go.
-    bool DiscardUnstoredTables();
-    void ShowUnstoredTables();
-    void ClearByUser(TBaseGrid *grid);
-    QPushButton *btnRouteAdd = nullptr;
-    QPushButton *btnModbusAdd = nullptr;
-    QPushButton *btnMobAdd = nullptr;
-    QTimer *ModbusReadBackTimer = nullptr;
-    // Without a row or the end of the list for this long, the read-back gives up.
-    static constexpr int ModbusReadBackLimit = 5000;
+    // ---- tables (ui/tables) ----
+    TTableTabs *Tables = new TTableTabs(this, *Ui, Model, *this, *this, *this, *this, *this, OptionWord,
+                                        TimeOutTimer, N2KDeviceList, Traffic);
+    // Forwarders for the other rooms' code until it reaches the tables itself.
+    TDeviceTables TablesFromGrids() const { return Tables->TablesFromGrids(); }
+    bool DiscardUnstoredTables() { return Tables->DiscardUnstoredTables(); }
+    void SetModbusReadBack(bool running) { Tables->SetModbusReadBack(running); }
+    TTabSheet *&tabRouting = Tables->tabRouting;
+    TTabSheet *&tabModbus = Tables->tabModbus;
+    TTabSheet *&tabMobAlarm = Tables->tabMobAlarm;
+    TRouteGrid *&RouteGrid = Tables->RouteGrid;
+    TModbusGrid *&ModbusGrid = Tables->ModbusGrid;
+    QComboBox *&cbModeFilter = Tables->cbModeFilter;
+    QCheckBox *&chbModbusError = Tables->chbModbusError;
 
     // ---- end of tables ----
 
     // ---- configuration file, compare and backups (ui/file) ----
     TFileCommands *Files = nullptr;
-    // Quietly keeps the configuration as read before a firmware update.
-    void SaveBackupBeforeUpdate() { Files->SaveBackupBeforeUpdate(); }
 
     // ---- end of configuration file ----
 
     // ---- firmware update (ui/firmware) ----
-    // sender: this (the version handler) or miAutomaticUpdate take the built-in image,
-    // miUpdateFirmware asks for a file.
-    void UpdateFirmware(QObject *sender);
-    // Why no update can start over this connection; empty when one can.
-    QString UpdateRefusal() const;
-    qint32 UpdateHostInterface() const;
-    // Cancel on the progress window while the update is waiting for the bootloader.
-    void FirmwareCancelClick();
-    // The channel is going away while the update waits for the bootloader: the window comes back.
-    void AbandonFirmwareWait();
-    // The image of the pending update; none until one has loaded.
-    const TFirmwareHeader *LoadedFirmware = nullptr;
-    quint8 BootloaderDeviceType = 0;
-    // Set only by an upload whose CRC the device confirmed; state 9 reports success on it alone.
-    bool FirmwareUploadSucceeded = false;
-    // True while UploadFirmware runs; a lost connection is reported after it.
-    bool FirmwareUploadRunning = false;
-    QAction *miSep2 = nullptr;
-    // The device was left in its bootloader (a failed, cancelled or broken-off update, or its
-    // announcement outside an update): its configuration cannot be changed, a new update can
-    // start. Kept over a lost connection, with the host-port kind it had; a version answer ends it.
-    bool WaitsInBootloader = false;
-    qint32 BootloaderHostInterface = -1;
-    // The host-port speed index the device had before the update switched it to 38400; -1 none.
-    qint32 FormerHostSpeed = -1;
-    // An update is being started (questions, speed switch, read for the backup).
-    bool FirmwarePreparing = false;
-    // The update items: only with an open channel to a device whose host-port kind is known.
-    void ApplyFirmwareItems();
-    // State 9: the restarted device's version answer.
-    void FirmwareDeviceRestarted(const QByteArray &line);
-    // State 9 ran out; true when it was handled here (the device stays in its bootloader, or a
-    // confirmed upload waits on for its restarted device).
-    bool FirmwareWaitTimedOut();
-    // A confirmed upload whose restarted device had not answered when state 9 ran out: its
-    // version answer, later over the same connection, still ends the update. A disconnect or a
-    // new update ends the wait.
-    bool AwaitsRestartedDevice = false;
-    // Any version answer: the application runs, so the device is not in its bootloader.
-    void NoteVersionAnswer(const QByteArray &line);
+    TFirmwareUpdate *Firmware = new TFirmwareUpdate(*this, *Ui, Model, *this, *this, *Tables, Files, Progress);
+    // Forwarders for the other rooms' code until it reaches the update itself.
+    void UpdateFirmware(QObject *sender) { Firmware->UpdateFirmware(sender == this ? Firmware : sender); }
+    QString UpdateRefusal() const { return Firmware->UpdateRefusal(); }
+    void AbandonFirmwareWait() { Firmware->AbandonFirmwareWait(); }
+    void ApplyFirmwareItems() { Firmware->ApplyFirmwareItems(); }
+    void FirmwareDeviceRestarted(const QByteArray &line) { Firmware->FirmwareDeviceRestarted(line); }
+    bool FirmwareWaitTimedOut() { return Firmware->FirmwareWaitTimedOut(); }
+    void NoteVersionAnswer(const QByteArray &line) { Firmware->NoteVersionAnswer(line); }
+    void EndFirmwareUpload(bool waitForDevice) { Firmware->EndFirmwareUpload(waitForDevice); }
+    void LinkLostInBootloader(const QString &error) { Firmware->LinkLostInBootloader(error); }
+    const bool &FirmwareUploadSucceeded = Firmware->FirmwareUploadSucceeded;
+    const bool &FirmwareUploadRunning = Firmware->FirmwareUploadRunning;
+    const bool &WaitsInBootloader = Firmware->WaitsInBootloader;
 
-private:
-    // What follows an upload, failed or not: the window comes back, the wait for the restarted
-    // device begins.
-    void EndFirmwareUpload(bool waitForDevice);
-    void ShowUploadError(const QString &text);
-    // The restarted device answered: the update ends, with its outcome, the former port speed
-    // and a fresh read.
-    void FinishFirmwareUpdate(const QByteArray &line, bool confirmed);
-    // The device stays in its bootloader: controls closed, one warning (cause, then what next).
-    void LeftInBootloader(const QString &cause);
-    // The link broke while the device waits in its bootloader: closed, and one warning.
-    void LinkLostInBootloader(const QString &error);
-
-public:
     // ---- end of firmware update ----
 
     // ---- network module, database, statistics, about (ui/tools) ----
@@ -610,7 +524,6 @@ protected:
 private:
     void CreateFrame();
     void CreateMenu();
-    void CreateTableTabs();
     void CreateConfigTabs(); // config/ConfigTabs.cpp
     void ConnectFrame();
     void SendOptionWord() { OptionWord.SendOptionWord(); }
@@ -620,7 +533,6 @@ private:
     void CloseChannel() override;
     QString ChannelTag() const override;
 
-    std::unique_ptr<TUiServices> FOwnUi;
     std::array<QLabel *, 5> FStatusPanels = {};
     bool FShown = false;
     bool FClosed = false;

@@ -113,16 +113,11 @@ void TMainForm::CreateFrame()
     tabNmeaIO = named<TTabSheet>("tabNmeaIO");
     tabOptions = named<TTabSheet>("tabOptions");
     tabConversions = named<TTabSheet>("tabConversions");
-    tabRouting = named<TTabSheet>("tabRouting");
-    tabModbus = named<TTabSheet>("tabModbus");
-    tabMobAlarm = named<TTabSheet>("tabMobAlarm");
     tabN2K = named<TTabSheet>("tabN2K");
     PageControl->addTab(tabNmeaIO, QStringLiteral("NMEA Inputs/Outputs"));
     PageControl->addTab(tabOptions, QStringLiteral("Options"));
     PageControl->addTab(tabConversions, QStringLiteral("Conversions"));
-    PageControl->addTab(tabRouting, QStringLiteral("Routing"));
-    PageControl->addTab(tabModbus, QStringLiteral("Modbus"));
-    PageControl->addTab(tabMobAlarm, QStringLiteral("AIS MOB Alarm"));
+    Tables->CreateTableTabs(PageControl);
     PageControl->addTab(tabN2K, QStringLiteral("NMEA 2000"));
     bottom->addWidget(ControlPanel, 1);
     outer->addLayout(bottom, 1);
@@ -160,9 +155,7 @@ void TMainForm::CreateMenu()
     for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
                        Files->miRestoreBackup})
         file->addAction(a);
-    miSep2 = file->addSeparator();
-    miSep2->setObjectName(QStringLiteral("miSep2"));
-    miUpdateFirmware = action(file, "miUpdateFirmware", QStringLiteral("&Update Kestrimo Firmware..."));
+    file->addActions({Firmware->miSep2, Firmware->miUpdateFirmware});
     file->addSeparator();
     miExit = action(file, "miExit", QStringLiteral("E&xit"));
 
@@ -175,7 +168,7 @@ void TMainForm::CreateMenu()
     miResetFactorySettings =
         action(tools, "miResetFactorySettings", QStringLiteral("&Reset Factory Settings..."));
     tools->addSeparator();
-    miAutomaticUpdate = action(tools, "miAutomaticUpdate", QStringLiteral("Automatic &Update"));
+    tools->addAction(Firmware->miAutomaticUpdate);
     tools->addSeparator();
     tools->addAction(Tools->miAbout);
 }

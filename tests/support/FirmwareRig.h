@@ -81,7 +81,7 @@ struct Rig {
     void automatic()
     {
         ui.Answers.enqueue(true);
-        form->miAutomaticUpdate->trigger();
+        form->Firmware->miAutomaticUpdate->trigger();
     }
     // The messages shown, questions left out.
     QStringList shown() const

@@ -29,14 +29,14 @@ inline QStringList rowCells(const TBaseGrid *g, int row)
 // shown first, as the program shows it at start: its first showing lays out the window for no
 // device.
 struct TRig : TSimForm {
-    bool Start(TTabSheet *TMainForm::*tab)
+    bool Start(TTabSheet *TTableTabs::*tab)
     {
         form.show();
         form.activateWindow();
         if (!QTest::qWaitForWindowActive(&form) || !Connect())
             return false;
-        form.PageControl->setCurrentWidget(form.*tab);
-        return form.PageControl->currentWidget() == form.*tab;
+        form.PageControl->setCurrentWidget(form.Tables->*tab);
+        return form.PageControl->currentWidget() == form.Tables->*tab;
     }
     // Everything sent so far has reached the simulator.
     bool Settled()

@@ -182,7 +182,7 @@ void TestConfigFileWindow::tablesRoundTrip()
     tables.Modbus << TModbusRow{"1", "100", "H", "F", true, "1", "C", "M", "ENGINE1", {}}
                   << TModbusRow{"2", "7", "I", "U", false, "0", "P", "B", "OILP", {}};
     tables.Mob << TMobRow{"970123456", false};
-    rig.form.FillGridsFromTables(tables);
+    rig.form.Tables->FillGridsFromTables(tables);
     const QString path = dir.filePath("tables.ini");
     rig.form.Files->SaveConfigFile(path);
     const QString text = fileText(path);
@@ -190,13 +190,13 @@ void TestConfigFileWindow::tablesRoundTrip()
     QVERIFY(text.contains("[ModBus]\r\nR0=1,100,H,F,R,1,C,M,ENGINE1\r\nR1=2,7,I,U,,0,P,B,OILP\r\n"));
     QVERIFY(text.contains("[AIS MOB]\r\nR0=970123456\r\n"));
 
-    rig.form.EmptyTables();
+    rig.form.Tables->EmptyTables();
     const QList<QByteArray> sent = rig.SentBy([&] { rig.form.Files->LoadConfigFile(path); });
     QCOMPARE(sent.mid(10), (QList<QByteArray>{"PZRTFL,C,DELETE", "PZRTFL,C,GPRMC,01,0,21,255",
                                               "PZRTFL,C,HCHDG,82,5,02,35", "PZRTMB,C,DELETE",
                                               "PZRTMB,C,X,1,100,H,F,R,1,C,M,ENGINE1",
                                               "PZRTMB,C,X,2,7,I,U,,0,P,B,OILP"}));
-    const TDeviceTables back = rig.form.TablesFromGrids();
+    const TDeviceTables back = rig.form.Tables->TablesFromGrids();
     QCOMPARE(back.Routes.size(), 2);
     QCOMPARE(back.Routes[1].SourceAddress, quint8(35));
     QCOMPARE(back.Routes[0].SourceAddress, quint8(255));
@@ -212,13 +212,13 @@ void TestConfigFileWindow::emptyTablesStillDelete()
 {
     Rig rig;
     QVERIFY(rig.ConnectAndRead());
-    rig.form.FillGridsFromTables({});
+    rig.form.Tables->FillGridsFromTables({});
     const QString path = dir.filePath("empty.ini");
     rig.form.Files->SaveConfigFile(path);
     QVERIFY(!fileText(path).contains("[Filter/Routing]"));
     const QList<QByteArray> sent = rig.SentBy([&] { rig.form.Files->LoadConfigFile(path); });
     QCOMPARE(sent.mid(10), (QList<QByteArray>{"PZRTFL,C,DELETE", "PZRTMB,C,DELETE"}));
-    QCOMPARE(rig.form.TablesFromGrids().Routes.size(), 0);
+    QCOMPARE(rig.form.Tables->TablesFromGrids().Routes.size(), 0);
 }
 
 void TestConfigFileWindow::loadMessages_data()
@@ -282,14 +282,14 @@ void TestConfigFileWindow::loadMessages()
     // The window holds a routing row of its own; a load that stops leaves it and the model alone.
     TDeviceTables own;
     own.Routes << TRouteRow{"HCHDG", 0x02, 5, 0x02, 255};
-    rig.form.FillGridsFromTables(own);
+    rig.form.Tables->FillGridsFromTables(own);
     const TDeviceConfig before = rig.form.Model.Config;
     rig.ui.FileNames.enqueue(path);
     const QList<QByteArray> sent = rig.SentBy([&] { rig.form.Files->miLoadConfigClick(); });
     if (!sends) {
         QCOMPARE(ConfigurationCommands(rig.form.Model.Config), ConfigurationCommands(before));
-        QCOMPARE(rig.form.TablesFromGrids().Routes.size(), 1);
-        QCOMPARE(rig.form.TablesFromGrids().Routes[0].Sentence, QString("HCHDG"));
+        QCOMPARE(rig.form.Tables->TablesFromGrids().Routes.size(), 1);
+        QCOMPARE(rig.form.Tables->TablesFromGrids().Routes[0].Sentence, QString("HCHDG"));
     }
     if (messages == QStringList{"binary"}) {
         QCOMPARE(rig.ui.Texts().size(), 1);
@@ -316,13 +316,13 @@ void TestConfigFileWindow::droppedFile()
     QCOMPARE(rig.form.Model.Config.BaudIn1, 3);
     // The routing row of a hand-written file: input 1, outputs "PC" and "W", no divisor (column 10),
     // no source address (column 8).
-    TRouteGrid *grid = rig.form.RouteGrid;
+    TRouteGrid *grid = rig.form.Tables->RouteGrid;
     QCOMPARE(grid->Count(), 1);
     QCOMPARE(grid->Cell(0, 9), QString("GPRMC"));
     QCOMPARE(grid->Cell(0, 10), QString());
     QCOMPARE(grid->Cell(0, 8), QString());
-    QCOMPARE(rig.form.TablesFromGrids().Routes[0].InputMask, quint8(0x01));
-    QCOMPARE(rig.form.TablesFromGrids().Routes[0].OutputMask, quint8(0x30));
+    QCOMPARE(rig.form.Tables->TablesFromGrids().Routes[0].InputMask, quint8(0x01));
+    QCOMPARE(rig.form.Tables->TablesFromGrids().Routes[0].OutputMask, quint8(0x30));
 
     // A file that is not there sends nothing and says so.
     rig.ui.Clear();
@@ -443,7 +443,7 @@ void TestConfigFileWindow::simulatorRoundTrip()
     ConnectNetwork(form, 2, port);
     QVERIFY(form.ChannelOpen());
     QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.ControlsEnabled, 10000);
-    QCOMPARE(form.TablesFromGrids().Routes.size(), 2);
+    QCOMPARE(form.Tables->TablesFromGrids().Routes.size(), 2);
     const QString path = dir.filePath("sim.ini");
     ui.FileNames.enqueue(path);
     form.Files->miSaveConfigClick();
@@ -453,7 +453,7 @@ void TestConfigFileWindow::simulatorRoundTrip()
     sim.factoryReset();
     sim.config().Options = initial.Options;
     form.btnReadConfigClick();
-    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.TablesFromGrids().Routes.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.Tables->TablesFromGrids().Routes.isEmpty(), 10000);
     form.Files->miCompareConfigClick();
     TCompareDlg *dlg = form.findChild<TCompareDlg *>("CompareDlg");
     QVERIFY(dlg);
@@ -473,11 +473,11 @@ void TestConfigFileWindow::simulatorRoundTrip()
     QCOMPARE(sim.tables().Routing, initialTables.Routing);
     // The MOB list waits for its own "Store List".
     QVERIFY(sim.tables().Mob.isEmpty());
-    QCOMPARE(form.TablesFromGrids().Mob.size(), 1);
+    QCOMPARE(form.Tables->TablesFromGrids().Mob.size(), 1);
     // The Modbus read-back refills the grid from the device.
     form.TimeOutTimerTimer();
     QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0, 10000);
-    QCOMPARE(form.TablesFromGrids().Modbus.size(), 1);
+    QCOMPARE(form.Tables->TablesFromGrids().Modbus.size(), 1);
     QVERIFY(ui.Texts().isEmpty());
 }
 
@@ -545,7 +545,7 @@ void TestConfigFileWindow::compareTellsWhatALoadDoes()
     // A routing row typed into the grid but not stored is not the device's.
     TDeviceTables typed;
     typed.Routes << TRouteRow{"GPRMC", 0x01, 0, 0x30, 255};
-    rig.form.FillGridsFromTables(typed);
+    rig.form.Tables->FillGridsFromTables(typed);
     rig.ui.FileNames.enqueue(path);
     dlg->btnCompareBrowse->click();
     const QStringList lines = shown();
@@ -562,7 +562,7 @@ void TestConfigFileWindow::saveOnFullDisk()
     TDeviceTables tables;
     for (int i = 0; i < 50; ++i)
         tables.Routes << TRouteRow{QStringLiteral("GP%1").arg(i), 0x01, 0, 0x30, 255};
-    rig.form.FillGridsFromTables(tables);
+    rig.form.Tables->FillGridsFromTables(tables);
     const QString path = dir.filePath("full.ini");
     const QByteArray old = "[Configuration]\r\nBaud In1=2\r\n";
     writeFile(path, old);
@@ -589,7 +589,7 @@ void TestConfigFileWindow::saveTellsOfUnknownValues()
     QVERIFY(rig.ConnectAndRead());
     TDeviceTables tables;
     tables.Routes << TRouteRow{"GPRMC", 0x01, 200, 0x30, 255} << TRouteRow{"GPGGA", 0x01, 150, 0x30, 255};
-    rig.form.FillGridsFromTables(tables);
+    rig.form.Tables->FillGridsFromTables(tables);
     rig.form.Model.Config.DevFunc[2] = 40;
     const QString path = dir.filePath("odd.ini");
     rig.form.Files->SaveConfigFile(path);
@@ -600,10 +600,10 @@ void TestConfigFileWindow::saveTellsOfUnknownValues()
     QVERIFY(fileText(path).contains("R0=GPRMC,01,200,30,255\r\n"));
     // And it loads back whole.
     rig.ui.Clear();
-    rig.form.EmptyTables();
+    rig.form.Tables->EmptyTables();
     rig.form.Files->LoadConfigFile(path);
     QVERIFY(rig.ui.Texts().isEmpty());
-    QCOMPARE(rig.form.TablesFromGrids().Routes.value(0).Divisor, quint8(200));
+    QCOMPARE(rig.form.Tables->TablesFromGrids().Routes.value(0).Divisor, quint8(200));
 }
 
 QVL_TEST_MAIN(TestConfigFileWindow)

@@ -240,7 +240,7 @@ void TestConfigWindow::capabilities()
     Rig rig;
     QVERIFY(rig.Connect());
     rig.form.cbBaudHost->setEnabled(true);
-    rig.form.RouteGrid->SetChannel(TRouteGrid::chWiFi, true); // a WiFi device read before
+    rig.form.Tables->RouteGrid->SetChannel(TRouteGrid::chWiFi, true); // a WiFi device read before
     const QList<QByteArray> sent = rig.Read(field);
 
     // The read goes on whatever the capability word says.
@@ -248,9 +248,9 @@ void TestConfigWindow::capabilities()
     QCOMPARE(rig.form.CommandState, quint8(0));
     QCOMPARE(rig.form.Model.HostInterface, hostInterface);
     QCOMPARE(rig.TabShown(rig.form.tabN2K), n2kTab);
-    QCOMPARE(bool(rig.form.RouteGrid->Channels() & TRouteGrid::chN2K), n2kTab);
+    QCOMPARE(bool(rig.form.Tables->RouteGrid->Channels() & TRouteGrid::chN2K), n2kTab);
     if (hostInterface >= 0)
-        QCOMPARE(bool(rig.form.RouteGrid->Channels() & TRouteGrid::chWiFi), wifi);
+        QCOMPARE(bool(rig.form.Tables->RouteGrid->Channels() & TRouteGrid::chWiFi), wifi);
     QCOMPARE(rig.form.cbBaudHost->isEnabled(), hostSpeedEnabled);
     if (field == "8013")
         QCOMPARE(rig.form.Model.Capabilities, quint16(0x8013)); // kept, but not applied
@@ -403,7 +403,7 @@ void TestConfigWindow::readFillsEveryControl()
     QCOMPARE(index("cbModeIn4"), 3);
     QCOMPARE(index("cbModeOut1"), 1);
     QCOMPARE(index("cbModeOut2"), 2);
-    QCOMPARE(f.cbModeFilter->currentText(), QStringLiteral("Block"));
+    QCOMPARE(f.Tables->cbModeFilter->currentText(), QStringLiteral("Block"));
     const int funcs[6] = {1, 2, 3, 4, 5, 33};
     const char *funcNames[6] = {"cbDevFuncHost", "cbDevFuncIn1", "cbDevFuncIn2", "cbDevFuncIn3", "cbDevFuncIn4", "cbDevFuncConv"};
     const char *instNames[6] = {"edtDIHost", "edtDIIn1", "edtDIIn2", "edtDIIn3", "edtDIIn4", "edtDIConv"};
@@ -441,8 +441,8 @@ void TestConfigWindow::readFillsEveryControl()
         QCOMPARE(rig.Find<QCheckBox>(QLatin1String(o.Control))->isChecked(), bool((0xC000018Bu >> o.Bit) & 1));
     QVERIFY(f.rbDBT->isChecked());
     QVERIFY(!f.rbDPT->isChecked());
-    QVERIFY(!rig.TabShown(f.tabModbus));
-    QVERIFY(!rig.TabShown(f.tabMobAlarm));
+    QVERIFY(!rig.TabShown(f.Tables->tabModbus));
+    QVERIFY(!rig.TabShown(f.Tables->tabMobAlarm));
     QVERIFY(rig.TabShown(f.tabN2K));
 }
 
@@ -484,7 +484,7 @@ void TestConfigWindow::capabilityWithoutN2K()
     QVERIFY(f.chbRouteN2KOut2->isHidden());
     QVERIFY(!f.lblN2KInput->isEnabled());
     QCOMPARE(f.cbModeOut1->currentIndex(), -1);
-    QVERIFY(!(f.RouteGrid->Channels() & TRouteGrid::chN2K));
+    QVERIFY(!(f.Tables->RouteGrid->Channels() & TRouteGrid::chN2K));
 }
 
 void TestConfigWindow::routeCaptureFace()
@@ -493,18 +493,18 @@ void TestConfigWindow::routeCaptureFace()
     QVERIFY(rig.Connect());
     rig.Read();
     TMainForm &f = rig.form;
-    f.btnRouteDel->setEnabled(true);
+    f.Tables->btnRouteDel->setEnabled(true);
     f.CommandState = 2;
     f.EnableConfigControls(false);
     QVERIFY(!f.btnReadConfig->isEnabled());
-    QVERIFY(f.btnRouteCapture->isEnabled());
-    QCOMPARE(f.btnRouteCapture->text(), QStringLiteral("Stop"));
+    QVERIFY(f.Tables->btnRouteCapture->isEnabled());
+    QCOMPARE(f.Tables->btnRouteCapture->text(), QStringLiteral("Stop"));
     QVERIFY(!f.Model.UpdatingControls);
     f.CommandState = 0;
     f.EnableConfigControls(true);
     QVERIFY(f.btnReadConfig->isEnabled());
-    QCOMPARE(f.btnRouteCapture->text(), QStringLiteral("Capture"));
-    QVERIFY(!f.btnRouteDel->isEnabled());
+    QCOMPARE(f.Tables->btnRouteCapture->text(), QStringLiteral("Capture"));
+    QVERIFY(!f.Tables->btnRouteDel->isEnabled());
     QCOMPARE(f.cbBaudIn3->currentIndex(), 3); // filled again from the model
 }
 
@@ -593,8 +593,8 @@ void TestConfigWindow::listEditors()
     QCOMPARE(f.Model.Config.PrioTimeout, 5);
     QCOMPARE(rig.SentBy([&] { choose(f.cbDevFuncIn2, 26); }), QList<QByteArray>{"$PZRTNF,C,1,2,26,4,5,33"});
     QCOMPARE(f.Model.Config.DevFunc[2], 26);
-    QCOMPARE(rig.SentBy([&] { choose(f.cbModeFilter, 0); }), QList<QByteArray>{"$PZRTOP,C,00100808"});
-    QCOMPARE(rig.SentBy([&] { choose(f.cbModeFilter, 1); }), QList<QByteArray>{"$PZRTOP,C,00100809"});
+    QCOMPARE(rig.SentBy([&] { choose(f.Tables->cbModeFilter, 0); }), QList<QByteArray>{"$PZRTOP,C,00100808"});
+    QCOMPARE(rig.SentBy([&] { choose(f.Tables->cbModeFilter, 1); }), QList<QByteArray>{"$PZRTOP,C,00100809"});
     // NMEA 2000 options C000018B: depth as DPT clears bit 8, DBT sets it again.
     QCOMPARE(rig.SentBy([&] { f.rbDPT->click(); }), QList<QByteArray>{"$PZRTNO,C,C000008B"});
     QCOMPARE(rig.SentBy([&] { f.rbDBT->click(); }), QList<QByteArray>{"$PZRTNO,C,C000018B"});
@@ -722,14 +722,14 @@ void TestConfigWindow::seaTalkAndPlainText()
     QCOMPARE(f.Model.Config.BaudIn1, 0);
     QCOMPARE(f.cbBaudIn1->currentText(), QStringLiteral("4800"));
     QVERIFY(!f.cbBaudIn1->isEnabled());
-    QVERIFY(f.RouteGrid->Channels() & TRouteGrid::chSeaTalk);
+    QVERIFY(f.Tables->RouteGrid->Channels() & TRouteGrid::chSeaTalk);
     // The kept bit goes out with the next whole mask.
     QCOMPARE(rig.SentBy([&] { f.chbRawST->click(); }), QList<QByteArray>{"$PZRTOP,C,0010080F"});
 
     QCOMPARE(rig.SentBy([&] { choose(f.cbModeIn1, 0); }), QList<QByteArray>{"$PZRTIN,C,0,1,5,3"});
     QVERIFY(!(f.Model.Config.Options & (1u << OptIn1SeaTalk)));
     QVERIFY(f.cbBaudIn1->isEnabled());
-    QVERIFY(!(f.RouteGrid->Channels() & TRouteGrid::chSeaTalk));
+    QVERIFY(!(f.Tables->RouteGrid->Channels() & TRouteGrid::chSeaTalk));
 
     // "Plain Text" hides the input's talker-ID field at once, and any other mode shows it again.
     QVERIFY(!f.edtTalkID2->isHidden());
@@ -747,31 +747,31 @@ void TestConfigWindow::modbusAndMobTabs()
     TMainForm &f = rig.form;
     const QList<QWidget *> out2 = {f.chbRouteIn1Out2, f.chbRouteIn2Out2, f.chbRouteIn3Out2, f.chbRouteIn4Out2,
                                    f.chbRouteN2KOut2, f.chbRouteConvOut2, f.chbNmeaV15, f.cbModeOut2, f.chbNoDiv};
-    QVERIFY(f.RouteGrid->Channels() & TRouteGrid::chOutput2);
+    QVERIFY(f.Tables->RouteGrid->Channels() & TRouteGrid::chOutput2);
     QCOMPARE(rig.SentBy([&] { f.chbModbus->click(); }), QList<QByteArray>{"$PZRTOP,C,00104809"});
-    QVERIFY(rig.TabShown(f.tabModbus));
+    QVERIFY(rig.TabShown(f.Tables->tabModbus));
     for (QWidget *w : out2)
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY(f.cbBaudOut2->isEnabled()); // the Modbus side keeps its speed list
-    QVERIFY(!(f.RouteGrid->Channels() & TRouteGrid::chOutput2));
-    QCOMPARE(rig.SentBy([&] { f.chbModbusError->click(); }), QList<QByteArray>{"$PZRTOP,C,0010C809"});
+    QVERIFY(!(f.Tables->RouteGrid->Channels() & TRouteGrid::chOutput2));
+    QCOMPARE(rig.SentBy([&] { f.Tables->chbModbusError->click(); }), QList<QByteArray>{"$PZRTOP,C,0010C809"});
 
     QCOMPARE(rig.SentBy([&] { f.chbModbus->click(); }), QList<QByteArray>{"$PZRTOP,C,00108809"});
-    QVERIFY(!rig.TabShown(f.tabModbus));
+    QVERIFY(!rig.TabShown(f.Tables->tabModbus));
     for (QWidget *w : out2)
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-    QVERIFY(f.RouteGrid->Channels() & TRouteGrid::chOutput2);
+    QVERIFY(f.Tables->RouteGrid->Channels() & TRouteGrid::chOutput2);
 
     QCOMPARE(rig.SentBy([&] { f.chbAISMobAlarm->click(); }), QList<QByteArray>{"$PZRTOP,C,00118809"});
-    QVERIFY(rig.TabShown(f.tabMobAlarm));
+    QVERIFY(rig.TabShown(f.Tables->tabMobAlarm));
     rig.SentBy([&] { f.chbAISMobAlarm->click(); });
-    QVERIFY(!rig.TabShown(f.tabMobAlarm));
+    QVERIFY(!rig.TabShown(f.Tables->tabMobAlarm));
 
     // A device that reports Modbus and the MOB alarm shows both tabs after the read.
     rig.SentBy([&] { f.btnReadConfigClick(); });
     rig.Read("A010", {"$PZRTOP,R,00104000"});
-    QVERIFY(rig.TabShown(f.tabModbus));
-    QVERIFY(!rig.TabShown(f.tabMobAlarm));
+    QVERIFY(rig.TabShown(f.Tables->tabModbus));
+    QVERIFY(!rig.TabShown(f.Tables->tabMobAlarm));
     QVERIFY(f.chbModbus->isChecked());
     QVERIFY(f.chbAIStoGNSS->isChecked());
     QVERIFY(!f.chbNoPinning->isChecked());
@@ -900,7 +900,7 @@ void TestConfigWindow::programChangesSendNothing()
                  f.chbModbus->click();
                  choose(f.cbPrioIn1, 3);
                  choose(f.cbPrioTimeout, 0);
-                 choose(f.cbModeFilter, 0);
+                 choose(f.Tables->cbModeFilter, 0);
                  choose(f.cbModeOut1, 0);
              }),
              QList<QByteArray>{});

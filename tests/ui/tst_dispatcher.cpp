@@ -317,7 +317,7 @@ void TestDispatcher::floodDuringModalMessage()
 
     form.TimeOutTimer->stop();
     form.CommandState = 9; // a restarted device's version answer shows a message
-    form.FirmwareUploadSucceeded = true;
+    form.Firmware->FirmwareUploadSucceeded = true;
     QByteArray burst = "$PZRTVER,2.6.1,Kestrimo-3,123,A010\r\n";
     for (int i = 0; i < 3000; ++i)
         burst += "$GPTXT,01,01,02," + QByteArray::number(i) + "\r\n";

@@ -215,7 +215,7 @@ void TestFirmwareReview::tcpResetBeforeBootloader()
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("Multiplexer does not respond")});
     QVERIFY(!rig.form->ControlsEnabled);
-    QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+    QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
     rig.ui.Clear();
     rig.automatic();
     QVERIFY(rig.waitMessages(1));
@@ -262,7 +262,7 @@ void TestFirmwareReview::noSecondUpdateDuringSpeedSwitch()
     rig.ui.Clear();
     bool enabledDuringWait = true;
     QTimer::singleShot(400, rig.form.get(), [&] {
-        enabledDuringWait = rig.form->miAutomaticUpdate->isEnabled();
+        enabledDuringWait = rig.form->Firmware->miAutomaticUpdate->isEnabled();
         rig.automatic();
     });
     rig.automatic();
@@ -310,7 +310,7 @@ void TestFirmwareReview::announcementDuringRead()
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("The Kestrimo has started its bootloader.\r") + InBootloader});
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->ControlsEnabled);
-    QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+    QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
     rig.ui.Clear();
     rig.automatic();
     QVERIFY(rig.waitMessages(1));
@@ -329,7 +329,7 @@ void TestFirmwareReview::noConfigurationToBootloader()
     rig.ui.Clear();
     rig.sim.run([](KestrimoSim &s) { s.bootloader().enter(); });
     QVERIFY(rig.waitMessages(1));
-    QVERIFY(rig.form->WaitsInBootloader);
+    QVERIFY(rig.form->Firmware->WaitsInBootloader);
     QVERIFY(!rig.form->Files->miLoadConfig->isEnabled());
     QVERIFY(!rig.form->Files->miRestoreBackup->isEnabled());
     QVERIFY(!rig.form->miResetFactorySettings->isEnabled());
@@ -355,7 +355,7 @@ void TestFirmwareReview::announcementAfterFailedUpload()
     QCOMPARE(rig.shown(), (QStringList{QStringLiteral("Erase application command:\rUnknown command"), FailedInBootloader}));
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->ControlsEnabled);
-    QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+    QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
 }
 
 // A row added in the window but never stored is not the device's: a backup holding it would
@@ -364,9 +364,9 @@ void TestFirmwareReview::noBackupOfUnstoredTable()
 {
     Rig rig;
     QVERIFY(rig.connect(false));
-    QCOMPARE(rig.form->MobGrid->Count(), 0);
-    rig.form->MobGrid->Add(QStringLiteral("970123456"), QString());
-    rig.form->MobGrid->SetModified(true);
+    QCOMPARE(rig.form->Tables->MobGrid->Count(), 0);
+    rig.form->Tables->MobGrid->Add(QStringLiteral("970123456"), QString());
+    rig.form->Tables->MobGrid->SetModified(true);
     rig.ui.Clear();
     rig.automatic();
     QVERIFY(rig.waitMessages(1));

@@ -117,7 +117,7 @@ void TestFirmwareLate::unconfirmedStaysFailed()
     QVERIFY2(rig.shown()[0].startsWith(QStringLiteral("Bootloader: CRC error")), qPrintable(rig.shown()[0]));
     QCOMPARE(rig.shown()[1], FailedInBootloader);
     // The device comes back with its old firmware; the update is not called a success.
-    QVERIFY(QTest::qWaitFor([&] { return !rig.form->WaitsInBootloader; }, 4000));
+    QVERIFY(QTest::qWaitFor([&] { return !rig.form->Firmware->WaitsInBootloader; }, 4000));
     QTest::qWait(200);
     QCOMPARE(rig.shown().size(), 2);
     QVERIFY(!rig.shown().contains(Success));

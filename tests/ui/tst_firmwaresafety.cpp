@@ -78,13 +78,13 @@ void TestFirmwareSafety::noBackupWithoutUpdate()
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.identity().FirmwareVersion = QStringLiteral("2.5.0"); }));
     rig.ui.Clear();
     if (how == QLatin1String("cancel")) {
-        rig.form->miUpdateFirmware->trigger();
+        rig.form->Firmware->miUpdateFirmware->trigger();
     } else if (how == QLatin1String("lower")) {
         rig.ui.FileNames.enqueue(WriteImage(dir, 2, 4, 0, 0));
-        rig.form->miUpdateFirmware->trigger();
+        rig.form->Firmware->miUpdateFirmware->trigger();
         QCOMPARE(rig.questions().size(), 1);
     } else if (how == QLatin1String("automatic")) {
-        rig.form->miAutomaticUpdate->trigger(); // the recorder answers No
+        rig.form->Firmware->miAutomaticUpdate->trigger(); // the recorder answers No
         QCOMPARE(rig.questions().size(), 1);
     } else {
         rig.form->Model.HostInterface = 3; // WiFi, over TCP
@@ -188,10 +188,10 @@ void TestFirmwareSafety::refusedOverUdp()
     form.CommandState = 0; // as if the read had ended
     form.TimeOutTimer->stop();
     form.UpdateWindow();
-    QVERIFY(form.miAutomaticUpdate->isEnabled());
+    QVERIFY(form.Firmware->miAutomaticUpdate->isEnabled());
     ui.Clear();
     ui.Answers.enqueue(true);
-    form.miAutomaticUpdate->trigger();
+    form.Firmware->miAutomaticUpdate->trigger();
     QCOMPARE(ui.Texts(), QStringList{QStringLiteral("The Kestrimo firmware cannot be updated via\r"
                                                     "UDP. Connect via TCP or USB before updating")});
     QCOMPARE(form.CommandState, quint8(0));
@@ -239,7 +239,7 @@ void TestFirmwareSafety::switchDeclined()
     }));
     rig.ui.Clear();
     rig.ui.FileNames.enqueue(WriteImage(dir, 2, 4, 0, 0));
-    rig.form->miUpdateFirmware->trigger(); // the recorder answers No
+    rig.form->Firmware->miUpdateFirmware->trigger(); // the recorder answers No
     QCOMPARE(rig.questions().size(), 1);
     QVERIFY(rig.questions()[0].startsWith(QStringLiteral("The Kestrimo port runs at 460800 baud; the update needs 38400 baud.")));
     QTest::qWait(100);
@@ -290,7 +290,7 @@ void TestFirmwareSafety::serialRetryAfterReconnect()
     QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("Multiplexer does not respond")});
-    QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+    QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
 
     rig.sim.run([](KestrimoSim &s) { s.bootloader().Faults.SilentAfterPages = -1; });
     rig.ui.Clear();
@@ -317,8 +317,8 @@ void TestFirmwareSafety::announcementOffersNewAttempt()
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("The Kestrimo has started its bootloader.\r") + InBootloader});
     QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
     QVERIFY(!rig.form->ControlsEnabled);
-    QVERIFY(rig.form->miUpdateFirmware->isEnabled());
-    QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+    QVERIFY(rig.form->Firmware->miUpdateFirmware->isEnabled());
+    QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
     rig.ui.Clear();
     rig.automatic();
     QVERIFY(rig.waitMessages(1));
@@ -342,7 +342,7 @@ void TestFirmwareSafety::automaticAsksOnce()
     QVERIFY(rig.connect(false, [device](KestrimoSim &s) { s.identity().FirmwareVersion = device; }));
     rig.ui.Clear();
     rig.ui.Answers.enqueue(answer);
-    rig.form->miAutomaticUpdate->trigger();
+    rig.form->Firmware->miAutomaticUpdate->trigger();
     const QStringList questions = rig.questions();
     QCOMPARE(questions.size(), 1);
     QCOMPARE(rig.ui.Messages.first().Caption, QStringLiteral("QVL-Config-3"));
@@ -397,7 +397,7 @@ void TestFirmwareSafety::tcpResetMidUpload()
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("Multiplexer does not respond")});
     QVERIFY(!rig.form->ControlsEnabled);
-    QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+    QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
     rig.ui.Clear();
     rig.automatic();
     QVERIFY(rig.waitMessages(1));

@@ -86,18 +86,18 @@ void TestFirmwareUpdate::connectionChecks()
     rig.ui.Clear();
     if (hostInterface < 0) {
         // Until a version answer the items stay disabled; the version handler's call is refused.
-        QVERIFY(!rig.form->miAutomaticUpdate->isEnabled());
-        QVERIFY(!rig.form->miUpdateFirmware->isEnabled());
+        QVERIFY(!rig.form->Firmware->miAutomaticUpdate->isEnabled());
+        QVERIFY(!rig.form->Firmware->miUpdateFirmware->isEnabled());
         rig.ui.Answers.enqueue(true);
-        rig.form->UpdateFirmware(rig.form->miAutomaticUpdate);
+        rig.form->Firmware->UpdateFirmware(rig.form->Firmware->miAutomaticUpdate);
     } else {
-        QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+        QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
         rig.automatic();
     }
     if (!message.isEmpty()) {
         QCOMPARE(rig.shown(), QStringList{message});
         QCOMPARE(rig.form->CommandState, quint8(0));
-        QVERIFY(!rig.form->LoadedFirmware);
+        QVERIFY(!rig.form->Firmware->LoadedFirmware);
         QVERIFY(!rig.form->Progress->isVisible());
         QTest::qWait(100);
         QVERIFY(!rig.resetSent());
@@ -143,7 +143,7 @@ void TestFirmwareUpdate::versionQuestion()
     rig.ui.Answers.enqueue(answer);
     const QStringList i = image.split(u'.');
     rig.ui.FileNames.enqueue(WriteImage(dir, quint8(i[0].toUInt()), quint8(i[1].toUInt()), quint8(i[2].toUInt()), 0));
-    rig.form->miUpdateFirmware->trigger();
+    rig.form->Firmware->miUpdateFirmware->trigger();
     QStringList questions;
     for (const auto &m : rig.ui.Messages)
         if (m.Kind == QLatin1String("question")) {
@@ -186,12 +186,12 @@ void TestFirmwareUpdate::fileChoice()
     } else if (file == QLatin1String("missing")) {
         rig.ui.FileNames.enqueue(dir.filePath(QStringLiteral("nowhere.qvl")));
     }
-    rig.form->miUpdateFirmware->trigger();
+    rig.form->Firmware->miUpdateFirmware->trigger();
     QCOMPARE(rig.ui.Messages.first().Kind, QStringLiteral("open"));
     QCOMPARE(rig.ui.Messages.first().Caption, QStringLiteral("2")); // "Kestrimo Firmware Image (*.qvl)"
     QCOMPARE(rig.shown(), messages);
     QCOMPARE(rig.form->CommandState, quint8(0));
-    QVERIFY(!rig.form->LoadedFirmware);
+    QVERIFY(!rig.form->Firmware->LoadedFirmware);
     QVERIFY(!rig.form->Progress->isVisible());
     QTest::qWait(100);
     QVERIFY(!rig.resetSent());
@@ -216,15 +216,15 @@ void TestFirmwareUpdate::ldrAnswer()
     TRecordingUi ui;
     TMainForm form(&ui);
     form.CreateOtherWindows();
-    form.BootloaderDeviceType = 0x55;
-    form.miUpdateFirmware->setVisible(false);
-    form.miSep2->setVisible(false);
+    form.Firmware->BootloaderDeviceType = 0x55;
+    form.Firmware->miUpdateFirmware->setVisible(false);
+    form.Firmware->miSep2->setVisible(false);
     form.TimeOutTimer->start();
     form.DispatchSentence(line);
-    QCOMPARE(int(form.BootloaderDeviceType), type);
-    QVERIFY(form.miUpdateFirmware->isVisible());
-    QVERIFY(form.miUpdateFirmware->isEnabled());
-    QVERIFY(form.miSep2->isVisible());
+    QCOMPARE(int(form.Firmware->BootloaderDeviceType), type);
+    QVERIFY(form.Firmware->miUpdateFirmware->isVisible());
+    QVERIFY(form.Firmware->miUpdateFirmware->isEnabled());
+    QVERIFY(form.Firmware->miSep2->isVisible());
     QVERIFY(!form.TimeOutTimer->isActive());
     QCOMPARE(form.CommandState, quint8(0));
     QVERIFY(!form.Progress->isVisible());
@@ -321,7 +321,7 @@ void TestFirmwareUpdate::failures()
         rig.automatic();
     } else {
         rig.ui.FileNames.enqueue(WriteImage(dir, 2, 4, 0, quint32(imageType)));
-        rig.form->miUpdateFirmware->trigger();
+        rig.form->Firmware->miUpdateFirmware->trigger();
     }
     QCOMPARE(rig.form->CommandState, quint8(8));
     if (uploaded)
@@ -339,7 +339,7 @@ void TestFirmwareUpdate::failures()
         QTest::qWait(200);
         QVERIFY(!rig.form->ControlsEnabled);
         QVERIFY(!rig.form->cbBaudIn1->isEnabled());
-        QVERIFY(rig.form->WaitsInBootloader);
+        QVERIFY(rig.form->Firmware->WaitsInBootloader);
     }
 }
 
@@ -408,7 +408,7 @@ void TestFirmwareUpdate::cancel()
     QCOMPARE(rig.shown(), QStringList{CancelledInBootloader});
     QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
     QVERIFY(!rig.form->ControlsEnabled);
-    QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
+    QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->TimeOutTimer->isActive());
     QVERIFY(!rig.form->Progress->isVisible());

@@ -81,7 +81,7 @@ void TestLoadPanel::divisorsFromTheDevicesTable()
     form.CommandState = 4;
     device.Send(SimSentence("PZRTFL,R,GPRMC,01,5,22,255") + SimSentence("PZRTRDY"));
     QTRY_COMPARE(form.CommandState, quint8(0));
-    QCOMPARE(form.RouteGrid->Count(), 1);
+    QCOMPARE(form.Tables->RouteGrid->Count(), 1);
     form.Model.Config.TagSource = QStringLiteral("KM3");
     form.Model.Config.BaudOut2 = 1; // 9600 baud: 960 ch/s
     qint64 now = 0;
@@ -95,16 +95,16 @@ void TestLoadPanel::divisorsFromTheDevicesTable()
     QCOMPARE(panel->PendingText(2), QString());
 
     // PC unticked in the grid, not stored: the device still divides as before and sends the same.
-    form.RouteGrid->Clear();
-    form.RouteGrid->Add(QStringLiteral("GPRMC"), QStringLiteral("5"), 0x01, 0x02, 255, true);
+    form.Tables->RouteGrid->Clear();
+    form.Tables->RouteGrid->Add(QStringLiteral("GPRMC"), QStringLiteral("5"), 0x01, 0x02, 255, true);
     form.Traffic->RecomputeBudget();
     QCOMPARE(form.Traffic->Budget()[1].Load, measured);
     QCOMPARE(panel->Bar(2)->Text(), stored);
     QCOMPARE(panel->PendingText(2), QStringLiteral("Store List leaves it as it is."));
 
     // The divisor edited to 2: shown as what Store List would make of it.
-    form.RouteGrid->Clear();
-    form.RouteGrid->Add(QStringLiteral("GPRMC"), QStringLiteral("2"), 0x01, 0x02, 255, true);
+    form.Tables->RouteGrid->Clear();
+    form.Tables->RouteGrid->Add(QStringLiteral("GPRMC"), QStringLiteral("2"), 0x01, 0x02, 255, true);
     form.Traffic->RecomputeBudget();
     QCOMPARE(panel->Bar(2)->Text(), stored);
     QVERIFY(form.Traffic->PendingBudget());
@@ -115,7 +115,7 @@ void TestLoadPanel::divisorsFromTheDevicesTable()
     // Stored: the device holds it now, and the rates measured through the old table say what
     // the new one sends, until they have gone by.
     const QString after = panel->PendingText(2).mid(QStringLiteral("After Store List: ").size());
-    form.btnRouteStoreClick();
+    form.Tables->btnRouteStoreClick();
     QTRY_VERIFY(device.Lines.contains("$PZRTFL,C,GPRMC,01,2,02,255\r\n"));
     form.Traffic->RecomputeBudget();
     QCOMPARE(form.Traffic->Budget()[1].Load, measured * 5 / 2);
@@ -132,7 +132,7 @@ void TestLoadPanel::adviceReadsWhole()
     form.Model.Config.BaudIn4Out1 = 4; // 57600
     form.Model.Config.BaudOut2 = 0;    // 4800: 480 ch/s
     form.Model.Config.RouteOut2 = 0x01;
-    form.PageControl->setCurrentWidget(form.tabRouting);
+    form.PageControl->setCurrentWidget(form.Tables->tabRouting);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     qint64 now = 0;
@@ -177,7 +177,7 @@ void TestLoadPanel::bothOutputsAdviceFits()
     form.Model.Config.BaudOut2 = 0;
     form.Model.Config.RouteOut1 = 0x8f;
     form.Model.Config.RouteOut2 = 0x8f;
-    form.PageControl->setCurrentWidget(form.tabRouting);
+    form.PageControl->setCurrentWidget(form.Tables->tabRouting);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     qint64 now = 0;

@@ -292,7 +292,7 @@ void TestMainFrame::closedChannelFace()
     QVERIFY(!form.Monitor->cbViewFilter->isEnabled());
     QCOMPARE(form.Monitor->cbViewFilter->currentIndex(), 0);
     for (QAction *a : {form.Files->miLoadConfig, form.Files->miSaveConfig, form.Files->miSaveConfigAs,
-                       form.miUpdateFirmware, form.miResetFactorySettings, form.Tools->miStats})
+                       form.Firmware->miUpdateFirmware, form.miResetFactorySettings, form.Tools->miStats})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(!form.SendLog->btnSend->isEnabled());
     QVERIFY(!form.acceptDrops());

@@ -182,7 +182,7 @@ private slots:
             cells << dl->Grid->item(row, c)->text();
         QCOMPARE(cells, (QStringList{"no product information", "", "12", "0", "Airmar", "Bottom Depth", "Navigation",
                                      "0", "321561"}));
-        TRouteGrid *g = rig.form.RouteGrid;
+        TRouteGrid *g = rig.form.Tables->RouteGrid;
         g->Add(QStringLiteral("SDDBT"), QString(), 0x80, 0x30, 255, true);
         bool offered = false;
         QTimer::singleShot(0, dl, [&] {
@@ -191,7 +191,7 @@ private slots:
             offered = dl->btnOK->isEnabled() && highlighted(dl, row) && dl->lblSelected->text().contains(u"Airmar");
             dl->btnOK->click();
         });
-        rig.form.RouteGridPickSource(0);
+        rig.form.Tables->RouteGridPickSource(0);
         QVERIFY(offered);
         QCOMPARE(g->Cell(0, 8), QStringLiteral("12"));
     }

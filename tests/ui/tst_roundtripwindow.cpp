@@ -90,7 +90,7 @@ void TestRoundTripWindow::saveThenLoad()
         uiB.Clear();
         formB.Files->LoadConfigFile(path);
         QVERIFY2(uiB.Texts().isEmpty(), qPrintable(fail(uiB.Texts().join('\n'))));
-        formB.btnMobStoreClick();
+        formB.Tables->btnMobStoreClick();
         formB.SendSentence("PZRTMARK");
         QVERIFY2(drive(formB, [&] {
                      return deviceB.run([](KestrimoSim &sim) {

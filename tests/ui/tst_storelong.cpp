@@ -20,18 +20,18 @@ enum TTable { tRouting, tModbus, tMob };
 struct TTableParts {
     QList<QStringList> SimTables::*Rows;
     quint32 Options; // that show its tab
-    TTabSheet *TMainForm::*Tab;
+    TTabSheet *TTableTabs::*Tab;
     TBaseGrid *(*Grid)(TMainForm &);
-    QPushButton *TMainForm::*Store;
+    QPushButton *TTableTabs::*Store;
     const char *Prefix; // of its store commands as the device receives them
 };
 const TTableParts Parts[] = {
-    {&SimTables::Routing, 0, &TMainForm::tabRouting, [](TMainForm &f) -> TBaseGrid * { return f.RouteGrid; },
-     &TMainForm::btnRouteStore, "$PZRTFL,C,"},
-    {&SimTables::Modbus, 1u << OptModbus, &TMainForm::tabModbus,
-     [](TMainForm &f) -> TBaseGrid * { return f.ModbusGrid; }, &TMainForm::btnModbusStore, "$PZRTMB,C,"},
-    {&SimTables::Mob, 1u << OptAISMobAlarm, &TMainForm::tabMobAlarm,
-     [](TMainForm &f) -> TBaseGrid * { return f.MobGrid; }, &TMainForm::btnMobStore, "$PZRTMOB,C,"},
+    {&SimTables::Routing, 0, &TTableTabs::tabRouting, [](TMainForm &f) -> TBaseGrid * { return f.Tables->RouteGrid; },
+     &TTableTabs::btnRouteStore, "$PZRTFL,C,"},
+    {&SimTables::Modbus, 1u << OptModbus, &TTableTabs::tabModbus,
+     [](TMainForm &f) -> TBaseGrid * { return f.Tables->ModbusGrid; }, &TTableTabs::btnModbusStore, "$PZRTMB,C,"},
+    {&SimTables::Mob, 1u << OptAISMobAlarm, &TTableTabs::tabMobAlarm,
+     [](TMainForm &f) -> TBaseGrid * { return f.Tables->MobGrid; }, &TTableTabs::btnMobStore, "$PZRTMOB,C,"},
 };
 
 // A Modbus record as the device reports it (fields 1..10) whose store command has the given
@@ -116,7 +116,7 @@ private slots:
         rig.sim.config().Options |= t.Options;
         QList<QStringList> *deviceRows = &(rig.sim.tables().*t.Rows);
         TBaseGrid *grid = t.Grid(rig.form);
-        QPushButton *store = rig.form.*t.Store;
+        QPushButton *store = rig.form.Tables->*t.Store;
         const QByteArray prefix = t.Prefix;
         *deviceRows = rows;
         QVERIFY(rig.Start(t.Tab));

@@ -63,8 +63,8 @@ private slots:
         QFETCH(bool, changes);
         TRig rig;
         rig.sim.tables().Routing = {{"GPRMC", "00", "0", "00", "255"}};
-        QVERIFY(rig.Start(&TMainForm::tabRouting));
-        TRouteGrid *g = rig.form.RouteGrid;
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
+        TRouteGrid *g = rig.form.Tables->RouteGrid;
         QCOMPARE(g->Count(), 1);
         g->SetChannels(quint8(channels));
         const QStringList before = rowCells(g, 0);
@@ -91,7 +91,7 @@ private slots:
         QVERIFY(!pickerOpened);
         QCOMPARE(rowCells(g, 0) != before, changes);
         QCOMPARE(g->Modified(), changes);
-        rig.form.btnRouteStore->click();
+        rig.form.Tables->btnRouteStore->click();
         QVERIFY(rig.Settled());
         QCOMPARE(rig.sim.tables().Routing.size(), 1);
         QCOMPARE(rig.sim.tables().Routing[0] == QStringList({"GPRMC", "00", "0", "00", "255"}), !changes);
@@ -123,8 +123,8 @@ private slots:
         rig.sim.config().Options |= 1u << OptModbus;
         rig.sim.tables().Modbus = {{"1", "100", "H", "I", "", "0", "C", "C", "ENGINE1", "00"},
                                    {"2", "200", "H", "I", "", "0", "T", "R", "TANK", "00"}};
-        QVERIFY(rig.Start(&TMainForm::tabModbus));
-        TModbusGrid *g = rig.form.ModbusGrid;
+        QVERIFY(rig.Start(&TTableTabs::tabModbus));
+        TModbusGrid *g = rig.form.Tables->ModbusGrid;
         QCOMPARE(g->Count(), 2);
         g->setFocus();
         g->setCurrentCell(0, startCol);
@@ -163,9 +163,9 @@ private slots:
         QFETCH(int, modifiers);
         TRig rig;
         rig.sim.config().Options |= 1u << OptModbus;
-        QVERIFY(rig.Start(&TMainForm::tabModbus));
-        rig.form.btnModbusAdd->click();
-        TModbusGrid *g = rig.form.ModbusGrid;
+        QVERIFY(rig.Start(&TTableTabs::tabModbus));
+        rig.form.Tables->btnModbusAdd->click();
+        TModbusGrid *g = rig.form.Tables->ModbusGrid;
         g->setFocus();
         g->setCurrentCell(0, 4);
         QComboBox *list = g->cbDataType;
@@ -180,7 +180,7 @@ private slots:
         QTest::keyClick(list->view(), Qt::Key_Return);
         QTRY_COMPARE(g->Cell(0, 4), QStringLiteral("F"));
         QVERIFY(!list->isVisible());
-        rig.form.btnModbusStore->click();
+        rig.form.Tables->btnModbusStore->click();
         QVERIFY(rig.Settled());
         QCOMPARE(rig.sim.tables().Modbus.size(), 1);
         QCOMPARE(rig.sim.tables().Modbus[0].value(3), QStringLiteral("F"));
@@ -191,8 +191,8 @@ private slots:
     {
         TRig rig;
         rig.sim.tables().Routing = {{"PGRMZABCDE", "01", "0", "20", "255"}, {"GPRMC", "01", "0", "20", "255"}};
-        QVERIFY(rig.Start(&TMainForm::tabRouting));
-        TRouteGrid *g = rig.form.RouteGrid;
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
+        TRouteGrid *g = rig.form.Tables->RouteGrid;
         QCOMPARE(g->Cell(0, 9), QStringLiteral("PGRMZABCDE"));
         // The column shows ten characters whole.
         const int tenChars = QFontMetrics(GridTextFont()).horizontalAdvance(QStringLiteral("PGRMZABCDE"));
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(editor->text(), QStringLiteral("PGRMZXY"));
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(g->Cell(1, 9), QStringLiteral("PGRMZXY"));
-        rig.form.btnRouteStore->click();
+        rig.form.Tables->btnRouteStore->click();
         QVERIFY(rig.Settled());
         QCOMPARE(rig.sim.tables().Routing.size(), 2);
         QCOMPARE(rig.sim.tables().Routing[0].value(0), QStringLiteral("PGRMZABCDE"));
@@ -242,8 +242,8 @@ private slots:
         rig.sim.config().Options |= 1u << OptAISMobAlarm;
         rig.sim.tables().Routing = {{"GPRMC", "01", "0", "20", "255"}};
         rig.sim.tables().Mob = {{"972123456", "V"}};
-        QVERIFY(rig.Start(mob ? &TMainForm::tabMobAlarm : &TMainForm::tabRouting));
-        TBaseGrid *g = mob ? static_cast<TBaseGrid *>(rig.form.MobGrid) : rig.form.RouteGrid;
+        QVERIFY(rig.Start(mob ? &TTableTabs::tabMobAlarm : &TTableTabs::tabRouting));
+        TBaseGrid *g = mob ? static_cast<TBaseGrid *>(rig.form.Tables->MobGrid) : rig.form.Tables->RouteGrid;
         const int col = mob ? 1 : 9;
         QLineEdit *editor = rig.OpenEditor(g, 0, col);
         QVERIFY(editor);
@@ -268,8 +268,8 @@ private slots:
         QFETCH(QString, ch);
         TRig rig;
         rig.sim.tables().Routing = {{"GPRMC", "01", "0", "20", "255"}};
-        QVERIFY(rig.Start(&TMainForm::tabRouting));
-        TRouteGrid *g = rig.form.RouteGrid;
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
+        TRouteGrid *g = rig.form.Tables->RouteGrid;
         QLineEdit *editor = rig.OpenEditor(g, 0, 9);
         QVERIFY(editor);
         editor->selectAll();
@@ -279,12 +279,12 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(g->Cell(0, 9), QStringLiteral("GPGGA"));
         // The cell shows what is sent.
-        rig.form.btnRouteStore->click();
+        rig.form.Tables->btnRouteStore->click();
         QVERIFY(rig.Settled());
         QCOMPARE(rig.sim.tables().Routing.value(0).value(0), QStringLiteral("GPGGA"));
         // The MMSI takes digits only.
-        rig.form.MobGrid->Add(QString(), QString());
-        editor = rig.OpenEditor(rig.form.MobGrid, 0, 1);
+        rig.form.Tables->MobGrid->Add(QString(), QString());
+        editor = rig.OpenEditor(rig.form.Tables->MobGrid, 0, 1);
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("97") + ch + QStringLiteral("2123456"));
         QCOMPARE(editor->text(), QStringLiteral("972123456"));
@@ -312,10 +312,10 @@ private slots:
         QFETCH(QString, sent);
         TRig rig;
         rig.sim.tables().Routing = {{"HCHDG", "02", fromDevice, "02", "255"}};
-        QVERIFY(rig.Start(&TMainForm::tabRouting));
-        QCOMPARE(rig.form.RouteGrid->Count(), 1);
-        QCOMPARE(rig.form.RouteGrid->Cell(0, 10), shown);
-        rig.form.btnRouteStore->click();
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
+        QCOMPARE(rig.form.Tables->RouteGrid->Count(), 1);
+        QCOMPARE(rig.form.Tables->RouteGrid->Cell(0, 10), shown);
+        rig.form.Tables->btnRouteStore->click();
         QVERIFY(rig.Settled());
         QCOMPARE(rig.sim.tables().Routing.value(0).value(2), sent);
     }
@@ -324,28 +324,28 @@ private slots:
     void captureAndViewFilterShareTags()
     {
         TRig rig;
-        QVERIFY(rig.Start(&TMainForm::tabRouting));
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
         rig.sim.setRate(200);
         QVERIFY(!rig.TagsOn());
         // Filter, capture, stop: the filter still needs the blocks.
         rig.SetViewFilter(1);
-        rig.form.btnRouteCapture->click();
+        rig.form.Tables->btnRouteCapture->click();
         QCOMPARE(rig.form.CommandState, quint8(2));
-        rig.form.btnRouteCapture->click();
+        rig.form.Tables->btnRouteCapture->click();
         QVERIFY(rig.Settled());
         QVERIFY(rig.TagsOn());
         rig.SetViewFilter(0);
         QVERIFY(rig.Settled());
         QVERIFY(!rig.TagsOn());
         // Capture, filter, "All Inputs": the capture still needs them and goes on capturing.
-        rig.form.btnRouteCapture->click();
+        rig.form.Tables->btnRouteCapture->click();
         rig.SetViewFilter(2);
         rig.SetViewFilter(0);
         QVERIFY(rig.Settled());
         QVERIFY(rig.TagsOn());
-        rig.form.RouteGrid->Clear();
-        QVERIFY(rig.WaitFor([&] { return rig.form.RouteGrid->Count() > 0; }));
-        rig.form.btnRouteCapture->click();
+        rig.form.Tables->RouteGrid->Clear();
+        QVERIFY(rig.WaitFor([&] { return rig.form.Tables->RouteGrid->Count() > 0; }));
+        rig.form.Tables->btnRouteCapture->click();
         QVERIFY(rig.Settled());
         QVERIFY(!rig.TagsOn());
         QCOMPARE(rig.sim.config().Options, rig.form.Model.Config.Options);
@@ -355,9 +355,9 @@ private slots:
     void optionEditUnderTheViewFilter()
     {
         TRig rig;
-        QVERIFY(rig.Start(&TMainForm::tabRouting));
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
         rig.SetViewFilter(3);
-        rig.form.cbModeFilter->setCurrentIndex(1);
+        rig.form.Tables->cbModeFilter->setCurrentIndex(1);
         rig.form.cbModeFilterChange();
         QVERIFY(rig.Settled());
         QVERIFY(rig.TagsOn());
@@ -384,9 +384,9 @@ private slots:
         rig.sim.tables() = {{{"GPRMC", "01", "0", "20", "255"}},
                             {{"1", "100", "H", "I", "", "0", "C", "C", "ENGINE1", "00"}},
                             {{"972123456", "V"}}};
-        QVERIFY(rig.Start(&TMainForm::tabRouting));
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
         TMainForm &f = rig.form;
-        TTabSheet *tab = table == u"Route" ? f.tabRouting : table == u"Modbus" ? f.tabModbus : f.tabMobAlarm;
+        TTabSheet *tab = table == u"Route" ? f.Tables->tabRouting : table == u"Modbus" ? f.Tables->tabModbus : f.Tables->tabMobAlarm;
         f.PageControl->setCurrentWidget(tab);
         auto *add = f.findChild<QPushButton *>(QStringLiteral("btn%1Add").arg(table));
         auto *clear = f.findChild<QPushButton *>(QStringLiteral("btn%1Clear").arg(table));
@@ -428,13 +428,13 @@ private slots:
         TRig rig;
         rig.sim.config().Options |= 1u << OptAISMobAlarm;
         rig.sim.tables().Routing = {{"GPRMC", "01", "0", "20", "255"}};
-        QVERIFY(rig.Start(&TMainForm::tabRouting));
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
         TMainForm &f = rig.form;
         if (edited) {
-            QTest::mouseClick(f.RouteGrid->viewport(), Qt::LeftButton, {}, cellCentre(f.RouteGrid, 0, 2));
-            f.btnMobAddClick();
+            QTest::mouseClick(f.Tables->RouteGrid->viewport(), Qt::LeftButton, {}, cellCentre(f.Tables->RouteGrid, 0, 2));
+            f.Tables->btnMobAddClick();
         }
-        const QStringList routeBefore = rowCells(f.RouteGrid, 0);
+        const QStringList routeBefore = rowCells(f.Tables->RouteGrid, 0);
         rig.ui.Answers.enqueue(yes);
         bool closed = false;
         if (path == u"read") {
@@ -458,25 +458,25 @@ private slots:
             QCOMPARE(f.cbPort->currentIndex(), 2);
             QCOMPARE(f.CommandState, quint8(0));
             QVERIFY(!closed && f.isVisible());
-            QCOMPARE(rowCells(f.RouteGrid, 0), routeBefore);
-            QCOMPARE(f.MobGrid->Count(), 1);
-            QVERIFY(f.RouteGrid->Modified() && f.MobGrid->Modified());
-            QVERIFY(f.btnRouteStore->text().endsWith(u'*'));
+            QCOMPARE(rowCells(f.Tables->RouteGrid, 0), routeBefore);
+            QCOMPARE(f.Tables->MobGrid->Count(), 1);
+            QVERIFY(f.Tables->RouteGrid->Modified() && f.Tables->MobGrid->Modified());
+            QVERIFY(f.Tables->btnRouteStore->text().endsWith(u'*'));
             return;
         }
         if (path == u"read") {
             QVERIFY(rig.WaitFor([&] { return f.CommandState == 0 && f.ControlsEnabled; }));
-            QCOMPARE(rowCells(f.RouteGrid, 0).mid(0, 7), QStringList({"1", "0", "0", "0", "0", "0", "0"}));
-            QCOMPARE(f.MobGrid->Count(), 0);
+            QCOMPARE(rowCells(f.Tables->RouteGrid, 0).mid(0, 7), QStringList({"1", "0", "0", "0", "0", "0", "0"}));
+            QCOMPARE(f.Tables->MobGrid->Count(), 0);
         } else if (path == u"close") {
             QVERIFY(closed);
             return;
         } else {
             QVERIFY(!f.ChannelOpen());
-            QCOMPARE(f.RouteGrid->Count(), 0);
+            QCOMPARE(f.Tables->RouteGrid->Count(), 0);
         }
-        QVERIFY(!f.RouteGrid->Modified() && !f.MobGrid->Modified());
-        QCOMPARE(f.btnRouteStore->text(), QStringLiteral("Store List"));
+        QVERIFY(!f.Tables->RouteGrid->Modified() && !f.Tables->MobGrid->Modified());
+        QCOMPARE(f.Tables->btnRouteStore->text(), QStringLiteral("Store List"));
     }
 };
 

@@ -125,28 +125,28 @@ private slots:
     void countDeleteClear()
     {
         BareRig rig;
-        rig.ShowTab(rig.form.tabMobAlarm);
-        TMobGrid *g = rig.form.MobGrid;
+        rig.ShowTab(rig.form.Tables->tabMobAlarm);
+        TMobGrid *g = rig.form.Tables->MobGrid;
         QCOMPARE(g->Count(), 0);
         g->Clear();
         QCOMPARE(g->Count(), 0);
         for (const char *m : {"111111111", "222222222", "333333333"})
             g->Add(QLatin1String(m), QString());
         click(g, 0, 0);
-        QVERIFY(rig.form.btnMobDel->isEnabled());
-        rig.form.btnMobDel->click();
+        QVERIFY(rig.form.Tables->btnMobDel->isEnabled());
+        rig.form.Tables->btnMobDel->click();
         QCOMPARE(g->Count(), 2);
         QCOMPARE(g->Cell(0, 1), QStringLiteral("222222222"));
         QCOMPARE(g->Cell(1, 1), QStringLiteral("333333333"));
-        QVERIFY(rig.form.btnMobDel->isEnabled());
+        QVERIFY(rig.form.Tables->btnMobDel->isEnabled());
         click(g, 1, 1);
-        QVERIFY(!rig.form.btnMobDel->isEnabled()); // only column 0 selects a row for deletion
+        QVERIFY(!rig.form.Tables->btnMobDel->isEnabled()); // only column 0 selects a row for deletion
         g->Clear();
         g->Add(QStringLiteral("444444444"), QString());
         click(g, 0, 0);
         QTest::keyClick(g, Qt::Key_Delete); // the key on column 0 deletes as the button does
         QCOMPARE(g->Count(), 0);
-        QVERIFY(!rig.form.btnMobDel->isEnabled());
+        QVERIFY(!rig.form.Tables->btnMobDel->isEnabled());
     }
 
     // Drawn for every scale, not blown up from 15 by 15 pixels.
@@ -180,16 +180,16 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QString, message);
         BareRig rig;
-        for (TTabSheet *tab : {rig.form.tabRouting, rig.form.tabModbus, rig.form.tabMobAlarm})
+        for (TTabSheet *tab : {rig.form.Tables->tabRouting, rig.form.Tables->tabModbus, rig.form.Tables->tabMobAlarm})
             rig.ShowTab(tab);
         auto *add = rig.form.findChild<QPushButton *>(button);
         QVERIFY(add);
         for (int i = 0; i < rows; ++i)
             add->click();
         QVERIFY(rig.ui.Messages.isEmpty());
-        TBaseGrid *g = button.startsWith("btnRoute") ? static_cast<TBaseGrid *>(rig.form.RouteGrid)
-            : button.startsWith("btnModbus")        ? static_cast<TBaseGrid *>(rig.form.ModbusGrid)
-                                                    : rig.form.MobGrid;
+        TBaseGrid *g = button.startsWith("btnRoute") ? static_cast<TBaseGrid *>(rig.form.Tables->RouteGrid)
+            : button.startsWith("btnModbus")        ? static_cast<TBaseGrid *>(rig.form.Tables->ModbusGrid)
+                                                    : rig.form.Tables->MobGrid;
         QCOMPARE(g->Count(), rows);
         add->click();
         QCOMPARE(g->Count(), rows);
@@ -199,10 +199,10 @@ private slots:
         t.Routes.fill({QStringLiteral("GPRMC"), 1, 0, 1, 255}, 60);
         t.Modbus.fill({}, 40);
         t.Mob.fill({QStringLiteral("972123456"), true}, 12);
-        rig.form.FillGridsFromTables(t);
-        QCOMPARE(rig.form.RouteGrid->Count(), 50);
-        QCOMPARE(rig.form.ModbusGrid->Count(), 30);
-        QCOMPARE(rig.form.MobGrid->Count(), 8);
+        rig.form.Tables->FillGridsFromTables(t);
+        QCOMPARE(rig.form.Tables->RouteGrid->Count(), 50);
+        QCOMPARE(rig.form.Tables->ModbusGrid->Count(), 30);
+        QCOMPARE(rig.form.Tables->MobGrid->Count(), 8);
         QCOMPARE(rig.ui.Texts().size(), 1);
     }
 
@@ -290,10 +290,10 @@ private slots:
     void routeCellEditing()
     {
         BareRig rig;
-        rig.ShowTab(rig.form.tabRouting);
-        TRouteGrid *g = rig.form.RouteGrid;
+        rig.ShowTab(rig.form.Tables->tabRouting);
+        TRouteGrid *g = rig.form.Tables->RouteGrid;
         g->SetChannels(0x0F);
-        rig.form.btnRouteAdd->click();
+        rig.form.Tables->btnRouteAdd->click();
         QCOMPARE(routeRow(g, 0), QStringLiteral("0000000||||00000"));
         click(g, 0, 3);
         click(g, 0, 14);
@@ -358,7 +358,7 @@ private slots:
         BareRig rig;
         rig.form.CommandState = 4;
         rig.Feed(line);
-        QCOMPARE(routeRows(rig.form.RouteGrid), row.isEmpty() ? QStringList() : QStringList{row});
+        QCOMPARE(routeRows(rig.form.Tables->RouteGrid), row.isEmpty() ? QStringList() : QStringList{row});
         const QString text = QStringLiteral("Error in received parameter:\r") + QString::fromLatin1(line);
         QCOMPARE(rig.ui.Texts(), message ? QStringList{text} : QStringList());
     }
@@ -370,16 +370,16 @@ private slots:
         TDeviceTables t;
         t.Routes = {{QStringLiteral("GPRMC"), 0x01, 0, 0x21, 255}, {QStringLiteral("HCHDG"), 0x02, 5, 0x02, 255}};
         t.Mob = {{QStringLiteral("972123456"), false}, {QStringLiteral("972654321"), false}, {}};
-        rig.form.FillGridsFromTables(t);
-        QCOMPARE(rig.SentBy([&] { rig.form.btnRouteStoreClick(); }),
+        rig.form.Tables->FillGridsFromTables(t);
+        QCOMPARE(rig.SentBy([&] { rig.form.Tables->btnRouteStoreClick(); }),
                  (QList<QByteArray>{"$PZRTFL,C,DELETE", "$PZRTFL,C,GPRMC,01,0,21,255", "$PZRTFL,C,HCHDG,02,5,02,255"}));
-        QCOMPARE(rig.SentBy([&] { rig.form.btnMobStoreClick(); }),
+        QCOMPARE(rig.SentBy([&] { rig.form.Tables->btnMobStoreClick(); }),
                  (QList<QByteArray>{"$PZRTMOB,C,DELETE", "$PZRTMOB,C,972123456", "$PZRTMOB,C,972654321", "$PZRTMOB,C,"}));
-        rig.form.RouteGrid->Clear();
-        QCOMPARE(rig.SentBy([&] { rig.form.btnRouteStoreClick(); }), QList<QByteArray>{"$PZRTFL,C,DELETE"});
-        rig.form.ModbusGrid->Clear();
-        rig.form.btnModbusAddClick();
-        QCOMPARE(rig.SentBy([&] { rig.form.btnModbusStoreClick(); }),
+        rig.form.Tables->RouteGrid->Clear();
+        QCOMPARE(rig.SentBy([&] { rig.form.Tables->btnRouteStoreClick(); }), QList<QByteArray>{"$PZRTFL,C,DELETE"});
+        rig.form.Tables->ModbusGrid->Clear();
+        rig.form.Tables->btnModbusAddClick();
+        QCOMPARE(rig.SentBy([&] { rig.form.Tables->btnModbusStoreClick(); }),
                  (QList<QByteArray>{"$PZRTMB,C,DELETE", "$PZRTMB,C,X,,,H,I,,0,,,"}));
         QCOMPARE(rig.form.CommandState, quint8(5));
         rig.form.CommandState = 3;
@@ -393,12 +393,12 @@ private slots:
         QVERIFY(rig.Connect());
         rig.sim.setRate(400);
         QVERIFY(!TestBit(rig.sim.config().Options, 12));
-        rig.form.btnRouteCapture->click();
+        rig.form.Tables->btnRouteCapture->click();
         QCOMPARE(rig.form.CommandState, quint8(2));
-        QCOMPARE(rig.form.btnRouteCapture->text(), QStringLiteral("Stop"));
-        QVERIFY(rig.form.btnRouteCapture->isEnabled());
-        QVERIFY(!rig.form.btnRouteStore->isEnabled());
-        TRouteGrid *g = rig.form.RouteGrid;
+        QCOMPARE(rig.form.Tables->btnRouteCapture->text(), QStringLiteral("Stop"));
+        QVERIFY(rig.form.Tables->btnRouteCapture->isEnabled());
+        QVERIFY(!rig.form.Tables->btnRouteStore->isEnabled());
+        TRouteGrid *g = rig.form.Tables->RouteGrid;
         auto inputRow = [g] {
             for (int r = 0; r < g->Count(); ++r)
                 if (g->Cell(r, 1) == u"1" && g->Cell(r, 8).isEmpty())
@@ -421,10 +421,10 @@ private slots:
             QCOMPARE(g->Cell(r, 14) + g->Cell(r, 15), QStringLiteral("11"));
             QCOMPARE(g->Cell(r, 9).size(), 5);
         }
-        rig.form.btnRouteCapture->click();
+        rig.form.Tables->btnRouteCapture->click();
         QCOMPARE(rig.form.CommandState, quint8(0));
-        QCOMPARE(rig.form.btnRouteCapture->text(), QStringLiteral("Capture"));
-        QVERIFY(rig.form.btnRouteStore->isEnabled());
+        QCOMPARE(rig.form.Tables->btnRouteCapture->text(), QStringLiteral("Capture"));
+        QVERIFY(rig.form.Tables->btnRouteStore->isEnabled());
         QVERIFY(QTest::qWaitFor([&] { return !TestBit(rig.sim.config().Options, 12); }, 5000));
         QVERIFY(rig.ui.Messages.isEmpty());
     }
@@ -444,10 +444,10 @@ private slots:
         QFETCH(int, channel);
         QFETCH(QString, row);
         BareRig rig;
-        rig.form.AddCapturedSentence(channel, "GPRMC");
-        QCOMPARE(routeRows(rig.form.RouteGrid), QStringList{row});
+        rig.form.Tables->AddCapturedSentence(channel, "GPRMC");
+        QCOMPARE(routeRows(rig.form.Tables->RouteGrid), QStringList{row});
         TRouteRow r;
-        rig.form.RouteGrid->Get(0, r);
+        rig.form.Tables->RouteGrid->Get(0, r);
         QVERIFY(r.InputMask == 0 || r.InputMask == 0x20);
     }
 
@@ -455,9 +455,9 @@ private slots:
     void modbusListsInGrid()
     {
         BareRig rig;
-        rig.ShowTab(rig.form.tabModbus);
-        TModbusGrid *g = rig.form.ModbusGrid;
-        rig.form.btnModbusAdd->click();
+        rig.ShowTab(rig.form.Tables->tabModbus);
+        TModbusGrid *g = rig.form.Tables->ModbusGrid;
+        rig.form.Tables->btnModbusAdd->click();
         QCOMPARE(cells(g, 0), (QStringList{"", "", "H", "I", "0", "0", "", "", "", ""}));
         g->setCurrentCell(0, 3);
         QVERIFY(g->cbRegisterType->isVisible());
@@ -496,12 +496,12 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QColor, colour);
         BareRig rig;
-        rig.ShowTab(rig.form.tabModbus);
+        rig.ShowTab(rig.form.Tables->tabModbus);
         rig.form.CommandState = 4;
         rig.Feed("$PZRTMB,R,X,1,100,H,F,R,1,C,C,ENGINE1," + status.toLatin1());
         rig.Feed("$PZRTMB,R,XY,1,100,H,F,R,1,C,C,ENGINE1,00");
         rig.Feed("$PZRTMB,R,X,,100,H,F,R,1,C,C,ENGINE1,00");
-        TModbusGrid *g = rig.form.ModbusGrid;
+        TModbusGrid *g = rig.form.Tables->ModbusGrid;
         QCOMPARE(g->Count(), 1);
         QCOMPARE(cells(g, 0), (QStringList{"1", "100", "H", "F", "1", "1", "C", "ENGINE1", "C", status}));
         QCOMPARE(paintedAt(g, 0, 10), colour);
@@ -513,20 +513,20 @@ private slots:
         rig.sim.config().Options |= 1u << 14;
         QVERIFY(rig.Connect());
         rig.form.show();
-        rig.form.PageControl->setCurrentWidget(rig.form.tabModbus);
-        TModbusGrid *g = rig.form.ModbusGrid;
-        rig.form.FillGridsFromTables({{}, {{"1", "100", "H", "F", true, "1", "C", "C", "ENGINE1", "77"},
+        rig.form.PageControl->setCurrentWidget(rig.form.Tables->tabModbus);
+        TModbusGrid *g = rig.form.Tables->ModbusGrid;
+        rig.form.Tables->FillGridsFromTables({{}, {{"1", "100", "H", "F", true, "1", "C", "C", "ENGINE1", "77"},
                                           {"99", "10", "H", "I", false, "0", "T", "R", "TANK", ""}}, {}});
-        rig.form.btnModbusStore->click();
+        rig.form.Tables->btnModbusStore->click();
         QCOMPARE(rig.form.CommandState, quint8(5));
-        QVERIFY(!rig.form.btnModbusStore->isEnabled());
+        QVERIFY(!rig.form.Tables->btnModbusStore->isEnabled());
         QCOMPARE(g->Cell(0, 10), QString());
         QVERIFY(rig.form.TimeOutTimer->isActive());
         rig.form.TimeOutTimerTimer(); // the two seconds are up
         QCOMPARE(rig.form.CommandState, quint8(6));
         QCOMPARE(g->Count(), 0);
         QVERIFY(rig.WaitFor([&] { return rig.form.CommandState == 0; }));
-        QVERIFY(rig.form.btnModbusStore->isEnabled());
+        QVERIFY(rig.form.Tables->btnModbusStore->isEnabled());
         QCOMPARE(g->Count(), 2);
         QCOMPARE(cells(g, 0), (QStringList{"1", "100", "H", "F", "1", "1", "C", "ENGINE1", "C", "00"}));
         QCOMPARE(cells(g, 1), (QStringList{"99", "10", "H", "I", "0", "0", "T", "TANK", "R", "FF"}));
@@ -541,21 +541,21 @@ private slots:
         SimRig rig;
         rig.sim.config().Options |= 1u << 14;
         QVERIFY(rig.Connect());
-        rig.form.btnModbusAdd->click();
-        rig.form.btnModbusStore->click();
-        QVERIFY(rig.form.ModbusReadBackTimer->isActive());
+        rig.form.Tables->btnModbusAdd->click();
+        rig.form.Tables->btnModbusStore->click();
+        QVERIFY(rig.form.Tables->ModbusReadBackTimer->isActive());
         rig.sim.faults().Silent = true;
         rig.form.TimeOutTimerTimer();
         QCOMPARE(rig.form.CommandState, quint8(6));
-        QVERIFY(rig.form.ModbusReadBackTimer->isActive());
+        QVERIFY(rig.form.Tables->ModbusReadBackTimer->isActive());
         QVERIFY(rig.ui.Messages.isEmpty());
-        rig.form.ModbusReadBackTimerTimer(); // the limit is up
+        rig.form.Tables->ModbusReadBackTimerTimer(); // the limit is up
         QCOMPARE(rig.form.CommandState, quint8(0));
-        QVERIFY(rig.form.btnModbusStore->isEnabled());
+        QVERIFY(rig.form.Tables->btnModbusStore->isEnabled());
         QCOMPARE(rig.ui.Texts(), QStringList{"The multiplexer did not send its Modbus table back.\r"
                                              "The table shows the rows received so far."});
         // A late end of the list changes nothing any more.
-        rig.form.ModbusReadBackTimerTimer();
+        rig.form.Tables->ModbusReadBackTimerTimer();
         QCOMPARE(rig.ui.Texts().size(), 1);
     }
 
@@ -576,9 +576,9 @@ private slots:
         BareRig rig;
         rig.form.CommandState = 4;
         rig.Feed(line);
-        QCOMPARE(rig.form.MobGrid->Count(), row.isEmpty() ? 0 : 1);
+        QCOMPARE(rig.form.Tables->MobGrid->Count(), row.isEmpty() ? 0 : 1);
         if (!row.isEmpty())
-            QCOMPARE(cells(rig.form.MobGrid, 0), row);
+            QCOMPARE(cells(rig.form.Tables->MobGrid, 0), row);
         QVERIFY(rig.ui.Messages.isEmpty());
     }
 
@@ -589,14 +589,14 @@ private slots:
         t.Routes = {{QStringLiteral("GPRMC"), 0x01, 0, 0x21, 255}, {QStringLiteral("GPGGA"), 0x80, 3, 0x30, 7}};
         t.Modbus = {{"1", "100", "H", "F", true, "1", "C", "C", "ENGINE1", "00"}};
         t.Mob = {{QStringLiteral("972123456"), true}};
-        rig.form.FillGridsFromTables(t);
-        const TDeviceTables back = rig.form.TablesFromGrids();
+        rig.form.Tables->FillGridsFromTables(t);
+        const TDeviceTables back = rig.form.Tables->TablesFromGrids();
         QCOMPARE(back.Routes.size(), 2);
         QCOMPARE(RouteStoreCommands(back.Routes), RouteStoreCommands(t.Routes));
         QCOMPARE(ModbusStoreCommands(back.Modbus), ModbusStoreCommands(t.Modbus));
         QCOMPARE(back.Modbus[0].Status, QString()); // status comes only from the device
         QCOMPARE(back.Mob[0].Mmsi, QStringLiteral("972123456"));
-        QCOMPARE(rig.form.MobGrid->Cell(0, 2), QStringLiteral("0")); // nor does the alarm mark
+        QCOMPARE(rig.form.Tables->MobGrid->Cell(0, 2), QStringLiteral("0")); // nor does the alarm mark
     }
 
     // ---- NMEA 2000 device list ----
@@ -726,12 +726,12 @@ private slots:
         QFETCH(bool, ok);
         BareRig rig;
         QVERIFY(rig.Connect());
-        rig.ShowTab(rig.form.tabRouting);
+        rig.ShowTab(rig.form.Tables->tabRouting);
         TN2KDeviceList *dl = rig.form.N2KDeviceList;
         dl->NameTable[5] = 0xC0A0961EE770F2BDull;
         dl->NameTable[35] = 0xC078820010E4E819ull;
         dl->Devices = {{5, QStringLiteral("E22172"), QStringLiteral("1110717")}, {35, QStringLiteral("DST800"), {}}};
-        TRouteGrid *g = rig.form.RouteGrid;
+        TRouteGrid *g = rig.form.Tables->RouteGrid;
         g->SetChannels(0x0F);
         g->Add(QStringLiteral("SDDBT"), QString(), 0x80, 0x30, 35, true);
         g->SetCell(0, 7, QStringLiteral("0"));

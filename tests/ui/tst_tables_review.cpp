@@ -28,8 +28,8 @@ private slots:
     {
         TRig rig;
         rig.sim.tables().Routing = {{"HCHDG", "02", "150", "02", "255"}, {"GPRMC", "01", "5", "01", "255"}};
-        QVERIFY(rig.Start(&TMainForm::tabRouting));
-        TRouteGrid *g = rig.form.RouteGrid;
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
+        TRouteGrid *g = rig.form.Tables->RouteGrid;
         QCOMPARE(g->Cell(0, 10), QStringLiteral("150"));
         const int threeDigits = QFontMetrics(GridTextFont()).horizontalAdvance(QStringLiteral("255"));
         QVERIFY2(g->columnWidth(10) >= threeDigits + 3, qPrintable(QString::number(g->columnWidth(10))));
@@ -57,7 +57,7 @@ private slots:
         QTRY_VERIFY(!g->indexWidget(g->model()->index(0, 10)));
         QCOMPARE(g->Cell(0, 10), QStringLiteral("150"));
         QTRY_COMPARE(rig.ui.Texts(), QStringList{QStringLiteral("A divisor typed in has at most 2 digits")});
-        rig.form.btnRouteStore->click();
+        rig.form.Tables->btnRouteStore->click();
         QVERIFY(rig.Settled());
         QCOMPARE(rig.sim.tables().Routing.value(0).value(2), QStringLiteral("150"));
         QCOMPARE(rig.sim.tables().Routing.value(1).value(2), QStringLiteral("12"));
@@ -78,16 +78,16 @@ private slots:
         TRig rig;
         rig.sim.config().Options |= 1u << OptModbus;
         rig.sim.tables().Modbus = {{"1", "100", "H", "I", "", "0", "C", "C", "ENGINE1", "00"}};
-        QVERIFY(rig.Start(&TMainForm::tabModbus));
+        QVERIFY(rig.Start(&TTableTabs::tabModbus));
         TMainForm &f = rig.form;
-        TModbusGrid *g = f.ModbusGrid;
-        f.btnModbusStore->click();
+        TModbusGrid *g = f.Tables->ModbusGrid;
+        f.Tables->btnModbusStore->click();
         QVERIFY(rig.Settled());
         rig.sim.faults().Silent = !deviceEnds;
         QCOMPARE(f.CommandState, quint8(5));
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(g, 0, 5));
-        f.btnModbusAdd->click();
-        f.btnModbusClear->click();
+        f.Tables->btnModbusAdd->click();
+        f.Tables->btnModbusClear->click();
         QCOMPARE(g->Count(), 1);
         QCOMPARE(g->Cell(0, 5), QStringLiteral("0"));
         QVERIFY(!g->Modified());
@@ -95,7 +95,7 @@ private slots:
             QVERIFY(rig.WaitFor([&] { return f.CommandState == 0; }));
         } else {
             QVERIFY(rig.WaitFor([&] { return f.CommandState == 6; }));
-            f.ModbusReadBackTimerTimer();
+            f.Tables->ModbusReadBackTimerTimer();
             QCOMPARE(f.CommandState, quint8(0));
         }
         // What the device sent back, and nothing else.
@@ -103,12 +103,12 @@ private slots:
         if (deviceEnds)
             QCOMPARE(rowCells(g, 0), QStringList({"1", "100", "H", "I", "0", "0", "C", "ENGINE1", "C", "00"}));
         QVERIFY(!g->Modified());
-        QCOMPARE(f.btnModbusStore->text(), QStringLiteral("Store List"));
+        QCOMPARE(f.Tables->btnModbusStore->text(), QStringLiteral("Store List"));
         // The table is the user's again.
-        QVERIFY(g->isEnabled() && f.btnModbusAdd->isEnabled() && f.btnModbusClear->isEnabled()
-                && f.btnModbusStore->isEnabled());
+        QVERIFY(g->isEnabled() && f.Tables->btnModbusAdd->isEnabled() && f.Tables->btnModbusClear->isEnabled()
+                && f.Tables->btnModbusStore->isEnabled());
         if (!deviceEnds)
-            f.btnModbusAdd->click();
+            f.Tables->btnModbusAdd->click();
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(g, 0, 5));
         QCOMPARE(g->Cell(0, 5), QStringLiteral("1"));
         QVERIFY(g->Modified());
@@ -131,10 +131,10 @@ private slots:
         QFETCH(bool, yes);
         TRig rig;
         rig.sim.tables().Routing = {{"GPRMC", "01", "0", "20", "255"}};
-        QVERIFY(rig.Start(&TMainForm::tabRouting));
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
         TMainForm &f = rig.form;
-        QTest::mouseClick(f.RouteGrid->viewport(), Qt::LeftButton, {}, cellCentre(f.RouteGrid, 0, 2));
-        QVERIFY(f.RouteGrid->Modified());
+        QTest::mouseClick(f.Tables->RouteGrid->viewport(), Qt::LeftButton, {}, cellCentre(f.Tables->RouteGrid, 0, 2));
+        QVERIFY(f.Tables->RouteGrid->Modified());
         rig.ui.Answers.enqueue(yes);
         bool lost = false;
         rig.ui.WhileAsking = [&] {
@@ -176,7 +176,7 @@ private slots:
     {
         QFETCH(bool, capture);
         TRig rig;
-        QVERIFY(rig.Start(&TMainForm::tabRouting));
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
         TMainForm &f = rig.form;
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -184,7 +184,7 @@ private slots:
         f.Files->SaveConfigFile(path);
         QVERIFY(QFile::exists(path));
         if (capture)
-            f.btnRouteCapture->click();
+            f.Tables->btnRouteCapture->click();
         else
             rig.SetViewFilter(1);
         QVERIFY(rig.Settled());
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(rig.Settled());
         if (capture) {
             // The capture ends first, as it does when the window closes.
-            QCOMPARE(f.btnRouteCapture->text(), QStringLiteral("Capture"));
+            QCOMPARE(f.Tables->btnRouteCapture->text(), QStringLiteral("Capture"));
             QVERIFY(f.ControlsEnabled);
         } else {
             QVERIFY(rig.TagsOn());
@@ -212,14 +212,14 @@ private slots:
     {
         TRig rig;
         rig.sim.tables().Routing = {{"GPRMC", "41", "0", "C8", "255"}, {"GPGGA", "C0", "0", "FF", "7"}};
-        QVERIFY(rig.Start(&TMainForm::tabRouting));
-        TRouteGrid *g = rig.form.RouteGrid;
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
+        TRouteGrid *g = rig.form.Tables->RouteGrid;
         QCOMPARE(g->Count(), 2);
         // Shown: input 1 of the first row, N and SA 7 of the second; no output tick but 1, 2, ST, PC, W.
         QCOMPARE(rowCells(g, 0), QStringList({"1", "0", "0", "0", "0", "0", "0", "", "GPRMC", "", "0", "0", "0", "0", "0"}));
         QCOMPARE(rowCells(g, 1), QStringList({"0", "0", "0", "0", "0", "0", "1", "7", "GPGGA", "", "1", "1", "1", "1", "1"}));
         const QList<QStringList> device = rig.sim.tables().Routing;
-        rig.form.btnRouteStore->click();
+        rig.form.Tables->btnRouteStore->click();
         QVERIFY(rig.Settled());
         QCOMPARE(rig.sim.tables().Routing, device);
         // A captured input merges into the row and keeps what it held.
@@ -236,9 +236,9 @@ private slots:
         fileRow.InputMask = 0x40;
         fileRow.OutputMask = 0x08;
         tables.Routes << fileRow;
-        rig.form.FillGridsFromTables(tables);
-        QCOMPARE(rig.form.TablesFromGrids().Routes.value(0).InputMask, quint8(0x40));
-        QCOMPARE(rig.form.TablesFromGrids().Routes.value(0).OutputMask, quint8(0x08));
+        rig.form.Tables->FillGridsFromTables(tables);
+        QCOMPARE(rig.form.Tables->TablesFromGrids().Routes.value(0).InputMask, quint8(0x40));
+        QCOMPARE(rig.form.Tables->TablesFromGrids().Routes.value(0).OutputMask, quint8(0x08));
     }
 
     // What a divisor text shows and sends, whatever brings it.

@@ -130,7 +130,7 @@ void TestTraffic::routeOverloadsOutput2()
     form.Traffic->RecomputeBudget();
     TLoadBudgetPanel *panel = form.Traffic->BudgetPanel();
     QVERIFY(panel);
-    QCOMPARE(panel->parentWidget(), form.tabRouting);
+    QCOMPARE(panel->parentWidget(), form.Tables->tabRouting);
     QCOMPARE(panel->Bar(1)->Level(), blNormal);
     QCOMPARE(panel->Bar(2)->Level(), blNormal);
     QCOMPARE(panel->Bar(2)->Text(), QStringLiteral("0 %"));
@@ -141,7 +141,7 @@ void TestTraffic::routeOverloadsOutput2()
     QCOMPARE(form.Traffic->Budget()[0].Load, 10.0 * rmc.size());
 
     // A route of GPRMC to output 2: the bar follows the table without further ado.
-    QCOMPARE(form.RouteGrid->Add(QStringLiteral("GPRMC"), QString(), 0x01, 0x02, 255, true), 0);
+    QCOMPARE(form.Tables->RouteGrid->Add(QStringLiteral("GPRMC"), QString(), 0x01, 0x02, 255, true), 0);
     QTRY_COMPARE(panel->Bar(2)->Level(), blOver);
     QVERIFY(panel->Advice(2).startsWith(QStringLiteral("Cut GPRMC In 1 (untick output 2 in row 1)")));
     // The row names the sentence: output 1 no longer gets it by the default route.

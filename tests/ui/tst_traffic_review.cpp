@@ -119,7 +119,7 @@ void TestTrafficReview::titlesReadWholeBesideTheGrid()
     form.Model.Config.BaudOut2 = 5;    // 115200
     form.Model.Config.RouteOut1 = 0x01;
     form.Model.Config.RouteOut2 = 0x01;
-    form.PageControl->setCurrentWidget(form.tabRouting);
+    form.PageControl->setCurrentWidget(form.Tables->tabRouting);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     qint64 now = 0;

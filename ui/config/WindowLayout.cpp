@@ -36,8 +36,7 @@ void TMainForm::UpdateWindow()
     switch (CommandState) {
     case 2: // route capture
         btnReadConfig->setEnabled(false);
-        btnRouteCapture->setEnabled(true);
-        btnRouteCapture->setText(QStringLiteral("Stop"));
+        Tables->ApplyCaptureFace(CommandState);
         break;
     case 9: // firmware update finished: the device may have told a new version
         StatusPanel(0)->setText(QStringLiteral("Device: ") + DeviceName);
@@ -45,9 +44,7 @@ void TMainForm::UpdateWindow()
         StatusPanel(2)->setText(QStringLiteral("Serial: ") + SerialNumber);
         break;
     case 0:
-        btnRouteCapture->setText(QStringLiteral("Capture"));
-        for (QPushButton *b : {btnRouteDel, btnModbusDel, btnMobDel})
-            b->setEnabled(false);
+        Tables->ApplyCaptureFace(CommandState);
         if (ControlsEnabled)
             ApplyConfigLayout();
         FillConfigControls();

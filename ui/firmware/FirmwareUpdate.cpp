@@ -1,5 +1,7 @@
-// The main window's firmware update: checks, image, bootloader start, upload and outcome.
-#include "ui/MainForm.h"
+// The firmware update: checks, image, bootloader start, upload and outcome.
+#include "ui/firmware/FirmwareUpdate.h"
+
+#include "ui/MainForm.h" // the channel, its drain and its exchange, until they have a room
 
 #include "core/Comms.h"
 #include "core/ConfigCodes.h"
@@ -9,8 +11,12 @@
 #include "core/Nmea.h"
 #include "core/Nmeadefs.h"
 #include "core/Session.h"
+#include "ui/Application.h"
+#include "ui/Named.h"
 #include "ui/UiServices.h"
+#include "ui/file/FileCommands.h"
 #include "ui/tables/BaseGrid.h"
+#include "ui/tables/TableTabs.h"
 #include "ui/tools/ProgressForm.h"
 
 #include <QAction>
@@ -94,98 +100,106 @@ private:
     TMainForm &FForm;
 };
 
+} // namespace
+
 // Runs a blocking exchange of the session on the window's channel. The window's drain would
 // take the session's answers from the queue, so it pauses meanwhile; what the session takes
 // still shows in the monitor. Never called inside a drain: the drain holds the queue's lock,
 // and the receive thread could queue no answer.
-template <typename F> bool WithSession(TMainForm &form, TConfigSession &session, F &&step)
+template <typename F> bool TFirmwareUpdate::WithSession(TConfigSession &session, F &&step)
 {
-    session.LineSink = [&form](const QByteArray &line) { form.ShowInMonitor(line); };
-    const TDrainPause pause(form);
+    session.LineSink = [this](const QByteArray &line) { Form.ShowInMonitor(line); };
+    const TDrainPause pause(Form);
     return step();
 }
+
+namespace {
 
 // The host-speed command must have crossed the line at the old speed, and the device must have
 // switched, before the port changes speed: a wait that no test may shorten.
 void LineSettles() { QThread::msleep(100); }
 
-bool ReopenSerial(TMainForm &form, int speedIndex)
+} // namespace
+
+bool TFirmwareUpdate::ReopenSerial(int speedIndex)
 {
-    const QString port = form.Comm->SerialPortName();
-    form.Device->Close();
-    if (form.Device->Open(1, port, speedIndex) != 0)
+    const QString port = Form.Comm->SerialPortName();
+    Form.Device->Close();
+    if (Form.Device->Open(1, port, speedIndex) != 0)
         return true;
-    form.UpdateWindow();
+    Face.UpdateWindow();
     QString text = QStringLiteral("Unable to open communication channel");
-    if (!form.Comm->OpenError().isEmpty())
-        text += QStringLiteral("\r\r") + form.Comm->OpenError();
-    form.Ui->ShowMessage(text);
+    if (!Form.Comm->OpenError().isEmpty())
+        text += QStringLiteral("\r\r") + Form.Comm->OpenError();
+    Ui.ShowMessage(text);
     return false;
 }
 
 // The device's serial host port goes to 38400 baud for the update: the host-speed command, the
 // channel reopened at that speed, and a version answer to show that both ends agree. On no
 // answer both go back to the former speed and nothing is updated.
-bool SwitchToUpdateSpeed(TMainForm &form)
+bool TFirmwareUpdate::SwitchToUpdateSpeed()
 {
     // A device in its bootloader hears no host-speed command and answers no version query; its
     // bootloader talks at 38400 anyway.
-    if (form.WaitsInBootloader)
-        return ReopenSerial(form, UpdateSpeedIndex);
-    const int former = SpeedIndex(form.Comm->SerialBaud());
-    if (!form.SendSentence(ConfigCmd::HostSpeed(UpdateSpeedIndex)))
+    if (WaitsInBootloader)
+        return ReopenSerial(UpdateSpeedIndex);
+    const int former = SpeedIndex(Form.Comm->SerialBaud());
+    if (!Form.SendSentence(ConfigCmd::HostSpeed(UpdateSpeedIndex)))
         return false;
     LineSettles();
-    if (!ReopenSerial(form, UpdateSpeedIndex))
+    if (!ReopenSerial(UpdateSpeedIndex))
         return false;
-    TConfigSession session(*form.Comm);
-    if (WithSession(form, session, [&] { return session.Identify(); })) {
-        if (form.FormerHostSpeed < 0)
-            form.FormerHostSpeed = former;
+    TConfigSession session(*Form.Comm);
+    if (WithSession(session, [&] { return session.Identify(); })) {
+        if (FormerHostSpeed < 0)
+            FormerHostSpeed = former;
         return true;
     }
     // Closed meanwhile (Disconnect during the wait) or lost: nothing can be switched back, and
     // the channel must not open again behind the user's back. A lost one is told by the drain.
-    if (!form.ChannelOpen() || form.Comm->Lost()) {
-        if (!form.ChannelOpen())
-            form.Ui->ShowMessage(QStringLiteral("The connection was closed while the Kestrimo port was set to 38400 baud.\r"
+    if (!Form.ChannelOpen() || Form.Comm->Lost()) {
+        if (!Form.ChannelOpen())
+            Ui.ShowMessage(QStringLiteral("The connection was closed while the Kestrimo port was set to 38400 baud.\r"
                                                 "Nothing was updated; the Kestrimo port may now run at 38400 baud."));
         return false;
     }
     if (former >= 0) {
-        form.SendSentence(ConfigCmd::HostSpeed(former));
+        Form.SendSentence(ConfigCmd::HostSpeed(former));
         LineSettles();
-        ReopenSerial(form, former);
+        ReopenSerial(former);
     }
-    form.Ui->ShowMessage(QStringLiteral("The Kestrimo does not answer at 38400 baud.\r"
+    Ui.ShowMessage(QStringLiteral("The Kestrimo does not answer at 38400 baud.\r"
                                         "Nothing was updated."));
     return false;
 }
 
 // After the update the port goes back to the speed it had.
-void RestoreHostSpeed(TMainForm &form)
+void TFirmwareUpdate::RestoreHostSpeed()
 {
-    const int former = form.FormerHostSpeed;
-    form.FormerHostSpeed = -1;
-    if (former < 0 || !form.Comm || form.Comm->Kind() != 1 || former == SpeedIndex(form.Comm->SerialBaud()))
+    const int former = FormerHostSpeed;
+    FormerHostSpeed = -1;
+    if (former < 0 || !Form.Comm || Form.Comm->Kind() != 1 || former == SpeedIndex(Form.Comm->SerialBaud()))
         return;
-    if (!form.SendSentence(ConfigCmd::HostSpeed(former)))
+    if (!Form.SendSentence(ConfigCmd::HostSpeed(former)))
         return;
     LineSettles();
-    ReopenSerial(form, former);
+    ReopenSerial(former);
 }
 
 // A device with old firmware has not been read: ask it for its configuration. True, with the
 // configuration in the window, only when the whole of it came.
-bool ReadForBackup(TMainForm &form)
+bool TFirmwareUpdate::ReadForBackup()
 {
-    TConfigSession session(*form.Comm);
-    if (!WithSession(form, session, [&] { return session.ReadConfiguration(); }) || !session.Whole())
+    TConfigSession session(*Form.Comm);
+    if (!WithSession(session, [&] { return session.ReadConfiguration(); }) || !session.Whole())
         return false;
-    form.Config = session.Snapshot().Config;
-    form.FillGridsFromTables(session.Snapshot().Tables);
+    Model.Config = session.Snapshot().Config;
+    Tables.FillGridsFromTables(session.Snapshot().Tables);
     return true;
 }
+
+namespace {
 
 QString VersionText(quint8 major, quint8 minor, quint8 build)
 {
@@ -194,31 +208,46 @@ QString VersionText(quint8 major, quint8 minor, quint8 build)
 
 } // namespace
 
-void TMainForm::miUpdateFirmwareClick() { UpdateFirmware(miUpdateFirmware); }
-void TMainForm::miAutomaticUpdateClick() { UpdateFirmware(miAutomaticUpdate); }
+TFirmwareUpdate::TFirmwareUpdate(TMainForm &form, TUiServices &ui, TDeviceModel &model, ICommandStates &states,
+                                 IWindowFace &face, TTableTabs &tables, TFileCommands *const &files,
+                                 const QPointer<TProgress> &progress)
+    : QObject(&form), Form(form), Ui(ui), Model(model), States(states), Face(face), Tables(tables), Files(files),
+      Progress(progress)
+{
+    setObjectName(QStringLiteral("Firmware"));
+    miSep2 = named<QAction>("miSep2", this);
+    miSep2->setSeparator(true);
+    miUpdateFirmware = named<QAction>("miUpdateFirmware", QStringLiteral("&Update Kestrimo Firmware..."), this);
+    miAutomaticUpdate = named<QAction>("miAutomaticUpdate", QStringLiteral("Automatic &Update"), this);
+    connect(miUpdateFirmware, &QAction::triggered, this, GuardedSlot([this] { miUpdateFirmwareClick(); }));
+    connect(miAutomaticUpdate, &QAction::triggered, this, GuardedSlot([this] { miAutomaticUpdateClick(); }));
+}
 
-void TMainForm::ApplyFirmwareItems()
+void TFirmwareUpdate::miUpdateFirmwareClick() { UpdateFirmware(miUpdateFirmware); }
+void TFirmwareUpdate::miAutomaticUpdateClick() { UpdateFirmware(miAutomaticUpdate); }
+
+void TFirmwareUpdate::ApplyFirmwareItems()
 {
     // The window comes here after every close: a version answer over another connection is no
     // answer of the restarted device.
-    if (!ChannelOpen())
+    if (!Form.ChannelOpen())
         AwaitsRestartedDevice = false;
-    const bool ready = ChannelOpen() && (HostInterface >= 0 || WaitsInBootloader) && CommandState != 8
-        && CommandState != 9 && !FirmwarePreparing;
+    const bool ready = Form.ChannelOpen() && (Model.HostInterface >= 0 || WaitsInBootloader) && States.State() != 8
+        && States.State() != 9 && !FirmwarePreparing;
     miUpdateFirmware->setEnabled(ready);
     miAutomaticUpdate->setEnabled(ready);
 }
 
-qint32 TMainForm::UpdateHostInterface() const
+qint32 TFirmwareUpdate::UpdateHostInterface() const
 {
     // A device in its bootloader answers no version query; the kind it told before stands.
-    return HostInterface >= 0 ? HostInterface : WaitsInBootloader ? BootloaderHostInterface : -1;
+    return Model.HostInterface >= 0 ? Model.HostInterface : WaitsInBootloader ? BootloaderHostInterface : -1;
 }
 
-QString TMainForm::UpdateRefusal() const
+QString TFirmwareUpdate::UpdateRefusal() const
 {
     const qint32 host = UpdateHostInterface();
-    const quint8 kind = Comm->Kind();
+    const quint8 kind = Form.Comm->Kind();
     if (host < 0 && !WaitsInBootloader)
         return QStringLiteral("The Kestrimo has not told its host-port kind in a version answer,\r"
                               "so the firmware cannot be updated. Read the configuration first.");
@@ -232,39 +261,39 @@ QString TMainForm::UpdateRefusal() const
     return {};
 }
 
-void TMainForm::UpdateFirmware(QObject *sender)
+void TFirmwareUpdate::UpdateFirmware(QObject *sender)
 {
     // The speed switch and the read for the backup wait with the window live: one start at a time.
-    if (!ChannelOpen() || FirmwarePreparing)
+    if (!Form.ChannelOpen() || FirmwarePreparing)
         return;
     FirmwarePreparing = true;
     ApplyFirmwareItems();
     struct Prepared {
-        TMainForm &form;
+        TFirmwareUpdate &update;
         ~Prepared()
         {
-            form.FirmwarePreparing = false;
-            form.ApplyFirmwareItems();
+            update.FirmwarePreparing = false;
+            update.ApplyFirmwareItems();
         }
     } prepared{*this};
     const bool fromVersionHandler = sender == this;
     const bool automatic = sender == miAutomaticUpdate;
     if (const QString refusal = UpdateRefusal(); !refusal.isEmpty()) {
-        Ui->ShowMessage(refusal);
+        Ui.ShowMessage(refusal);
         return;
     }
     const qint32 host = UpdateHostInterface();
-    const quint8 kind = Comm->Kind();
+    const quint8 kind = Form.Comm->Kind();
     // A serial host port takes the update at 38400 baud only.
-    const bool switchSpeed = host == hiSerial && kind == 1 && Comm->SerialBaud() != SerialSpeed(UpdateSpeedIndex);
-    const QString formerSpeed = QString::number(Comm->SerialBaud());
+    const bool switchSpeed = host == hiSerial && kind == 1 && Form.Comm->SerialBaud() != SerialSpeed(UpdateSpeedIndex);
+    const QString formerSpeed = QString::number(Form.Comm->SerialBaud());
 
     LoadedFirmware = nullptr;
     try {
         if (fromVersionHandler || automatic) {
             LoadedFirmware = &LoadFirmwareImage(QStringLiteral("RCDATA"));
         } else {
-            const QString path = Ui->OpenFileName(OpenDialogFilter, 2, QStringLiteral("qvl"));
+            const QString path = Ui.OpenFileName(TFileCommands::OpenDialogFilter, 2, QStringLiteral("qvl"));
             if (path.isEmpty())
                 return;
             LoadedFirmware = &LoadFirmwareImage(path);
@@ -272,20 +301,20 @@ void TMainForm::UpdateFirmware(QObject *sender)
     } catch (const EInOutError &e) {
         if (Progress)
             Progress->hide();
-        Ui->Error(e.text());
+        Ui.Error(e.text());
         return;
     }
 
     const quint32 fileVersion = quint32(LoadedFirmware->VersionMajor) << 16
         | quint32(LoadedFirmware->VersionMinor) << 8 | LoadedFirmware->VersionBuild;
-    const quint64 deviceVersion = quint64(FirmwareVersionNumber.Major) * 65536
-        + quint64(FirmwareVersionNumber.Minor) * 256 + FirmwareVersionNumber.Build;
+    const quint64 deviceVersion = quint64(Model.FirmwareVersionNumber.Major) * 65536
+        + quint64(Model.FirmwareVersionNumber.Minor) * 256 + Model.FirmwareVersionNumber.Build;
     const QString caption = QStringLiteral("QVL-Config-3");
     if (automatic) {
         // One question says everything this update will do.
         QString text = QStringLiteral("Automatic Update replaces the firmware %1 of the Kestrimo\r"
                                       "with the built-in firmware %2.")
-                           .arg(FirmwareVersion.isEmpty() ? QStringLiteral("(unknown)") : FirmwareVersion,
+                           .arg(Model.FirmwareVersion.isEmpty() ? QStringLiteral("(unknown)") : Model.FirmwareVersion,
                                 VersionText(LoadedFirmware->VersionMajor, LoadedFirmware->VersionMinor,
                                             LoadedFirmware->VersionBuild));
         if (deviceVersion > fileVersion)
@@ -295,51 +324,50 @@ void TMainForm::UpdateFirmware(QObject *sender)
                                    "and back to %1 baud afterwards.").arg(formerSpeed);
         text += QStringLiteral("\r\rDo not switch the Kestrimo off until the update has finished.\r"
                                "Do you want to proceed?");
-        if (!Ui->AskYesNo(text, caption))
+        if (!Ui.AskYesNo(text, caption))
             return;
     } else if (!fromVersionHandler) {
         if (deviceVersion > fileVersion
-            && !Ui->AskYesNo(QStringLiteral("The version of this firmware file is lower than the version\r"
+            && !Ui.AskYesNo(QStringLiteral("The version of this firmware file is lower than the version\r"
                                             "of the multiplexer. Do you really want to proceed?"),
                              caption))
             return;
         if (switchSpeed
-            && !Ui->AskYesNo(QStringLiteral("The Kestrimo port runs at %1 baud; the update needs 38400 baud.\r"
+            && !Ui.AskYesNo(QStringLiteral("The Kestrimo port runs at %1 baud; the update needs 38400 baud.\r"
                                             "Set the Kestrimo port to 38400 baud for the update?\r"
                                             "It is set back to %1 baud afterwards.").arg(formerSpeed),
                              caption))
             return;
     }
     // From the version handler its own question was the only one.
-    if (switchSpeed && !SwitchToUpdateSpeed(*this))
+    if (switchSpeed && !SwitchToUpdateSpeed())
         return;
 
     // The backup holds this device's configuration as read, whole, or is not written. Old
     // firmware has not been read: it is asked now, and a device that cannot answer gets no backup.
     // A table edited and not stored is not the device's either.
-    const bool tablesAsStored = !RouteGrid->Modified() && !ModbusGrid->Modified() && !MobGrid->Modified();
+    const bool tablesAsStored = !Tables.RouteGrid->Modified() && !Tables.ModbusGrid->Modified() && !Tables.MobGrid->Modified();
     if (!WaitsInBootloader
-        && ((ConfigLoaded && ReadTally.Whole() && tablesAsStored) || (fromVersionHandler && ReadForBackup(*this))))
-        SaveBackupBeforeUpdate();
+        && ((Model.ConfigLoaded && Model.ReadTally.Whole() && tablesAsStored) || (fromVersionHandler && ReadForBackup())))
+        Files->SaveBackupBeforeUpdate();
     // What the window holds is no longer the device's until it has been read again; a new
     // attempt after this one takes no second backup.
-    ConfigLoaded = false;
+    Model.ConfigLoaded = false;
 
     // A send on a lost connection has told the user already, and the device never heard the
     // reset.
-    if (!SendSentence("PZRTRESET"))
+    if (!Form.SendSentence("PZRTRESET"))
         return;
-    PendingTimeoutMessage = QStringLiteral("Bootloader: Initialisation failed");
-    TimeOutTimer->start();
-    CommandState = 8;
+    States.StartTimeOut(QStringLiteral("Bootloader: Initialisation failed"));
+    States.ForceState(8);
     FirmwareUploadSucceeded = false;
     AwaitsRestartedDevice = false;
-    EnableConfigControls(false);
-    btnReadConfig->setEnabled(false);
-    gbHost->setEnabled(false);
+    Face.EnableConfigControls(false);
+    Form.btnReadConfig->setEnabled(false);
+    Form.gbHost->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (Progress) {
-        connect(Progress, &TProgress::cancelClicked, this, &TMainForm::FirmwareCancelClick,
+        connect(Progress, &TProgress::cancelClicked, this, &TFirmwareUpdate::FirmwareCancelClick,
                 Qt::UniqueConnection);
         Progress->setWindowTitle(QStringLiteral("Updating Kestrimo Firmware"));
         Progress->SetTask(QStringLiteral("Starting bootloader..."));
@@ -351,7 +379,7 @@ void TMainForm::UpdateFirmware(QObject *sender)
     }
 }
 
-void TMainForm::HandleLDRAnswer(const QByteArray &line)
+void TFirmwareUpdate::HandleLDRAnswer(const QByteArray &line)
 {
     miSep2->setVisible(true);
     miUpdateFirmware->setVisible(true);
@@ -363,16 +391,16 @@ void TMainForm::HandleLDRAnswer(const QByteArray &line)
         BootloaderDeviceType = quint8(type & 0xFF);
     // In states 5, 7 and 9 the timer watches another exchange (the Modbus read-back, the
     // database, a failed upload's wait for the restart), which must still end.
-    if (CommandState != 5 && CommandState != 7 && CommandState != 9)
-        TimeOutTimer->stop();
+    if (States.State() != 5 && States.State() != 7 && States.State() != 9)
+        States.StopTimeOut();
     // Outside an update the announcement says that the device sits in its bootloader: offer
     // the new attempt, once. A read waiting for its answers would wait for ever.
-    const bool idleOrReading = CommandState == 0 || CommandState == 3 || CommandState == 4;
-    if (idleOrReading && ChannelOpen() && !WaitsInBootloader)
+    const bool idleOrReading = States.State() == 0 || States.State() == 3 || States.State() == 4;
+    if (idleOrReading && Form.ChannelOpen() && !WaitsInBootloader)
         LeftInBootloader(QStringLiteral("The Kestrimo has started its bootloader."));
 }
 
-void TMainForm::NoteVersionAnswer(const QByteArray &line)
+void TFirmwareUpdate::NoteVersionAnswer(const QByteArray &line)
 {
     // A bare "$PZRTVER" is a query (our own, looped back), not an answer.
     QByteArray firstField;
@@ -381,15 +409,15 @@ void TMainForm::NoteVersionAnswer(const QByteArray &line)
     WaitsInBootloader = false;
     BootloaderHostInterface = -1;
     // The restarted device answers late, while the window is idle or a read waits for it.
-    if (AwaitsRestartedDevice && (CommandState == 0 || CommandState == 3)) {
+    if (AwaitsRestartedDevice && (States.State() == 0 || States.State() == 3)) {
         AwaitsRestartedDevice = false;
         FinishFirmwareUpdate(line, true);
     }
 }
 
-void TMainForm::FirmwareUpload()
+void TFirmwareUpdate::FirmwareUpload()
 {
-    CommandState = 9;
+    States.ForceState(9);
     FirmwareUploadSucceeded = false;
     try {
         if (!LoadedFirmware
@@ -401,16 +429,16 @@ void TMainForm::FirmwareUpload()
             bool &flag;
             ~Running() { flag = false; }
         } running{FirmwareUploadRunning};
-        UploadFirmware(*Comm, &progress);
+        UploadFirmware(*Form.Comm, &progress);
         FirmwareUploadSucceeded = true;
     } catch (const EUploadCancelled &) {
         EndFirmwareUpload(false);
         LeftInBootloader(Cancelled);
         return;
     } catch (const ECommError &e) {
-        if (Comm->Lost()) {
+        if (Form.Comm->Lost()) {
             // A frame that never came back is no programming time-out when the link is gone.
-            const QString error = Comm->LostError();
+            const QString error = Form.Comm->LostError();
             EndFirmwareUpload(false);
             LinkLostInBootloader(error);
             return;
@@ -422,18 +450,18 @@ void TMainForm::FirmwareUpload()
     EndFirmwareUpload(true);
 }
 
-void TMainForm::LinkLostInBootloader(const QString &error)
+void TFirmwareUpdate::LinkLostInBootloader(const QString &error)
 {
-    TimeOutTimer->stop();
-    CommandState = 0;
-    BootloaderHostInterface = HostInterface >= 0 ? HostInterface : BootloaderHostInterface;
+    States.StopTimeOut();
+    States.ForceState(0);
+    BootloaderHostInterface = Model.HostInterface >= 0 ? Model.HostInterface : BootloaderHostInterface;
     WaitsInBootloader = true;
-    ConfigLoaded = false;
-    LosingConnection = true;
-    ViewFilter = 0; // the device can no longer take the option word back
-    btnConnectClick(); // closed, as Disconnect leaves it
-    LosingConnection = false;
-    Ui->Warning(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r%1\r\r"
+    Model.ConfigLoaded = false;
+    Form.LosingConnection = true;
+    Form.ViewFilter = 0; // the device can no longer take the option word back
+    Form.btnConnectClick(); // closed, as Disconnect leaves it
+    Form.LosingConnection = false;
+    Ui.Warning(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r%1\r\r"
                                "The Kestrimo stays in its bootloader until it is updated.\r"
                                "Connect again: \"Update Kestrimo Firmware...\" or\r"
                                "\"Automatic Update\" then starts a new attempt.")
@@ -441,53 +469,52 @@ void TMainForm::LinkLostInBootloader(const QString &error)
                 QStringLiteral("QVL-Config-3"));
 }
 
-void TMainForm::ShowUploadError(const QString &text)
+void TFirmwareUpdate::ShowUploadError(const QString &text)
 {
     // Shown over the progress window; there is nothing left to cancel.
     if (Progress)
         Progress->btnCancel->setEnabled(false);
-    Ui->Error(text);
+    Ui.Error(text);
 }
 
-void TMainForm::EndFirmwareUpload(bool waitForDevice)
+void TFirmwareUpdate::EndFirmwareUpload(bool waitForDevice)
 {
     if (Progress) {
         Progress->SetCancelVisible(false);
         Progress->hide();
     }
     QApplication::restoreOverrideCursor();
-    gbHost->setEnabled(true);
-    btnReadConfig->setEnabled(true);
+    Form.gbHost->setEnabled(true);
+    Form.btnReadConfig->setEnabled(true);
     // The configuration groups stay closed until the restarted device has been read.
-    EnableConfigControls(false);
-    if (waitForDevice && Comm->Lost()) {
+    Face.EnableConfigControls(false);
+    if (waitForDevice && Form.Comm->Lost()) {
         // No restarted device can answer over a channel that is gone: close it and say so,
         // with the device's state.
-        TimeOutTimer->stop();
-        ConnectionLost(Comm->LostError());
+        States.StopTimeOut();
+        Form.ConnectionLost(Form.Comm->LostError());
     } else if (waitForDevice) {
-        PendingTimeoutMessage = QStringLiteral("The firmware update failed");
-        TimeOutTimer->start();
+        States.StartTimeOut(QStringLiteral("The firmware update failed"));
     } else {
-        TimeOutTimer->stop();
-        CommandState = 0;
-        UpdateWindow();
+        States.StopTimeOut();
+        States.ForceState(0);
+        Face.UpdateWindow();
     }
 }
 
-void TMainForm::LeftInBootloader(const QString &cause)
+void TFirmwareUpdate::LeftInBootloader(const QString &cause)
 {
-    TimeOutTimer->stop();
-    CommandState = 0;
-    if (HostInterface >= 0)
-        BootloaderHostInterface = HostInterface;
+    States.StopTimeOut();
+    States.ForceState(0);
+    if (Model.HostInterface >= 0)
+        BootloaderHostInterface = Model.HostInterface;
     WaitsInBootloader = true;
-    ConfigLoaded = false;
-    EnableConfigControls(false);
-    Ui->Warning(cause + QStringLiteral("\r") + InBootloader, QStringLiteral("QVL-Config-3"));
+    Model.ConfigLoaded = false;
+    Face.EnableConfigControls(false);
+    Ui.Warning(cause + QStringLiteral("\r") + InBootloader, QStringLiteral("QVL-Config-3"));
 }
 
-bool TMainForm::FirmwareWaitTimedOut()
+bool TFirmwareUpdate::FirmwareWaitTimedOut()
 {
     // An upload that did not end well leaves the device in its bootloader unless it restarts.
     if (!FirmwareUploadSucceeded) {
@@ -498,17 +525,17 @@ bool TMainForm::FirmwareWaitTimedOut()
     // answer ends the update when it comes.
     FirmwareUploadSucceeded = false;
     AwaitsRestartedDevice = true;
-    TimeOutTimer->stop();
-    CommandState = 0;
-    UpdateWindow();
-    Ui->Warning(QStringLiteral("The new firmware was written and confirmed by the Kestrimo,\r"
+    States.StopTimeOut();
+    States.ForceState(0);
+    Face.UpdateWindow();
+    Ui.Warning(QStringLiteral("The new firmware was written and confirmed by the Kestrimo,\r"
                                "but the Kestrimo has not answered since its restart yet.\r"
                                "Its configuration is read as soon as it answers."),
                 QStringLiteral("QVL-Config-3"));
     return true;
 }
 
-void TMainForm::FirmwareDeviceRestarted(const QByteArray &line)
+void TFirmwareUpdate::FirmwareDeviceRestarted(const QByteArray &line)
 {
     // Only an upload that the device confirmed counts; a device that restarts after a failed
     // one still runs its old firmware.
@@ -517,29 +544,29 @@ void TMainForm::FirmwareDeviceRestarted(const QByteArray &line)
     FinishFirmwareUpdate(line, succeeded);
 }
 
-void TMainForm::FinishFirmwareUpdate(const QByteArray &line, bool confirmed)
+void TFirmwareUpdate::FinishFirmwareUpdate(const QByteArray &line, bool confirmed)
 {
-    TimeOutTimer->stop();
-    CommandState = 0;
+    States.StopTimeOut();
+    States.ForceState(0);
     // The application answers again: its port goes back to the speed it had before the update.
-    RestoreHostSpeed(*this);
-    Ui->ShowMessage(confirmed ? QStringLiteral("The firmware update was successful")
+    RestoreHostSpeed();
+    Ui.ShowMessage(confirmed ? QStringLiteral("The firmware update was successful")
                               : QStringLiteral("The firmware update failed"));
-    EmptyTables();
-    HandleVERAnswer(line);
-    UpdateWindow();
+    Tables.EmptyTables();
+    Form.HandleVERAnswer(line);
+    Face.UpdateWindow();
 }
 
-void TMainForm::AbandonFirmwareWait()
+void TFirmwareUpdate::AbandonFirmwareWait()
 {
-    if (CommandState == 8)
+    if (States.State() == 8)
         EndFirmwareUpload(false);
 }
 
-void TMainForm::FirmwareCancelClick()
+void TFirmwareUpdate::FirmwareCancelClick()
 {
     // During the upload itself the upload sees the request between two pages.
-    if (CommandState != 8)
+    if (States.State() != 8)
         return;
     EndFirmwareUpload(false);
     // The reset has gone out: the device is in its bootloader or on its way there.

@@ -1,11 +1,14 @@
-// The main window's table operations: answers, the buttons of the three tabs, route capture, the
-// Modbus read-back and the NMEA 2000 device list.
-#include "ui/MainForm.h"
+// The device tables' operations: answers, the buttons of the three tabs, route capture and the
+// Modbus read-back; and the window's NMEA 2000 device list button.
+#include "ui/tables/TableTabs.h"
+
+#include "ui/MainForm.h" // TTabSheet, and the device list button still on the window
 
 #include "core/ConfigCodes.h"
 #include "core/ConfigSentences.h"
 #include "core/Nmea.h"
 #include "core/Nmeadefs.h"
+#include "core/OptionWord.h"
 #include "core/Pause.h"
 #include "core/TableSentences.h"
 #include "ui/UiServices.h"
@@ -28,12 +31,12 @@ struct TWaitCursor {
 
 } // namespace
 
-void TMainForm::HandleFLAnswer(const QByteArray &line)
+void TTableTabs::HandleFLAnswer(const QByteArray &line)
 {
     TRouteRow row;
     QByteArray divisor;
     const TAnswerResult result = TableAnswer::FL(line, row, &divisor);
-    TakeAnswer(stFL, line, result);
+    Tally.TakeAnswer(stFL, line, result);
     if (result != TAnswerResult::Stored)
         return;
     // A full table drops the row without a message.
@@ -41,103 +44,111 @@ void TMainForm::HandleFLAnswer(const QByteArray &line)
                    true);
 }
 
-void TMainForm::HandleMBAnswer(const QByteArray &line)
+void TTableTabs::HandleMBAnswer(const QByteArray &line)
 {
     TModbusRow row;
     const TAnswerResult result = TableAnswer::MB(line, row);
     // A row that did not convert is not told, but the table is no longer the device's whole.
-    ReadTally.Note(stMB, result);
+    Model.ReadTally.Note(stMB, result);
     if (result == TAnswerResult::Stored)
         ModbusGrid->Add(row);
     // Every row of a read-back shows the device is still talking.
-    if (CommandState == 6)
+    if (States.State() == 6)
         ModbusReadBackTimer->start(ModbusReadBackLimit);
 }
 
-void TMainForm::HandleMOBAnswer(const QByteArray &line)
+void TTableTabs::HandleMOBAnswer(const QByteArray &line)
 {
     TMobRow row;
     const TAnswerResult result = TableAnswer::MOB(line, row);
-    ReadTally.Note(stMOB, result);
+    Model.ReadTally.Note(stMOB, result);
     if (result == TAnswerResult::Stored)
         MobGrid->Add(row.Mmsi, row.Alarm ? QStringLiteral("A") : QString());
 }
 
-void TMainForm::AddCapturedSentence(int channel, const QByteArray &address)
+void TTableTabs::AddCapturedSentence(int channel, const QByteArray &address)
 {
     const auto row = CapturedRoute(channel, address);
     if (row && RouteGrid->Add(row->Sentence, QString(), row->InputMask, row->OutputMask, row->SourceAddress, false) == 0)
         RouteGrid->SetModified(true);
 }
 
-void TMainForm::btnRouteCaptureClick()
+void TTableTabs::btnRouteCaptureClick()
 {
-    if (CommandState == 0) {
+    if (States.State() == 0) {
         // Option 12 alone: TAG blocks on, without touching the option word the window holds.
-        SendSentence(ConfigCmd::OptionBit(OptChanTAG, 1));
-        CommandState = 2;
-        EnableConfigControls(false);
-    } else if (CommandState == 2) {
+        Sender.SendSentence(ConfigCmd::OptionBit(OptChanTAG, 1));
+        States.ForceState(2);
+        Face.EnableConfigControls(false);
+    } else if (States.State() == 2) {
         StopRouteCapture();
     }
 }
 
-void TMainForm::StopRouteCapture()
+void TTableTabs::StopRouteCapture()
 {
-    CommandState = 0;
+    States.ForceState(0);
     // The whole option word puts option 12 back as the device had it, unless the view filter
     // still needs the TAG blocks; it gives the word back when it is done with them.
     if (!OptionWord.TagBlocksNeeded())
         OptionWord.SendOptionWord();
-    EnableConfigControls(true);
+    Face.EnableConfigControls(true);
 }
 
-void TMainForm::btnRouteAddClick()
+void TTableTabs::EmptyTables()
+{
+    for (TBaseGrid *grid : std::initializer_list<TBaseGrid *>{RouteGrid, ModbusGrid, MobGrid}) {
+        grid->Clear();
+        grid->SetModified(false);
+    }
+}
+
+void TTableTabs::btnRouteAddClick()
 {
     if (RouteGrid->Add(QString(), QString(), 0, 0, 0, true) < 0)
-        Ui->ShowMessage(QStringLiteral("Routing table is full"));
+        Ui.ShowMessage(QStringLiteral("Routing table is full"));
     else
         RouteGrid->SetModified(true);
 }
 
-void TMainForm::btnRouteDelClick() { RouteGrid->Delete(); }
-void TMainForm::btnRouteClearClick() { ClearByUser(RouteGrid); }
+void TTableTabs::btnRouteDelClick() { RouteGrid->Delete(); }
+void TTableTabs::btnRouteClearClick() { ClearByUser(RouteGrid); }
 
 // Emptying a table by hand is an edit like any other, until "Store List".
-void TMainForm::ClearByUser(TBaseGrid *grid)
+void TTableTabs::ClearByUser(TBaseGrid *grid)
 {
     if (grid->Count() > 0)
         grid->SetModified(true);
     grid->Clear();
 }
 
-void TMainForm::btnModbusAddClick()
+void TTableTabs::btnModbusAddClick()
 {
     TModbusRow row;
     row.RegisterType = QStringLiteral("H");
     row.DataType = QStringLiteral("I");
     row.PDigit = QStringLiteral("0");
     if (ModbusGrid->Add(row) < 0)
-        Ui->ShowMessage(QStringLiteral("Modbus table is full"));
+        Ui.ShowMessage(QStringLiteral("Modbus table is full"));
     else
         ModbusGrid->SetModified(true);
 }
 
-void TMainForm::btnModbusDelClick() { ModbusGrid->Delete(); }
-void TMainForm::btnModbusClearClick() { ClearByUser(ModbusGrid); }
+void TTableTabs::btnModbusDelClick() { ModbusGrid->Delete(); }
+void TTableTabs::btnModbusClearClick() { ClearByUser(ModbusGrid); }
 
-void TMainForm::btnMobAddClick()
+void TTableTabs::btnMobAddClick()
 {
     if (MobGrid->Add(QString(), QString()) < 0)
-        Ui->ShowMessage(QStringLiteral("MOB table is full"));
+        Ui.ShowMessage(QStringLiteral("MOB table is full"));
     else
         MobGrid->SetModified(true);
 }
 
-void TMainForm::btnMobDelClick() { MobGrid->Delete(); }
-void TMainForm::btnMobClearClick() { ClearByUser(MobGrid); }
+void TTableTabs::btnMobDelClick() { MobGrid->Delete(); }
+void TTableTabs::btnMobClearClick() { ClearByUser(MobGrid); }
 
-TDeviceTables TMainForm::TablesFromGrids() const
+TDeviceTables TTableTabs::TablesFromGrids() const
 {
     TDeviceTables t;
     for (int i = 0; i < RouteGrid->Count(); ++i) {
@@ -158,7 +169,7 @@ TDeviceTables TMainForm::TablesFromGrids() const
     return t;
 }
 
-void TMainForm::FillGridsFromTables(const TDeviceTables &tables)
+void TTableTabs::FillGridsFromTables(const TDeviceTables &tables)
 {
     EmptyTables();
     // Rows beyond a table's capacity are dropped by Add without a message.
@@ -204,51 +215,51 @@ bool storeFits(TUiServices &ui, const QList<QByteArray> &commands, const QString
 
 } // namespace
 
-void TMainForm::btnRouteStoreClick()
+void TTableTabs::btnRouteStoreClick()
 {
     const QList<TRouteRow> routes = TablesFromGrids().Routes;
     const QList<QByteArray> commands = RouteStoreCommands(routes);
-    if (!storeFits(*Ui, commands, QStringLiteral("the routing table")))
+    if (!storeFits(Ui, commands, QStringLiteral("the routing table")))
         return;
     TWaitCursor wait;
-    sendStore(commands, [this](const QByteArray &c) { SendSentence(c); });
+    sendStore(commands, [this](const QByteArray &c) { Sender.SendSentence(c); });
     RouteGrid->SetModified(false);
     // What the device now holds, for the output load (a closed channel sent nothing).
-    if (Traffic && ChannelOpen())
+    if (Traffic && Channel.ChannelOpen())
         Traffic->DeviceRoutesStored(routes);
 }
 
-void TMainForm::btnModbusStoreClick()
+void TTableTabs::btnModbusStoreClick()
 {
     const QList<QByteArray> commands = ModbusStoreCommands(TablesFromGrids().Modbus);
-    if (!storeFits(*Ui, commands, QStringLiteral("the Modbus table")))
+    if (!storeFits(Ui, commands, QStringLiteral("the Modbus table")))
         return;
     {
         TWaitCursor wait;
-        sendStore(commands, [this](const QByteArray &c) { SendSentence(c); });
+        sendStore(commands, [this](const QByteArray &c) { Sender.SendSentence(c); });
         ModbusGrid->ClearStatus();
     }
     ModbusGrid->SetModified(false);
-    CommandState = 5;
+    States.ForceState(5);
     SetModbusReadBack(true);
     TimeOutTimer->start();
     // The read-back that follows in two seconds may never end: give it a limit of its own.
     ModbusReadBackTimer->start(TimeOutTimer->interval() + ModbusReadBackLimit);
 }
 
-void TMainForm::ModbusReadBackTimerTimer()
+void TTableTabs::ModbusReadBackTimerTimer()
 {
-    if (CommandState != 5 && CommandState != 6)
+    if (States.State() != 5 && States.State() != 6)
         return;
-    CommandState = 0;
+    States.ForceState(0);
     TimeOutTimer->stop();
     SetModbusReadBack(false);
-    UpdateWindow();
-    Ui->ShowMessage(QStringLiteral("The multiplexer did not send its Modbus table back.\r"
+    Face.UpdateWindow();
+    Ui.ShowMessage(QStringLiteral("The multiplexer did not send its Modbus table back.\r"
                                    "The table shows the rows received so far."));
 }
 
-void TMainForm::SetModbusReadBack(bool running)
+void TTableTabs::SetModbusReadBack(bool running)
 {
     ModbusGrid->setEnabled(!running);
     for (QPushButton *b : {btnModbusAdd, btnModbusClear, btnModbusStore})
@@ -257,13 +268,13 @@ void TMainForm::SetModbusReadBack(bool running)
     btnModbusDel->setEnabled(false);
 }
 
-void TMainForm::btnMobStoreClick()
+void TTableTabs::btnMobStoreClick()
 {
     const QList<QByteArray> commands = MobStoreCommands(TablesFromGrids().Mob);
-    if (!storeFits(*Ui, commands, QStringLiteral("the AIS MOB list")))
+    if (!storeFits(Ui, commands, QStringLiteral("the AIS MOB list")))
         return;
     TWaitCursor wait;
-    sendStore(commands, [this](const QByteArray &c) { SendSentence(c); });
+    sendStore(commands, [this](const QByteArray &c) { Sender.SendSentence(c); });
     MobGrid->SetModified(false);
 }
 
@@ -273,13 +284,13 @@ void TMainForm::btnShowN2KDevicesClick()
         N2KDeviceList->ShowInformation();
 }
 
-void TMainForm::RouteGridPickSource(int row)
+void TTableTabs::RouteGridPickSource(int row)
 {
-    if (!N2KDeviceList || row < 0 || row >= RouteGrid->Count())
+    if (!DeviceList || row < 0 || row >= RouteGrid->Count())
         return;
     bool ok = false;
     const int preset = RouteGrid->Cell(row, 8).toInt(&ok);
-    const auto address = N2KDeviceList->PickAddress(ok ? preset : 0);
+    const auto address = DeviceList->PickAddress(ok ? preset : 0);
     if (!address || row >= RouteGrid->Count())
         return;
     RouteGrid->SetCell(row, 8, QString::number(*address));
@@ -287,7 +298,7 @@ void TMainForm::RouteGridPickSource(int row)
     RouteGrid->SetModified(true);
 }
 
-bool TMainForm::DiscardUnstoredTables()
+bool TTableTabs::DiscardUnstoredTables()
 {
     QStringList names;
     if (RouteGrid->Modified())
@@ -300,13 +311,13 @@ bool TMainForm::DiscardUnstoredTables()
         return true;
     const QString last = names.takeLast();
     const QString tables = names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-    return Ui->AskYesNo(QStringLiteral("Changes to %1 are not stored in the multiplexer.\r"
+    return Ui.AskYesNo(QStringLiteral("Changes to %1 are not stored in the multiplexer.\r"
                                        "Do you want to discard them?")
                             .arg(tables),
                         QStringLiteral("QVL-Config-3"));
 }
 
-void TMainForm::ShowUnstoredTables()
+void TTableTabs::ShowUnstoredTables()
 {
     const struct {
         TBaseGrid *Grid;
@@ -318,7 +329,7 @@ void TMainForm::ShowUnstoredTables()
                   {MobGrid, tabMobAlarm, btnMobStore, QStringLiteral("AIS MOB Alarm")}};
     for (const auto &t : tables) {
         const bool modified = t.Grid->Modified();
-        PageControl->setTabText(PageControl->indexOf(t.Tab), modified ? t.Caption + QStringLiteral(" *") : t.Caption);
+        Pages->setTabText(Pages->indexOf(t.Tab), modified ? t.Caption + QStringLiteral(" *") : t.Caption);
         t.Store->setText(modified ? QStringLiteral("Store List *") : QStringLiteral("Store List"));
         QFont font = t.Store->font();
         font.setBold(modified);
