@@ -418,6 +418,73 @@ QString displayValue(const QString &k, const QString &value)
     return value;
 }
 
+// The window's name of one bit of a mask setting; empty for a bit that no control shows.
+QString bitName(const QString &k, int bit)
+{
+    if (k == QLatin1String("Options")) {
+        if (bit == OptModeFilterBlock)
+            return QStringLiteral("No Match");
+        if (bit == OptIn1SeaTalk)
+            return QStringLiteral("Input 1 SeaTalk");
+        for (const TOptionBit &b : GeneralOptionBits)
+            if (b.Bit == bit)
+                return QLatin1String(b.Caption);
+    } else if (k == QLatin1String("NMEA 2000 Options")) {
+        if (bit == N2KOptDBT)
+            return QStringLiteral("Depth Sentence");
+        for (const TOptionBit &b : N2KOptionBits)
+            if (b.Bit == bit)
+                return QLatin1String(b.Bit >= 30 ? "Generate $QKPGN %1" : "Generate %1").arg(QLatin1String(b.Caption));
+    } else if (k.startsWith(QLatin1String("Route Inputs to "))) {
+        const QString out = k.mid(16);
+        if (bit >= RouteBitIn1 && bit < RouteBitIn1 + 4)
+            return QStringLiteral("Route Input %1 to %2").arg(bit - RouteBitIn1 + 1).arg(out);
+        if (bit == RouteBitConv)
+            return QStringLiteral("Route NMEA Conversions to %1").arg(out);
+        if (bit == RouteBitN2K)
+            return QStringLiteral("Route NMEA 2000 to %1").arg(out);
+    }
+    return {};
+}
+
+// What a bit's state reads as in the window.
+QString bitState(const QString &k, int bit, bool on)
+{
+    if (k == QLatin1String("Options") && bit == OptModeFilterBlock)
+        return ModeFilterTexts.at(on ? 1 : 0);
+    if (k == QLatin1String("NMEA 2000 Options") && bit == N2KOptDBT)
+        return on ? QStringLiteral("DBT") : QStringLiteral("DPT");
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+bool isMaskSetting(const QString &k)
+{
+    return k == QLatin1String("Options") || k == QLatin1String("NMEA 2000 Options") ||
+           k.startsWith(QLatin1String("Route Inputs to "));
+}
+
+// A mask setting that differs, one line per bit that differs, each named as the window names it;
+// bits without a control keep the mask's name and their number.
+void compareMask(const QString &k, const QString &device, const QString &file, QList<TConfigDifference> &out)
+{
+    bool okDevice = false, okFile = false;
+    const quint32 a = device.toUInt(&okDevice, 16), b = file.toUInt(&okFile, 16);
+    if (!okDevice || !okFile) {
+        out.append({TConfigDifference::Setting, ConfigFile::ConfigurationSection, k, device, file});
+        return;
+    }
+    for (int bit = 0; bit < 32; ++bit) {
+        const bool on = a & (1u << bit), want = b & (1u << bit);
+        if (on == want)
+            continue;
+        QString name = bitName(k, bit);
+        if (name.isEmpty())
+            name = QStringLiteral("%1 bit %2").arg(k).arg(bit);
+        out.append({TConfigDifference::Setting, ConfigFile::ConfigurationSection, name, bitState(k, bit, on),
+                    bitState(k, bit, want)});
+    }
+}
+
 // Rows of one table as name -> value; a name that repeats gets a running number so that
 // every row is matched once.
 template <typename Row, typename NameOf, typename ValueOf>
@@ -478,10 +545,16 @@ QList<TConfigDifference> CompareConfigurations(const TDeviceConfig &device, cons
     QList<TConfigDifference> out;
     const auto a = ConfigurationValues(device);
     const auto b = ConfigurationValues(file);
-    for (int i = 0; i < a.size(); ++i)
-        if (a.at(i).second != b.at(i).second)
-            out.append({TConfigDifference::Setting, ConfigurationSection, a.at(i).first,
-                        displayValue(a.at(i).first, a.at(i).second), displayValue(b.at(i).first, b.at(i).second)});
+    for (int i = 0; i < a.size(); ++i) {
+        const QString &k = a.at(i).first;
+        if (a.at(i).second == b.at(i).second)
+            continue;
+        if (isMaskSetting(k))
+            compareMask(k, a.at(i).second, b.at(i).second, out);
+        else
+            out.append({TConfigDifference::Setting, ConfigurationSection, k, displayValue(k, a.at(i).second),
+                        displayValue(k, b.at(i).second)});
+    }
 
     auto routeName = [](const TRouteRow &r) {
         return r.SourceAddress == 255 ? r.Sentence : QStringLiteral("%1 from %2").arg(r.Sentence).arg(r.SourceAddress);

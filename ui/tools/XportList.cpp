@@ -43,7 +43,7 @@ TXPortListDlg::TXPortListDlg(QWidget *parent)
     btnAssignSuggested->hide();
 
     btnReset = named<QPushButton>("btnReset", QStringLiteral("Factory Reset"));
-    btnChangeIP = named<QPushButton>("btnChangeIP", QStringLiteral("Change IP Addres"));
+    btnChangeIP = named<QPushButton>("btnChangeIP", QStringLiteral("Change IP Address"));
     btnOK = named<QPushButton>("btnOK", QStringLiteral("OK"));
     btnOK->setDefault(true);
     btnCancel = named<QPushButton>("btnCancel", QStringLiteral("Cancel"));
@@ -58,7 +58,7 @@ TXPortListDlg::TXPortListDlg(QWidget *parent)
     list->addStretch();
     auto *buttons = new QVBoxLayout;
     for (QPushButton *b : {btnOK, btnCancel, btnReset, btnChangeIP}) {
-        b->setFixedWidth(120);
+        b->setMinimumWidth(120); // wider where the font needs it: no text is cut
         buttons->addWidget(b);
     }
     buttons->addStretch();
