@@ -189,7 +189,11 @@ private slots:
                    });
         QCOMPARE(okEnabled, reached);
         QCOMPARE(rig.setupReads(), reached ? 1 : 0);
-        QCOMPARE(rig.ui.Texts(), reached ? QStringList{} : QStringList{"Cannot connect to Kestrimo"});
+        QCOMPARE(rig.ui.Texts(), reached ? QStringList{}
+                                         : QStringList{QStringLiteral("Cannot connect to Kestrimo at %1, TCP port %2:\r"
+                                                                      "\"%1\" is no valid IP address")
+                                                           .arg(typed)
+                                                           .arg(TXPort::DefaultOptions().Port)});
     }
 };
 

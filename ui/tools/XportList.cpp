@@ -189,16 +189,18 @@ void TXPortListDlg::btnResetClick()
         // A module that cannot be reached throws; the general error report shows its text.
         restored = XPort->RestoreFactorySetup(SelectedIP());
         if (restored) {
-            ProgressWait(Progress, QStringLiteral("Restoring Default Network Settings..."), 0, 20,
-                         [](int) {
-                             Pause(500);
+            ProgressWait(Progress, QStringLiteral("Restoring Default Network Settings..."),
+                         QStringLiteral("Waiting for the module at %1 to restart with its factory settings...")
+                             .arg(SelectedIP()),
+                         0, 20, [](int) {
+                             PausePainted(500);
                              return false;
                          });
             Search();
         }
     }
     if (!restored)
-        Ui->ShowMessage(QStringLiteral("Cannot connect to Kestrimo"));
+        Ui->ShowMessage(XPort->FailureText());
 }
 
 void TXPortListDlg::ChangeIP(const QString &mac, const QString &suggestedIP)
