@@ -51,6 +51,7 @@ private slots:
     void jobCount();
     void packageLock_data();
     void packageLock();
+    void packageDescriptionNamesEveryProgram();
 };
 
 void TestScripts::jobCount_data()
@@ -139,6 +140,26 @@ void TestScripts::packageLock()
     }
     if (lockedCalls == 1000)
         QVERIFY2(run.out.contains("stayed locked"), qPrintable(run.out));
+}
+
+// Both the Debian package's description and the software centre's name each program installed.
+void TestScripts::packageDescriptionNamesEveryProgram()
+{
+    const QString root = QStringLiteral(QVL_TEST_FIXTURES "/../..");
+    QFile install(root + "/cmake/Install.cmake");
+    QVERIFY(install.open(QIODevice::ReadOnly));
+    const QString cmake = QString::fromUtf8(install.readAll());
+    const qsizetype from = cmake.indexOf("CPACK_PACKAGE_DESCRIPTION\n"), to = cmake.indexOf("\nset(", from);
+    QFile meta(root + "/packaging/com.trevandel.qvlconfig3.metainfo.xml");
+    QVERIFY(meta.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(meta.readAll());
+    const qsizetype d0 = xml.indexOf("<description>"), d1 = xml.indexOf("</description>");
+    QVERIFY(d0 > 0 && d1 > d0);
+    const QString debian = cmake.mid(from, to - from), appstream = xml.mid(d0, d1 - d0);
+    for (const char *program : {"qvl-cli", "kestrimo-sim"}) {
+        QVERIFY2(debian.contains(QLatin1String(program)), program);
+        QVERIFY2(appstream.contains(QLatin1String(program)), program);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestScripts)
