@@ -485,40 +485,80 @@ void compareMask(const QString &k, const QString &device, const QString &file, Q
     }
 }
 
-// Rows of one table as name -> value; a name that repeats gets a running number so that
-// every row is matched once.
-template <typename Row, typename NameOf, typename ValueOf>
-QList<std::pair<QString, QString>> keyed(const QList<Row> &rows, NameOf nameOf, ValueOf valueOf)
+// A routing row as the grid's headings name its ticks: "GPRMC from Input 1, NMEA 2000 to Output 1,
+// PC, divisor 2"; bits that no column shows keep their number.
+QString routeWords(const TRouteRow &r)
 {
-    QList<std::pair<QString, QString>> out;
+    static const char *inputs[8] = {"Input 1", "Input 2", "Input 3", "Input 4", "Conversions", "Host", nullptr,
+                                    "NMEA 2000"};
+    static const char *outputs[8] = {"Output 1", "Output 2", "SeaTalk", nullptr, "WiFi", "PC", nullptr, nullptr};
+    auto names = [](quint8 mask, const char *const *words, const char *kind) {
+        QStringList list;
+        for (int bit = 0; bit < 8; ++bit)
+            if (mask & (1u << bit))
+                list << (words[bit] ? QLatin1String(words[bit]) : QStringLiteral("%1 bit %2").arg(QLatin1String(kind)).arg(bit));
+        return list;
+    };
+    QStringList from = names(r.InputMask, inputs, "input");
+    if (r.SourceAddress != 255 && (r.InputMask & (1u << RouteBitN2K)))
+        from.replaceInStrings(QStringLiteral("NMEA 2000"), QStringLiteral("NMEA 2000 source %1").arg(r.SourceAddress));
+    const QStringList to = names(r.OutputMask, outputs, "output");
+    QString text = QStringLiteral("%1 from %2 to %3")
+                       .arg(r.Sentence, from.isEmpty() ? QStringLiteral("no input") : from.join(QStringLiteral(", ")),
+                            to.isEmpty() ? QStringLiteral("no output") : to.join(QStringLiteral(", ")));
+    if (r.Divisor != 0)
+        text += QStringLiteral(", divisor %1").arg(r.Divisor);
+    return text;
+}
+
+// One table row for the comparison: its name, the value that is compared, the text shown.
+struct TKeyedRow {
+    QString Name;
+    QString Value;
+    QString Shown;
+};
+
+// Rows of one table by name; a name that repeats gets a running number so that every row is
+// matched once.
+template <typename Row, typename NameOf, typename ValueOf, typename ShownOf>
+QList<TKeyedRow> keyed(const QList<Row> &rows, NameOf nameOf, ValueOf valueOf, ShownOf shownOf)
+{
+    QList<TKeyedRow> out;
     QHash<QString, int> seen;
     for (const Row &row : rows) {
         QString name = nameOf(row);
         const int n = seen[name]++;
         if (n > 0)
             name += QStringLiteral(" #%1").arg(n + 1);
-        out.append({name, valueOf(row)});
+        out.append({name, valueOf(row), shownOf(row)});
     }
     return out;
 }
 
-void compareRows(const QString &section, const QList<std::pair<QString, QString>> &device,
-                 const QList<std::pair<QString, QString>> &file, QList<TConfigDifference> &out)
+template <typename Row, typename NameOf, typename ValueOf>
+QList<TKeyedRow> keyed(const QList<Row> &rows, NameOf nameOf, ValueOf valueOf)
 {
-    QHash<QString, QString> deviceRows, fileRows;
-    for (const auto &kv : device)
-        deviceRows.insert(kv.first, kv.second);
-    for (const auto &kv : file)
-        fileRows.insert(kv.first, kv.second);
-    for (const auto &kv : device) {
-        if (!fileRows.contains(kv.first))
-            out.append({TConfigDifference::RowRemoved, section, kv.first, kv.second, {}});
-        else if (fileRows.value(kv.first) != kv.second)
-            out.append({TConfigDifference::RowChanged, section, kv.first, kv.second, fileRows.value(kv.first)});
+    return keyed(rows, nameOf, valueOf, valueOf);
+}
+
+void compareRows(const QString &section, const QList<TKeyedRow> &device, const QList<TKeyedRow> &file,
+                 QList<TConfigDifference> &out)
+{
+    QHash<QString, const TKeyedRow *> deviceRows, fileRows;
+    for (const TKeyedRow &r : device)
+        deviceRows.insert(r.Name, &r);
+    for (const TKeyedRow &r : file)
+        fileRows.insert(r.Name, &r);
+    for (const TKeyedRow &r : device) {
+        const TKeyedRow *other = fileRows.value(r.Name);
+        if (!other)
+            out.append({TConfigDifference::RowRemoved, section, r.Name, r.Shown, {}});
+        else if (other->Value != r.Value)
+            out.append({TConfigDifference::RowChanged, section, r.Name, r.Shown, other->Shown});
     }
-    for (const auto &kv : file)
-        if (!deviceRows.contains(kv.first))
-            out.append({TConfigDifference::RowAdded, section, kv.first, {}, kv.second});
+    for (const TKeyedRow &r : file)
+        if (!deviceRows.contains(r.Name))
+            out.append({TConfigDifference::RowAdded, section, r.Name, {}, r.Shown});
 }
 
 } // namespace
@@ -559,8 +599,8 @@ QList<TConfigDifference> CompareConfigurations(const TDeviceConfig &device, cons
     auto routeName = [](const TRouteRow &r) {
         return r.SourceAddress == 255 ? r.Sentence : QStringLiteral("%1 from %2").arg(r.Sentence).arg(r.SourceAddress);
     };
-    compareRows(RoutingSection, keyed(deviceTables.Routes, routeName, RouteValue),
-                keyed(fileTables.Routes, routeName, RouteValue), out);
+    compareRows(RoutingSection, keyed(deviceTables.Routes, routeName, RouteValue, routeWords),
+                keyed(fileTables.Routes, routeName, RouteValue, routeWords), out);
     auto modbusName = [](const TModbusRow &r) {
         return QStringLiteral("%1/%2%3").arg(r.SlaveAddress, r.RegisterAddress, r.RegisterType);
     };

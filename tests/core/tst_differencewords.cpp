@@ -7,12 +7,15 @@
 
 using TChange = std::function<void(TDeviceConfig &)>;
 Q_DECLARE_METATYPE(TChange)
+Q_DECLARE_METATYPE(TRouteRow)
 
 class TestDifferenceWords : public QObject {
     Q_OBJECT
 private slots:
     void settingLines_data();
     void settingLines();
+    void routeRows_data();
+    void routeRows();
 };
 
 void TestDifferenceWords::settingLines_data()
@@ -61,6 +64,42 @@ void TestDifferenceWords::settingLines()
     for (const QString &t : texts)
         QVERIFY2(!t.contains(QLatin1String("Options:")) && !t.contains(QLatin1String("Route Inputs to Out")),
                  qPrintable(t));
+}
+
+void TestDifferenceWords::routeRows_data()
+{
+    QTest::addColumn<TRouteRow>("device");
+    QTest::addColumn<TRouteRow>("file");
+    QTest::addColumn<QString>("line");
+    const TRouteRow rmc{"GPRMC", 0x01, 0, 0x21, 255};
+    QTest::newRow("outputs") << rmc << TRouteRow{"GPRMC", 0x01, 0, 0x03, 255}
+                             << "Filter/Routing: changed GPRMC from Input 1 to Output 1, PC -> GPRMC from Input 1 "
+                                "to Output 1, Output 2";
+    QTest::newRow("every input kind") << rmc << TRouteRow{"GPRMC", 0xBF, 3, 0x14, 255}
+                                      << "Filter/Routing: changed GPRMC from Input 1 to Output 1, PC -> GPRMC from "
+                                         "Input 1, Input 2, Input 3, Input 4, Conversions, Host, NMEA 2000 to SeaTalk, "
+                                         "WiFi, divisor 3";
+    QTest::newRow("bits without a column") << rmc << TRouteRow{"GPRMC", 0x41, 0, 0x08, 255}
+                                           << "Filter/Routing: changed GPRMC from Input 1 to Output 1, PC -> GPRMC "
+                                              "from Input 1, input bit 6 to output bit 3";
+    QTest::newRow("nothing ticked") << rmc << TRouteRow{"GPRMC", 0, 0, 0, 255}
+                                    << "Filter/Routing: changed GPRMC from Input 1 to Output 1, PC -> GPRMC from no "
+                                       "input to no output";
+}
+
+// A routing row reads as the grid's headings name its ticks; rows that differ only in a bit
+// without a column still differ.
+void TestDifferenceWords::routeRows()
+{
+    QFETCH(TRouteRow, device);
+    QFETCH(TRouteRow, file);
+    QFETCH(QString, line);
+    TDeviceTables a, b;
+    a.Routes << device;
+    b.Routes << file;
+    const QList<TConfigDifference> d = CompareConfigurations({}, a, {}, b);
+    QCOMPARE(d.size(), 1);
+    QCOMPARE(d.first().Text(), line);
 }
 
 QTEST_GUILESS_MAIN(TestDifferenceWords)
