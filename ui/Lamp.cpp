@@ -22,16 +22,25 @@ QString TLamp::ToolTipText() const
 {
     QStringList parts;
     if (!FMeaning.isEmpty())
-        parts << FMeaning + (FOn ? QStringLiteral(" (lit now)") : QStringLiteral(" (dark now)"));
+        parts << FMeaning;
     if (!toolTip().isEmpty())
         parts << toolTip();
     return parts.join(QStringLiteral("\n\n"));
 }
 
+QString TLamp::ToolTipHtml() const
+{
+    // As paragraphs, so that the tip wraps instead of running across the screen.
+    QStringList paragraphs;
+    for (const QString &p : ToolTipText().split(QStringLiteral("\n\n"), Qt::SkipEmptyParts))
+        paragraphs << QStringLiteral("<p>%1</p>").arg(p.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
+    return paragraphs.join(QString());
+}
+
 bool TLamp::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
-        const QString tip = ToolTipText();
+        const QString tip = ToolTipHtml();
         if (tip.isEmpty())
             QToolTip::hideText();
         else

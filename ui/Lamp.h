@@ -15,8 +15,9 @@ public:
 
     void SetMeaning(const QString &meaning) { FMeaning = meaning; }
     QString Meaning() const { return FMeaning; }
-    // What hovering the lamp shows: the meaning, its state, and the advice.
+    // What hovering the lamp shows: the meaning, then the advice; and the same as rich text.
     QString ToolTipText() const;
+    QString ToolTipHtml() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -117,16 +117,18 @@ void TestWords::lampTip()
     TLamp lamp;
     QVERIFY(lamp.ToolTipText().isEmpty());
     lamp.SetMeaning(QStringLiteral("Lit when output 1 overflowed"));
-    QCOMPARE(lamp.ToolTipText(), QString("Lit when output 1 overflowed (dark now)"));
+    QCOMPARE(lamp.ToolTipText(), QString("Lit when output 1 overflowed"));
     lamp.SetOn(true);
-    lamp.setToolTip(QStringLiteral("Lower the load"));
+    lamp.setToolTip(QStringLiteral("Lower the load on <output 1>"));
     // Advice set by others comes after the meaning; it does not replace it.
-    QCOMPARE(lamp.ToolTipText(), QString("Lit when output 1 overflowed (lit now)\n\nLower the load"));
+    QCOMPARE(lamp.ToolTipText(), QString("Lit when output 1 overflowed\n\nLower the load on <output 1>"));
+    // Shown as paragraphs that wrap, the advice's own text escaped.
+    QCOMPARE(lamp.ToolTipHtml(), QString("<p>Lit when output 1 overflowed</p><p>Lower the load on &lt;output 1&gt;</p>"));
     lamp.show();
     QVERIFY(QTest::qWaitForWindowExposed(&lamp));
     QHelpEvent help(QEvent::ToolTip, QPoint(6, 6), lamp.mapToGlobal(QPoint(6, 6)));
     QApplication::sendEvent(&lamp, &help);
-    QTRY_COMPARE(QToolTip::text(), lamp.ToolTipText());
+    QTRY_COMPARE(QToolTip::text(), lamp.ToolTipHtml());
     QToolTip::hideText();
 }
 
