@@ -5,6 +5,7 @@
 #include "RecordingUi.h"
 #include "TestEnv.h"
 #include "WhileModal.h"
+#include "XPortRig.h"
 #include "XPortSimThread.h"
 
 #include "core/ConfigSentences.h"
@@ -21,19 +22,7 @@
 
 namespace {
 
-struct Rig {
-    TIsolatedSettings settings;
-    TXPortSimThread module;
-    TRecordingUi ui;
-    TMainForm form{&ui};
-    Rig()
-    {
-        form.CreateOtherWindows();
-        TXPort::DefaultOptions().Adapters = [] { return QList<TAdapter>{}; };
-        form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    }
-    int setupReads() { return module.Get<int>([](SimXPort &s) { return s.SetupReads; }); }
-};
+using Rig = TXPortRig;
 
 } // namespace
 

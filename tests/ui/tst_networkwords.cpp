@@ -4,6 +4,7 @@
 #include "RecordingUi.h"
 #include "TestEnv.h"
 #include "WhileModal.h"
+#include "XPortRig.h"
 #include "XPortSimThread.h"
 
 #include "core/Pause.h"
@@ -19,13 +20,7 @@
 
 namespace {
 
-struct Rig {
-    TIsolatedSettings settings;
-    TXPortSimThread module;
-    TRecordingUi ui;
-    TMainForm form{&ui};
-    Rig() { form.CreateOtherWindows(); }
-};
+using Rig = TXPortRig;
 
 // What the screen showed while the progress window was up.
 struct TSeen {

@@ -1,5 +1,9 @@
 // Words instead of codes: what the short grid headings stand for, and lamps that read as lamps.
 #include "QvlTest.h"
+#include "RecordingUi.h"
+#include "TestEnv.h"
+
+#include "ui/MainForm.h"
 
 #include "ui/Lamp.h"
 #include "ui/PortList.h"
@@ -7,6 +11,7 @@
 #include "ui/tools/XportList.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -26,6 +31,7 @@ private slots:
     void lampLooksLikeALamp();
     void portListDescribesPorts();
     void buttonTextsFit();
+    void viewOptionTips();
 };
 
 namespace {
@@ -200,6 +206,19 @@ void TestWords::buttonTextsFit()
         if (b->isVisible())
             QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
     QCOMPARE(dlg.btnChangeIP->text(), QString("Change IP Address"));
+}
+
+// The view options say what they need from the device, and the lamps what they show.
+void TestWords::viewOptionTips()
+{
+    TIsolatedSettings settings;
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    const QString tag = form.chbTAGShow->toolTip();
+    for (const char *word : {"TAG Blocks", "Options tab", "view filter", "Source"})
+        QVERIFY2(tag.contains(QLatin1String(word)), qPrintable(tag));
+    QVERIFY(form.ldOverflow1->Meaning().contains("output 1"));
+    QVERIFY(form.ldOverflow2->Meaning().contains("output 2"));
 }
 
 QVL_TEST_MAIN(TestWords)
