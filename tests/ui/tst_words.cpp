@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
 
 #include <QHelpEvent>
@@ -32,6 +33,7 @@ private slots:
     void portListDescribesPorts();
     void buttonTextsFit();
     void viewOptionTips();
+    void noButtonTextCut();
 };
 
 namespace {
@@ -219,6 +221,40 @@ void TestWords::viewOptionTips()
         QVERIFY2(tag.contains(QLatin1String(word)), qPrintable(tag));
     QVERIFY(form.ldOverflow1->Meaning().contains("output 1"));
     QVERIFY(form.ldOverflow2->Meaning().contains("output 2"));
+}
+
+// Across the main window and every tool window: each shown button is as wide as its text needs.
+void TestWords::noButtonTextCut()
+{
+    TIsolatedSettings settings;
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.CreateOtherWindows();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QList<QWidget *> windows{&form};
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != &form && qobject_cast<QDialog *>(w))
+            windows << w;
+    QStringList cut;
+    for (QWidget *window : windows) {
+        window->show();
+        QApplication::processEvents();
+        for (QPushButton *b : window->findChildren<QPushButton *>()) {
+            // The text, the icon beside it and a few pixels of the button's frame on each side.
+            QString text = b->text();
+            text.remove(QLatin1Char('&'));
+            const int needs = b->fontMetrics().horizontalAdvance(text) + (b->icon().isNull() ? 0 : b->iconSize().width() + 4) + 8;
+            if (b->isVisibleTo(window) && !text.isEmpty() && b->width() < needs)
+                cut << QStringLiteral("%1/%2 \"%3\" %4 < %5")
+                           .arg(window->objectName(), b->objectName(), text)
+                           .arg(b->width())
+                           .arg(needs);
+        }
+        if (window != &form)
+            window->hide();
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
 }
 
 QVL_TEST_MAIN(TestWords)
