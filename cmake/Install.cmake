@@ -106,8 +106,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "tables, saves and loads configuration files, shows, filters and logs the live"
   "NMEA 0183 and NMEA 2000 data, and updates the firmware."
   ""
-  "The package also holds kestrimo-sim, a simulated multiplexer for trying the"
-  "program without a device.")
+  "The package also holds qvl-cli, a command-line tool that backs up, restores"
+  "and compares a device's configuration (for scripts and servers, no display"
+  "needed), and kestrimo-sim, a simulated multiplexer for trying the program"
+  "without a device.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QVL_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -418,40 +418,147 @@ QString displayValue(const QString &k, const QString &value)
     return value;
 }
 
-// Rows of one table as name -> value; a name that repeats gets a running number so that
-// every row is matched once.
-template <typename Row, typename NameOf, typename ValueOf>
-QList<std::pair<QString, QString>> keyed(const QList<Row> &rows, NameOf nameOf, ValueOf valueOf)
+// The window's name of one bit of a mask setting; empty for a bit that no control shows.
+QString bitName(const QString &k, int bit)
 {
-    QList<std::pair<QString, QString>> out;
+    if (k == QLatin1String("Options")) {
+        if (bit == OptModeFilterBlock)
+            return QStringLiteral("No Match");
+        if (bit == OptIn1SeaTalk)
+            return QStringLiteral("Input 1 SeaTalk");
+        for (const TOptionBit &b : GeneralOptionBits)
+            if (b.Bit == bit)
+                return QLatin1String(b.Caption);
+    } else if (k == QLatin1String("NMEA 2000 Options")) {
+        if (bit == N2KOptDBT)
+            return QStringLiteral("Depth Sentence");
+        for (const TOptionBit &b : N2KOptionBits)
+            if (b.Bit == bit)
+                return QLatin1String(b.Bit >= 30 ? "Generate $QKPGN %1" : "Generate %1").arg(QLatin1String(b.Caption));
+    } else if (k.startsWith(QLatin1String("Route Inputs to "))) {
+        const QString out = k.mid(16);
+        if (bit >= RouteBitIn1 && bit < RouteBitIn1 + 4)
+            return QStringLiteral("Route Input %1 to %2").arg(bit - RouteBitIn1 + 1).arg(out);
+        if (bit == RouteBitConv)
+            return QStringLiteral("Route NMEA Conversions to %1").arg(out);
+        if (bit == RouteBitN2K)
+            return QStringLiteral("Route NMEA 2000 to %1").arg(out);
+    }
+    return {};
+}
+
+// What a bit's state reads as in the window.
+QString bitState(const QString &k, int bit, bool on)
+{
+    if (k == QLatin1String("Options") && bit == OptModeFilterBlock)
+        return ModeFilterTexts.at(on ? 1 : 0);
+    if (k == QLatin1String("NMEA 2000 Options") && bit == N2KOptDBT)
+        return on ? QStringLiteral("DBT") : QStringLiteral("DPT");
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+bool isMaskSetting(const QString &k)
+{
+    return k == QLatin1String("Options") || k == QLatin1String("NMEA 2000 Options") ||
+           k.startsWith(QLatin1String("Route Inputs to "));
+}
+
+// A mask setting that differs, one line per bit that differs, each named as the window names it;
+// bits without a control keep the mask's name and their number.
+void compareMask(const QString &k, const QString &device, const QString &file, QList<TConfigDifference> &out)
+{
+    bool okDevice = false, okFile = false;
+    const quint32 a = device.toUInt(&okDevice, 16), b = file.toUInt(&okFile, 16);
+    if (!okDevice || !okFile) {
+        out.append({TConfigDifference::Setting, ConfigFile::ConfigurationSection, k, device, file});
+        return;
+    }
+    for (int bit = 0; bit < 32; ++bit) {
+        const bool on = a & (1u << bit), want = b & (1u << bit);
+        if (on == want)
+            continue;
+        QString name = bitName(k, bit);
+        if (name.isEmpty())
+            name = QStringLiteral("%1 bit %2").arg(k).arg(bit);
+        out.append({TConfigDifference::Setting, ConfigFile::ConfigurationSection, name, bitState(k, bit, on),
+                    bitState(k, bit, want)});
+    }
+}
+
+// A routing row as the grid's headings name its ticks: "GPRMC from Input 1, NMEA 2000 to Output 1,
+// PC, divisor 2"; bits that no column shows keep their number.
+QString routeWords(const TRouteRow &r)
+{
+    static const char *inputs[8] = {"Input 1", "Input 2", "Input 3", "Input 4", "Conversions", "Host", nullptr,
+                                    "NMEA 2000"};
+    static const char *outputs[8] = {"Output 1", "Output 2", "SeaTalk", nullptr, "WiFi", "PC", nullptr, nullptr};
+    auto names = [](quint8 mask, const char *const *words, const char *kind) {
+        QStringList list;
+        for (int bit = 0; bit < 8; ++bit)
+            if (mask & (1u << bit))
+                list << (words[bit] ? QLatin1String(words[bit]) : QStringLiteral("%1 bit %2").arg(QLatin1String(kind)).arg(bit));
+        return list;
+    };
+    QStringList from = names(r.InputMask, inputs, "input");
+    if (r.SourceAddress != 255 && (r.InputMask & (1u << RouteBitN2K)))
+        from.replaceInStrings(QStringLiteral("NMEA 2000"), QStringLiteral("NMEA 2000 source %1").arg(r.SourceAddress));
+    const QStringList to = names(r.OutputMask, outputs, "output");
+    QString text = QStringLiteral("%1 from %2 to %3")
+                       .arg(r.Sentence, from.isEmpty() ? QStringLiteral("no input") : from.join(QStringLiteral(", ")),
+                            to.isEmpty() ? QStringLiteral("no output") : to.join(QStringLiteral(", ")));
+    if (r.Divisor != 0)
+        text += QStringLiteral(", divisor %1").arg(r.Divisor);
+    return text;
+}
+
+// One table row for the comparison: its name, the value that is compared, the text shown.
+struct TKeyedRow {
+    QString Name;
+    QString Value;
+    QString Shown;
+};
+
+// Rows of one table by name; a name that repeats gets a running number so that every row is
+// matched once.
+template <typename Row, typename NameOf, typename ValueOf, typename ShownOf>
+QList<TKeyedRow> keyed(const QList<Row> &rows, NameOf nameOf, ValueOf valueOf, ShownOf shownOf)
+{
+    QList<TKeyedRow> out;
     QHash<QString, int> seen;
     for (const Row &row : rows) {
         QString name = nameOf(row);
         const int n = seen[name]++;
         if (n > 0)
             name += QStringLiteral(" #%1").arg(n + 1);
-        out.append({name, valueOf(row)});
+        out.append({name, valueOf(row), shownOf(row)});
     }
     return out;
 }
 
-void compareRows(const QString &section, const QList<std::pair<QString, QString>> &device,
-                 const QList<std::pair<QString, QString>> &file, QList<TConfigDifference> &out)
+template <typename Row, typename NameOf, typename ValueOf>
+QList<TKeyedRow> keyed(const QList<Row> &rows, NameOf nameOf, ValueOf valueOf)
 {
-    QHash<QString, QString> deviceRows, fileRows;
-    for (const auto &kv : device)
-        deviceRows.insert(kv.first, kv.second);
-    for (const auto &kv : file)
-        fileRows.insert(kv.first, kv.second);
-    for (const auto &kv : device) {
-        if (!fileRows.contains(kv.first))
-            out.append({TConfigDifference::RowRemoved, section, kv.first, kv.second, {}});
-        else if (fileRows.value(kv.first) != kv.second)
-            out.append({TConfigDifference::RowChanged, section, kv.first, kv.second, fileRows.value(kv.first)});
+    return keyed(rows, nameOf, valueOf, valueOf);
+}
+
+void compareRows(const QString &section, const QList<TKeyedRow> &device, const QList<TKeyedRow> &file,
+                 QList<TConfigDifference> &out)
+{
+    QHash<QString, const TKeyedRow *> deviceRows, fileRows;
+    for (const TKeyedRow &r : device)
+        deviceRows.insert(r.Name, &r);
+    for (const TKeyedRow &r : file)
+        fileRows.insert(r.Name, &r);
+    for (const TKeyedRow &r : device) {
+        const TKeyedRow *other = fileRows.value(r.Name);
+        if (!other)
+            out.append({TConfigDifference::RowRemoved, section, r.Name, r.Shown, {}});
+        else if (other->Value != r.Value)
+            out.append({TConfigDifference::RowChanged, section, r.Name, r.Shown, other->Shown});
     }
-    for (const auto &kv : file)
-        if (!deviceRows.contains(kv.first))
-            out.append({TConfigDifference::RowAdded, section, kv.first, {}, kv.second});
+    for (const TKeyedRow &r : file)
+        if (!deviceRows.contains(r.Name))
+            out.append({TConfigDifference::RowAdded, section, r.Name, {}, r.Shown});
 }
 
 } // namespace
@@ -478,16 +585,22 @@ QList<TConfigDifference> CompareConfigurations(const TDeviceConfig &device, cons
     QList<TConfigDifference> out;
     const auto a = ConfigurationValues(device);
     const auto b = ConfigurationValues(file);
-    for (int i = 0; i < a.size(); ++i)
-        if (a.at(i).second != b.at(i).second)
-            out.append({TConfigDifference::Setting, ConfigurationSection, a.at(i).first,
-                        displayValue(a.at(i).first, a.at(i).second), displayValue(b.at(i).first, b.at(i).second)});
+    for (int i = 0; i < a.size(); ++i) {
+        const QString &k = a.at(i).first;
+        if (a.at(i).second == b.at(i).second)
+            continue;
+        if (isMaskSetting(k))
+            compareMask(k, a.at(i).second, b.at(i).second, out);
+        else
+            out.append({TConfigDifference::Setting, ConfigurationSection, k, displayValue(k, a.at(i).second),
+                        displayValue(k, b.at(i).second)});
+    }
 
     auto routeName = [](const TRouteRow &r) {
         return r.SourceAddress == 255 ? r.Sentence : QStringLiteral("%1 from %2").arg(r.Sentence).arg(r.SourceAddress);
     };
-    compareRows(RoutingSection, keyed(deviceTables.Routes, routeName, RouteValue),
-                keyed(fileTables.Routes, routeName, RouteValue), out);
+    compareRows(RoutingSection, keyed(deviceTables.Routes, routeName, RouteValue, routeWords),
+                keyed(fileTables.Routes, routeName, RouteValue, routeWords), out);
     auto modbusName = [](const TModbusRow &r) {
         return QStringLiteral("%1/%2%3").arg(r.SlaveAddress, r.RegisterAddress, r.RegisterType);
     };

@@ -273,7 +273,7 @@ void TDeviceSession::HandleVersion(const QByteArray &line)
     if (identity.Capabilities.size() == 4) {
         quint32 word = 0;
         if (ReadHex(identity.Capabilities, word) && (word & CapFamilyMask) != CapFamilySupported) {
-            Fail(QStringLiteral("This version of QVLConfig does not support\rthe connected multiplexer."));
+            Fail(QStringLiteral("This version of QVL-Config-3 does not support\rthe connected multiplexer."));
             return;
         }
     }

@@ -15,7 +15,7 @@ const char *const CommandNames[] = {
     "",
     "Erase application command:\r",
     "Erase application page command:\r",
-    "Programm application page command:\r",
+    "Program application page command:\r",
     "Erase/program application page command:\r",
     "Calculate CRC command:\r",
     "Encryption command:\r",

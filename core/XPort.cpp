@@ -405,8 +405,12 @@ bool TXPort::Connect(const QString &host, int timeoutMs)
 {
     TcpClient->abort();
     const QString text = host.trimmed();
-    if (text.isEmpty())
+    FHost = text;
+    FFailure.clear();
+    if (text.isEmpty()) {
+        NoteFailure(QStringLiteral("No address to connect to"));
         return false;
+    }
     quint32 ip = 0;
     if (ParseIPv4(text, ip)) {
         TcpClient->connectToHost(QHostAddress(ip), FOptions.Port);
@@ -416,21 +420,45 @@ bool TXPort::Connect(const QString &host, int timeoutMs)
         const bool numeric = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
             return (c.isDigit() && c.unicode() < 128) || c == QLatin1Char('.') || c == QLatin1Char(' ');
         });
-        if (numeric || QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol)
+        if (numeric || QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol) {
+            NoteFailure(QStringLiteral("\"%1\" is no valid IP address").arg(text));
             return false;
+        }
         TcpClient->connectToHost(text, FOptions.Port);
     }
-    return TcpClient->waitForConnected(timeoutMs);
+    if (TcpClient->waitForConnected(timeoutMs))
+        return true;
+    NoteFailure(TcpClient->error() == QAbstractSocket::SocketTimeoutError
+                    ? QStringLiteral("No connection within %1 ms").arg(timeoutMs)
+                    : TcpClient->errorString());
+    return false;
+}
+
+void TXPort::NoteFailure(const QString &why)
+{
+    if (FFailure.isEmpty())
+        FFailure = why;
+}
+
+QString TXPort::FailureText() const
+{
+    QString why = FFailure.isEmpty() ? QStringLiteral("The module did not answer as expected") : FFailure;
+    if (!why.isEmpty())
+        why[0] = why[0].toUpper();
+    return QStringLiteral("Cannot connect to Kestrimo at %1, TCP port %2:\r%3").arg(FHost).arg(FOptions.Port).arg(why);
 }
 
 bool TXPort::Send(const QByteArray &bytes)
 {
-    if (TcpClient->write(bytes) != bytes.size())
-        return false;
-    while (TcpClient->bytesToWrite() > 0)
-        if (!TcpClient->waitForBytesWritten(FOptions.ReadTimeoutMs))
-            return false;
-    return true;
+    if (TcpClient->write(bytes) == bytes.size()) {
+        while (TcpClient->bytesToWrite() > 0)
+            if (!TcpClient->waitForBytesWritten(FOptions.ReadTimeoutMs))
+                break;
+        if (TcpClient->bytesToWrite() == 0)
+            return true;
+    }
+    NoteFailure(TcpClient->errorString());
+    return false;
 }
 
 bool TXPort::ReadExactly(int size, QByteArray &out)
@@ -440,8 +468,12 @@ bool TXPort::ReadExactly(int size, QByteArray &out)
     while (out.size() < size) {
         if (TcpClient->bytesAvailable() == 0) {
             const int left = int(deadline.remainingTime());
-            if (left <= 0 || !TcpClient->waitForReadyRead(left))
+            if (left <= 0 || !TcpClient->waitForReadyRead(left)) {
+                NoteFailure(TcpClient->state() == QAbstractSocket::ConnectedState
+                                ? QStringLiteral("No answer within %1 ms").arg(FOptions.ReadTimeoutMs)
+                                : TcpClient->errorString());
                 return false;
+            }
         }
         out += TcpClient->read(size - out.size());
     }
@@ -500,7 +532,7 @@ void TXPort::ResetStep(bool ok, const char *what)
         || TcpClient->error() == QAbstractSocket::UnknownSocketError)
         text = QString::fromLatin1(what);
     Disconnect();
-    throw EXPortError(text);
+    throw EXPortError(QStringLiteral("%1\r(Kestrimo at %2, TCP port %3)").arg(text, FHost).arg(FOptions.Port));
 }
 
 bool TXPort::RestoreFactorySetup(const QString &host)

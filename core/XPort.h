@@ -158,6 +158,9 @@ public:
     // refused at once (a restarting module refuses for a while); Disconnect ends it.
     bool TryConnect(const QString &host, int timeoutMs);
     void Disconnect();
+    // Why the last TCP exchange failed, naming the host and port it went to:
+    // "Cannot connect to Kestrimo at 192.168.1.20, TCP port 30718:\rConnection refused".
+    QString FailureText() const;
 
     const TXPortOptions &Options() const { return FOptions; }
     QStringList FoundDevices;
@@ -177,6 +180,11 @@ private:
     bool Send(const QByteArray &bytes);
     bool ReadExactly(int size, QByteArray &out);
     void ResetStep(bool ok, const char *what);
+
+    // Where the last TCP exchange went, and why it failed (empty while nothing failed).
+    QString FHost;
+    QString FFailure;
+    void NoteFailure(const QString &why);
 
     TXPortOptions FOptions;
     QHostAddress FBroadcast;

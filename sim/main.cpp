@@ -133,6 +133,11 @@ int main(int argc, char *argv[])
                                   "Capability field as sent (default A010); \"none\" leaves "
                                   "the field out.",
                                   "HEX");
+    const QCommandLineOption demo("demo",
+                                  "Be the demo's device: the Ethernet model (capabilities A012, firmware "
+                                  "update over TCP, as Automatic Update needs it) with the built-in "
+                                  "firmware's version and a few rows in each table. Other options "
+                                  "still apply on top.");
     const QCommandLineOption tags("tags", "Start with TAG blocks on (option bit 12).");
     const QCommandLineOption silent("silent", "Never answer.");
     const QCommandLineOption answerNth("answer-nth",
@@ -180,7 +185,7 @@ int main(int argc, char *argv[])
                                           "The network module is away MS milliseconds after a "
                                           "store, as it restarts (default 3000).",
                                           "MS", "3000");
-    p.addOptions({tcp, udp, udpPeer, pty, ptySpeed, bind, rate, fw, name, serial, caps, tags, silent,
+    p.addOptions({tcp, udp, udpPeer, pty, ptySpeed, bind, rate, fw, name, serial, caps, demo, tags, silent,
                   answerNth, malformed, fault, overflow, delay, bootType, bootFault, bootPageMs,
                   bootRestartMs, bootLoseConfig, xport, xportRestart, demoTables, n2kDevices, n2kLate, n2kUnrequested});
     p.process(app);
@@ -201,6 +206,12 @@ int main(int argc, char *argv[])
     }
 
     SimIdentity &id = sim.identity();
+    if (p.isSet(demo)) {
+        id.DeviceName = QStringLiteral("Kestrimo-3E");
+        id.FirmwareVersion = QStringLiteral("2.4.0");
+        id.Capabilities = 0xA012;
+        sim.tables() = SimTableCommands::DemoTables();
+    }
     if (p.isSet(fw))
         id.FirmwareVersion = p.value(fw);
     if (p.isSet(name))

@@ -7,6 +7,7 @@
 #include "core/DeviceSession.h"
 #include "core/Kestrimo3.h"
 #include "ui/Lamp.h"
+#include "ui/PortList.h"
 #include "ui/UiServices.h"
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/About.h"
@@ -113,7 +114,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     Device = std::make_unique<TKestrimo3>(Comm.get());
     Session->SetChannel(Comm.get());
 
-    cbPort->addItems(GetSerialPorts());
+    AddSerialPorts(cbPort, GetSerialPorts());
     cbPort->insertItem(0, QStringLiteral("UDP All"));
     cbPort->insertItem(1, QStringLiteral("UDP"));
     cbPort->insertItem(2, QStringLiteral("TCP"));

@@ -106,7 +106,7 @@ void TestCli::roundTrip()
     r = run({"-c", connection, "diff", file});
     QCOMPARE(r.ExitCode, 1);
     QVERIFY2(r.Out.contains("Baud In1: 4800 -> 19200\n"), qPrintable(r.Out));
-    QVERIFY(r.Out.contains("Filter/Routing: added IIMWV,81,5,01,35\n"));
+    QVERIFY(r.Out.contains("Filter/Routing: added IIMWV from Input 1, NMEA 2000 source 35 to Output 1, divisor 5\n"));
 
     r = run({"-c", connection, "restore", file});
     QVERIFY2(r.ExitCode == 0, qPrintable(r.Err));

@@ -551,8 +551,10 @@ void TestConfigFile::compare()
     for (const TConfigDifference &d : CompareConfigurations(device, deviceTables, file, fileTables))
         texts << d.Text();
     QCOMPARE(texts, (QStringList{"Baud In1: 9600 -> 38400", "Talker ID3: (none) -> AB",
-                                 "Filter/Routing: changed GPRMC,01,0,21,255 -> GPRMC,01,0,30,255",
-                                 "Filter/Routing: removed HCHDG,82,5,02,35", "AIS MOB: added 970999999"}));
+                                 "Filter/Routing: changed GPRMC from Input 1 to Output 1, PC -> GPRMC from Input 1 to "
+                                 "WiFi, PC",
+                                 "Filter/Routing: removed HCHDG from Input 2, NMEA 2000 source 35 to Output 2, divisor 5",
+                                 "AIS MOB: added 970999999"}));
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

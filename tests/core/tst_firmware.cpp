@@ -277,7 +277,7 @@ void TestFirmware::reply_data()
     QTest::newRow("nothing") << 5 << QByteArray() << QStringLiteral("Calculate CRC command:\rResponse has wrong size");
     QTest::newRow("refused erase") << 1 << Bytes({0xE1}) << QStringLiteral("Erase application command:\rUnknown command");
     QTest::newRow("frame size") << 3 << Bytes({0xE0})
-                                << QStringLiteral("Programm application page command:\rFrame size error");
+                                << QStringLiteral("Program application page command:\rFrame size error");
     QTest::newRow("method") << 6 << Bytes({0xE2}) << QStringLiteral("Encryption command:\rUnknown decryption method");
     QTest::newRow("other byte") << 5 << Bytes({0x42}) << QStringLiteral("Calculate CRC command:\rUnknown response");
     QTest::newRow("read id") << 9 << Bytes({0xE1}) << QStringLiteral("Read Multiplexer ID command:\rUnknown command");
@@ -362,7 +362,7 @@ void TestFirmware::uploadFailures_data()
     QTest::newRow("method refused") << Except(6, Bytes({0xE2}))
                                     << QStringLiteral("Encryption command:\rUnknown decryption method") << 3;
     QTest::newRow("page refused") << Except(3, Bytes({0xE0}), 1)
-                                  << QStringLiteral("Programm application page command:\rFrame size error") << 5;
+                                  << QStringLiteral("Program application page command:\rFrame size error") << 5;
     QTest::newRow("erase silent") << Except(1, std::nullopt) << QStringLiteral("Bootloader: Erase command timeout") << 2;
     QTest::newRow("encryption silent") << Except(6, std::nullopt)
                                        << QStringLiteral("Bootloader: Encryption command timeout") << 3;

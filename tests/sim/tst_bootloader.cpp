@@ -137,7 +137,7 @@ void TestBootloader::failures_data()
     QTest::newRow("page refused") << SimSetup([](KestrimoSim &s) {
         s.bootloader().Faults.RefuseOn = 3;
         s.bootloader().Faults.RefuseReply = QByteArray(1, char(0xE0));
-    }) << QStringLiteral("Programm application page command:\rFrame size error") << false;
+    }) << QStringLiteral("Program application page command:\rFrame size error") << false;
     QTest::newRow("wrong CRC") << SimSetup([](KestrimoSim &s) { s.bootloader().Faults.WrongCrc = true; })
                                << QStringLiteral("Bootloader: CRC error\rFile CRC: %1\rMult.CRC: %2") << true;
 }

@@ -463,7 +463,7 @@ void TestConfigFileWindow::simulatorRoundTrip()
     for (int i = 0; i < dlg->lbDifferences->count(); ++i)
         lines << dlg->lbDifferences->item(i)->text();
     QVERIFY2(lines.contains("Baud In2: 4800 -> 19200"), qPrintable(lines.join('|')));
-    QVERIFY(lines.contains("Filter/Routing: added IIMWV,81,5,01,35"));
+    QVERIFY(lines.contains("Filter/Routing: added IIMWV from Input 1, NMEA 2000 source 35 to Output 1, divisor 5"));
     QVERIFY(lines.contains("AIS MOB: added 235012345 (sent only with Store List on the AIS MOB tab)"));
 
     dlg->btnCompareLoad->click();

@@ -222,7 +222,7 @@ void TestConfigWindow::capabilities_data()
     QTest::newRow("A013") << QByteArray("A013") << 3 << true << true << false << QString() << QString();
     QTest::newRow("A001") << QByteArray("A001") << 1 << false << false << false << QString() << QString();
     QTest::newRow("8013") << QByteArray("8013") << -1 << false << false << true << QStringLiteral("warning")
-                          << QStringLiteral("This version of QVLConfig does not support\rthe connected multiplexer.");
+                          << QStringLiteral("This version of QVL-Config-3 does not support\rthe connected multiplexer.");
     QTest::newRow("G013") << QByteArray("G013") << -1 << false << false << true << QStringLiteral("message")
                           << QStringLiteral("Unable to read Kestrimo capabilities!");
     QTest::newRow("A0130") << QByteArray("A0130") << -1 << false << false << true << QString() << QString();
@@ -263,7 +263,7 @@ void TestConfigWindow::capabilities()
         QCOMPARE(rig.ui.Messages[0].Kind, kind);
         QCOMPARE(rig.ui.Messages[0].Text, message);
         if (kind == QLatin1String("warning"))
-            QCOMPARE(rig.ui.Messages[0].Caption, QStringLiteral("QVLConfig"));
+            QCOMPARE(rig.ui.Messages[0].Caption, QStringLiteral("QVL-Config-3"));
     }
     // The end of the read opens the window only for a supported device.
     QCOMPARE(rig.form.ControlsEnabled, hostInterface >= 0);

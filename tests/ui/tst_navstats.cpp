@@ -175,7 +175,7 @@ private slots:
         Form f;
         TAboutBox *box = f.form.Tools->AboutBox;
         QCOMPARE(box->Version->text(), QStringLiteral("Version ") + GetProgramVersion());
-        QCOMPARE(box->ProductName->text(), QStringLiteral("QVL-Ruzuzu3"));
+        QCOMPARE(box->ProductName->text(), QStringLiteral("QVL-Config-3"));
         QList<QUrl> opened;
         const auto saved = TAboutBox::OpenUrl;
         TAboutBox::OpenUrl = [&](const QUrl &u) {
@@ -214,10 +214,32 @@ private slots:
         QVERIFY(f.ui.Messages.isEmpty());
     }
 
+    // The double click asks first; No leaves the settings and the program as they are.
+    void iconDoubleClickAsksFirst()
+    {
+        Form f;
+        f.form.show();
+        f.form.edtMuxIP->setText(QStringLiteral("127.0.0.9"));
+        f.form.SaveSettings(false);
+        f.ui.Answers.enqueue(false);
+        QTimer::singleShot(0, [&] {
+            QTest::mouseDClick(f.form.Tools->AboutBox->ProgramIcon, Qt::LeftButton);
+            QTimer::singleShot(0, [&] { f.form.Tools->AboutBox->OKButton->click(); });
+        });
+        f.form.Tools->miAboutClick();
+        QCOMPARE(f.ui.Messages.size(), 1);
+        QCOMPARE(f.ui.Messages[0].Kind, QStringLiteral("question"));
+        QCOMPARE(f.ui.Messages[0].Caption, QStringLiteral("QVL-Config-3"));
+        QVERIFY(!f.form.ClearSettingsOnClose);
+        QVERIFY(f.form.isVisible());
+        QVERIFY(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Trevandel", "QVLConfig-3").contains("IP"));
+    }
+
     void iconDoubleClickClearsTheSettings()
     {
         Form f;
         f.form.show();
+        f.ui.Answers.enqueue(true);
         f.form.edtMuxIP->setText(QStringLiteral("127.0.0.9"));
         f.form.SaveSettings(false);
         QVERIFY(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Trevandel", "QVLConfig-3").contains("IP"));
@@ -225,7 +247,8 @@ private slots:
             QTest::mouseDClick(f.form.Tools->AboutBox->ProgramIcon, Qt::LeftButton);
         });
         f.form.Tools->miAboutClick();
-        QCOMPARE(f.ui.Texts(), QStringList{"All QVL-Ruzuzu3 will settings be cleared\rand QVL-Ruzuzu3 will terminate"});
+        QCOMPARE(f.ui.Texts(), QStringList{"All QVL-Config-3 settings will be cleared\rand QVL-Config-3 will terminate."
+                                           "\r\rClear the settings?"});
         QVERIFY(!f.form.isVisible());
         QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Trevandel", "QVLConfig-3");
         QVERIFY(s.allKeys().isEmpty());

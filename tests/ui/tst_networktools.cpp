@@ -33,6 +33,12 @@ QByteArray searchReply(quint8 last)
     return r;
 }
 
+// What a failed exchange with the module says, port filled in: "%p" stands for the module's port.
+QStringList withPort(QStringList texts)
+{
+    return texts.replaceInStrings("%p", QString::number(TXPort::DefaultOptions().Port));
+}
+
 struct Rig {
     TIsolatedSettings settings;
     TXPortSimThread module;
@@ -136,7 +142,10 @@ private slots:
         QTest::addColumn<bool>("stored");
         QTest::newRow("confirmed") << true << 0 << "" << true;
         QTest::newRow("not confirmed") << false << 0 << "" << false;
-        QTest::newRow("refused") << true << 1 << "message:Cannot connect to Kestrimo" << false;
+        QTest::newRow("refused") << true << 1
+                                 << "message:Cannot connect to Kestrimo at 127.0.0.1, TCP port %p:\rThe module did not "
+                                    "answer as expected"
+                                 << false;
         QTest::newRow("unreachable") << true << 2 << "error:" << false;
     }
     void factoryReset()
@@ -166,7 +175,7 @@ private slots:
         QStringList after;
         for (const auto &m : rig.ui.Messages.mid(1))
             after << m.Kind + ':' + (m.Kind == "error" ? QString() : m.Text);
-        QCOMPARE(after.join('|'), shown);
+        QCOMPARE(after.join('|'), withPort({shown}).first());
         QCOMPARE(rig.stores().size(), stored ? 1 : 0);
         if (stored) {
             QCOMPARE(searches, 2); // the list is searched again after the wait
@@ -214,7 +223,11 @@ private slots:
         if (focus.isEmpty()) {
             QVERIFY(!openAfterOK);
             QCOMPARE(result, int(QDialog::Accepted));
-            QVERIFY(rig.ui.Messages.isEmpty());
+            // The dialog ends by saying where the module is now (no fixed address: where the
+            // search finds it).
+            QCOMPARE(rig.ui.Texts(), QStringList{QStringLiteral("The network module 00-20-4A-C9-19-08 now has the IP address %1%2")
+                                                     .arg(ip == "0.0.0.0" ? "127.0.0.1" : ip,
+                                                          ip == "0.0.0.0" ? " (given by the network)." : ".")});
             QTRY_COMPARE(rig.module.Get<int>([](SimXPort &s) { return int(s.Assignments.size()); }), 1);
             quint32 expected = 0;
             ParseIPv4(ip, expected);
@@ -259,7 +272,9 @@ private slots:
                                      << QStringList{} << QByteArray("\xFD")
                                      << QStringList{"TCP", "127.0.0.5", "2000"};
         QTest::newRow("module not back at the new address")
-            << QStringList{"127.0.0.6", "", "", "", ""} << 1 << QStringList{"Unable to verify network settings!"}
+            << QStringList{"127.0.0.6", "", "", "", ""} << 1
+            << QStringList{"Unable to verify network settings!\rCannot connect to Kestrimo at 127.0.0.6, TCP port "
+                           "%p:\rConnection refused"}
             << QByteArray("\xFD") << QStringList{"TCP", "127.0.0.6", "10110"};
         QTest::newRow("no fixed address keeps the address edit")
             << QStringList{"0.0.0.0", "", "", "", ""} << 0 << QStringList{} << QByteArray("\xFD")
@@ -275,7 +290,9 @@ private slots:
             << QStringList{"TCP", "127.0.0.8", "10110"};
         // Nothing was stored: the main window keeps its settings.
         QTest::newRow("store refused") << QStringList{"127.0.0.7", "", "", "2000", ""} << 2
-                                       << QStringList{"Cannot connect to Kestrimo"} << QByteArray()
+                                       << QStringList{"Cannot connect to Kestrimo at 127.0.0.1, TCP port %p:\rThe "
+                                                      "module did not answer as expected"}
+                                       << QByteArray()
                                        << QStringList{"TCP", "127.0.0.1", "device"};
     }
     void networkSettings()
@@ -317,7 +334,7 @@ private slots:
                        dlg->btnOK->click();
                    });
         QCOMPARE(read, (QStringList{"127.0.0.1", "255.0.0.0", "0.0.0.0", "10110", "TCP"}));
-        QCOMPARE(rig.ui.Texts(), shown);
+        QCOMPARE(rig.ui.Texts(), withPort(shown));
         const QList<QByteArray> stores = rig.stores();
         QCOMPARE(stores.size(), code.isEmpty() ? 0 : 1);
         if (!code.isEmpty()) {
@@ -466,13 +483,15 @@ private slots:
     void networkSettingsUnreadable_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::newRow("silent after the search") << 0;
-        QTest::newRow("reply cut short") << 1;
-        QTest::newRow("nobody listens") << 2;
+        QTest::addColumn<QString>("why");
+        QTest::newRow("silent after the search") << 0 << "No answer within 200 ms";
+        QTest::newRow("reply cut short") << 1 << "No answer within 200 ms";
+        QTest::newRow("nobody listens") << 2 << "Connection refused";
     }
     void networkSettingsUnreadable()
     {
         QFETCH(int, fault);
+        QFETCH(QString, why);
         Rig rig;
         rig.module.Run([&](SimXPort &s) {
             if (fault == 0)
@@ -484,7 +503,8 @@ private slots:
         });
         TXPort::DefaultOptions().ReadTimeoutMs = 200;
         rig.form.Tools->miNetworkSetupClick(); // the dialog closes itself
-        QCOMPARE(rig.ui.Texts(), QStringList{"Cannot connect to Kestrimo"});
+        // The failure names where the program tried, and why it gave up.
+        QCOMPARE(rig.ui.Texts(), withPort({"Cannot connect to Kestrimo at 127.0.0.1, TCP port %p:\r" + why}));
         QCOMPARE(rig.form.Tools->NetworkDlg->result(), int(QDialog::Rejected));
         QVERIFY(!rig.form.Tools->NetworkDlg->btnOK->isEnabled());
         QVERIFY(rig.stores().isEmpty());

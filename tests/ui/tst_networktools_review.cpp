@@ -5,6 +5,7 @@
 #include "RecordingUi.h"
 #include "TestEnv.h"
 #include "WhileModal.h"
+#include "XPortRig.h"
 #include "XPortSimThread.h"
 
 #include "core/ConfigSentences.h"
@@ -21,19 +22,7 @@
 
 namespace {
 
-struct Rig {
-    TIsolatedSettings settings;
-    TXPortSimThread module;
-    TRecordingUi ui;
-    TMainForm form{&ui};
-    Rig()
-    {
-        form.CreateOtherWindows();
-        TXPort::DefaultOptions().Adapters = [] { return QList<TAdapter>{}; };
-        form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    }
-    int setupReads() { return module.Get<int>([](SimXPort &s) { return s.SetupReads; }); }
-};
+using Rig = TXPortRig;
 
 } // namespace
 
@@ -189,7 +178,11 @@ private slots:
                    });
         QCOMPARE(okEnabled, reached);
         QCOMPARE(rig.setupReads(), reached ? 1 : 0);
-        QCOMPARE(rig.ui.Texts(), reached ? QStringList{} : QStringList{"Cannot connect to Kestrimo"});
+        QCOMPARE(rig.ui.Texts(), reached ? QStringList{}
+                                         : QStringList{QStringLiteral("Cannot connect to Kestrimo at %1, TCP port %2:\r"
+                                                                      "\"%1\" is no valid IP address")
+                                                           .arg(typed)
+                                                           .arg(TXPort::DefaultOptions().Port)});
     }
 };
 

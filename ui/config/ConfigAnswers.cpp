@@ -80,8 +80,8 @@ void TMainForm::ApplyCapabilities(const QByteArray &text)
     Capabilities = quint16(word);
     // Another family: keep reading, but HostInterface stays unset, so the window stays closed.
     if ((Capabilities & CapFamilyMask) != CapFamilySupported) {
-        Ui->Warning(QStringLiteral("This version of QVLConfig does not support\rthe connected multiplexer."),
-                    QStringLiteral("QVLConfig"));
+        Ui->Warning(QStringLiteral("This version of QVL-Config-3 does not support\rthe connected multiplexer."),
+                    QStringLiteral("QVL-Config-3"));
         return;
     }
     RouteGrid->SetChannel(TRouteGrid::chWiFi, false);

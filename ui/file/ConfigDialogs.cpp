@@ -37,6 +37,10 @@ TCompareDlg::TCompareDlg(QWidget *parent) : QDialog(parent)
     cbCompareFile->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     btnCompareBrowse = named<QPushButton>("btnCompareBrowse", QStringLiteral("&Browse..."));
     lbDifferences = named<QListWidget>("lbDifferences");
+    // A long line (a routing row in words) wraps inside the list instead of running off its edge.
+    lbDifferences->setWordWrap(true);
+    lbDifferences->setResizeMode(QListView::Adjust);
+    lbDifferences->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     btnCompareLoad = named<QPushButton>("btnCompareLoad", QStringLiteral("&Load Configuration"));
     btnCompareClose = named<QPushButton>("btnCompareClose", QStringLiteral("Close"));
 

@@ -56,7 +56,7 @@ const QString TFileCommands::OpenDialogFilter = QStringLiteral(
     "Kestrimo Configuration (*.ini)|*.ini|Kestrimo Firmware Image (*.qvl)|*.qvl|WiFi Firmware "
     "Image (*.bin)|*.bin|Any file (*.*)|*.*");
 const QString TFileCommands::SaveDialogFilter = QStringLiteral(
-    "Kestrimo Configruation file (*.ini)|*.ini|Log file (*.txt)|*.txt|Any file (*.*)|*.*");
+    "Kestrimo Configuration file (*.ini)|*.ini|Log file (*.txt)|*.txt|Any file (*.*)|*.*");
 
 TFileCommands::TFileCommands(QWidget *window, TUiServices &ui, TDeviceModel &model, ILineSender &sender,
                              ICommandStates &states, IChannelInfo &channel, IWindowFace &face,

@@ -103,6 +103,10 @@ QBoxLayout *TMonitorPanel::CreateMonitor()
     btnPause->setToolTip(QStringLiteral("Freeze the monitor (Space); lines are still handled and logged"));
     chbNoScroll = named<QCheckBox>("chbNoScroll", QStringLiteral("No Scroll"));
     chbTAGShow = named<QCheckBox>("chbTAGShow", QStringLiteral("TAG Blocks"));
+    chbTAGShow->setToolTip(QStringLiteral(
+        "Show each line's TAG block. The device sends TAG blocks only while its own option \"TAG Blocks\" "
+        "(Options tab) is on or a view filter other than \"All Inputs\" is chosen; without them this box and "
+        "\"Source\" show nothing"));
     chbSourceShow = named<QCheckBox>("chbSourceShow", QStringLiteral("Source"));
     cbViewFilter = named<QComboBox>("cbViewFilter");
     cbViewFilter->addItems({QStringLiteral("All Inputs"), QStringLiteral("Input 1"),
@@ -142,6 +146,9 @@ QBoxLayout *TMonitorPanel::CreateMonitor()
     for (auto [lamp, text] : {std::pair{ldOverflow1, "Output 1"}, std::pair{ldOverflow2, "Output 2"}}) {
         auto *row = new QHBoxLayout;
         row->setSpacing(5);
+        lamp->SetMeaning(QStringLiteral("Lit when the device reports that %1 overflowed: it had more data "
+                                        "to send than the output's speed allows, so some was dropped")
+                             .arg(QString::fromLatin1(text).toLower()));
         row->addWidget(lamp);
         row->addWidget(new QLabel(QLatin1String(text)));
         row->addStretch();

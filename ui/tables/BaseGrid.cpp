@@ -328,6 +328,20 @@ void TGridHeader::paintEvent(QPaintEvent *event)
     }
 }
 
+bool TGridHeader::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = FGrid->HeaderToolTip(logicalIndexAt(help->pos()));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QHeaderView::viewportEvent(event);
+}
+
 TGridDelegate::TGridDelegate(TBaseGrid *grid) : QStyledItemDelegate(grid), FGrid(grid) {}
 
 void TGridDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const

@@ -63,6 +63,8 @@ public:
         QString Text;
     };
     virtual QString HeaderLabel(int col) const { return {}; }
+    // What a short column label stands for, shown over the header.
+    virtual QString HeaderToolTip(int col) const { return {}; }
     virtual QList<THeaderGroup> HeaderGroups() const { return {}; }
     virtual bool HeaderDark(int col) const { return true; }
     // Called by the delegate for every cell.
@@ -107,6 +109,7 @@ public:
 protected:
     void paintSection(QPainter *p, const QRect &rect, int logicalIndex) const override;
     void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     TBaseGrid *FGrid;
@@ -152,6 +155,7 @@ public:
     bool TickToggles(int col) const override;
     QString HeaderLabel(int col) const override;
     QList<THeaderGroup> HeaderGroups() const override;
+    QString HeaderToolTip(int col) const override;
     bool HeaderDark(int col) const override { return ColumnShown(col); }
 
     // What the divisor column shows for a divisor text from the device, a file or the caller.
@@ -189,6 +193,7 @@ public:
     TEditRule EditRule(int col) const override;
     bool TickToggles(int col) const override { return col == 5; }
     QString HeaderLabel(int col) const override;
+    QString HeaderToolTip(int col) const override;
     QList<THeaderGroup> HeaderGroups() const override;
     void PaintCell(QPainter *p, const QStyleOptionViewItem &opt, int row, int col) const override;
 
@@ -220,4 +225,5 @@ public:
     TEditRule EditRule(int col) const override;
     QString RefuseReason(int col, const QString &text) const override;
     QString HeaderLabel(int col) const override;
+    QString HeaderToolTip(int col) const override;
 };

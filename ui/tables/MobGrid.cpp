@@ -35,6 +35,15 @@ QString TMobGrid::HeaderLabel(int col) const
     return col == 1 ? QStringLiteral("MMSI") : col == 2 ? QStringLiteral("AL") : QString();
 }
 
+QString TMobGrid::HeaderToolTip(int col) const
+{
+    if (col == 1)
+        return QStringLiteral("MMSI: the 9-digit number of the AIS MOB transmitter");
+    if (col == 2)
+        return QStringLiteral("Alarm: ticked when the device reports an alarm mark for this MMSI (shown only, not stored)");
+    return {};
+}
+
 int TMobGrid::Add(const QString &mmsi, const QString &mark)
 {
     if (Count() >= TDeviceTables::MobCapacity)

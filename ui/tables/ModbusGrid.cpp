@@ -87,6 +87,24 @@ QString TModbusGrid::HeaderLabel(int col) const
     return col >= 0 && col < 11 ? QLatin1String(labels[col]) : QString();
 }
 
+QString TModbusGrid::HeaderToolTip(int col) const
+{
+    static const char *tips[11] = {
+        "Row number; click it to select the row for Delete",
+        "Slave: the Modbus slave address",
+        "Register: the register address to read",
+        "Type: H holding register, I input register",
+        "Data type: I signed 16-bit, U unsigned 16-bit, L signed 32-bit, F 32-bit floating point",
+        "R flag of the row, ticked when set",
+        "P: the row's P digit",
+        "Transducer type: the XDR sentence's type letter",
+        "Transducer ID: the name in the XDR sentence",
+        "Units: the XDR sentence's unit letter",
+        "Status: the code the device reports for polling this row",
+    };
+    return col >= 0 && col < 11 ? QLatin1String(tips[col]) : QString();
+}
+
 QList<TBaseGrid::THeaderGroup> TModbusGrid::HeaderGroups() const
 {
     return {{1, 6, QStringLiteral("Modbus Slave")}, {7, 10, QStringLiteral("XDR Sentence")}};

@@ -115,6 +115,31 @@ QString TRouteGrid::HeaderLabel(int col) const
     return col >= 0 && col < 16 ? QLatin1String(labels[col]) : QString();
 }
 
+QString TRouteGrid::HeaderToolTip(int col) const
+{
+    static const char *tips[16] = {
+        "Row number; click it to select the row for Delete",
+        "Input 1: take the sentence from input 1",
+        "Input 2: take the sentence from input 2",
+        "Input 3: take the sentence from input 3",
+        "Input 4: take the sentence from input 4",
+        "Conversions: take the sentence from the multiplexer's own conversions",
+        "Host: take the sentence from the host port (the computer)",
+        "NMEA 2000: take the sentence made from NMEA 2000 data",
+        "Source address: take it only from this NMEA 2000 device (empty: from any)",
+        "Sentence: the talker and sentence to match, e.g. GPRMC",
+        "Divisor: pass only every n-th of these sentences (empty: every one)",
+        "Output 1: send the sentence to output 1",
+        "Output 2: send the sentence to output 2",
+        "SeaTalk: send the sentence to the SeaTalk bus on input 1",
+        "PC: send the sentence to the host port (the computer)",
+        "WiFi: send the sentence to the WiFi connection",
+    };
+    if (col == 1 && (FChannels & chSeaTalk))
+        return QStringLiteral("SeaTalk: take the data from the SeaTalk bus on input 1");
+    return col >= 0 && col < 16 ? QLatin1String(tips[col]) : QString();
+}
+
 QList<TBaseGrid::THeaderGroup> TRouteGrid::HeaderGroups() const
 {
     return {{1, 8, QStringLiteral("Inputs")}, {11, 15, QStringLiteral("Outputs")}};

@@ -36,7 +36,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
                            ? style()->standardIcon(QStyle::SP_ComputerIcon)
                            : QApplication::windowIcon();
     ProgramIcon->setPixmap(icon.pixmap(32, 32));
-    ProductName = named<QLabel>("ProductName", QStringLiteral("QVL-Ruzuzu3"));
+    ProductName = named<QLabel>("ProductName", QStringLiteral("QVL-Config-3"));
     QFont bold = ProductName->font();
     bold.setBold(true);
     ProductName->setFont(bold);
@@ -96,7 +96,10 @@ void TAboutBox::Label2Click() { OpenUrl(QUrl(QStringLiteral("mailto:") + MailAdd
 
 void TAboutBox::ProgramIconDblClick()
 {
-    if (Ui)
-        Ui->ShowMessage(QStringLiteral("All QVL-Ruzuzu3 will settings be cleared\rand QVL-Ruzuzu3 will terminate"));
+    // Clearing the settings ends the program: only on a plain Yes.
+    if (!Ui || !Ui->AskYesNo(QStringLiteral("All QVL-Config-3 settings will be cleared\rand QVL-Config-3 will "
+                                            "terminate.\r\rClear the settings?"),
+                             QStringLiteral("QVL-Config-3")))
+        return;
     done(ClearSettingsResult);
 }

@@ -8,6 +8,7 @@
 #include "ui/tools/ToolWindows.h"
 
 #include <QGridLayout>
+#include <QHostAddress>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,15 +93,49 @@ void TAssignIPDlg::btnOKClick()
         Ui->ShowMessage(QStringLiteral("Invalid MAC or IP address entered"));
         return;
     }
-    TWaitCursor wait;
-    XPort->SendBroadcast(AssignPacket);
-    // Nothing answers an assignment: the module takes its time to restart with the address.
-    ShowControls(this, false);
-    ProgressWait(Progress, QStringLiteral("Assigning IP Address..."), 0, 19, [](int) {
-        Pause(500);
-        return false;
-    });
-    ShowControls(this, true);
+    QString outcome;
+    {
+        TWaitCursor wait;
+        XPort->SendBroadcast(AssignPacket);
+        // Nothing answers an assignment: the module takes its time to restart with the address.
+        GreyControls(this, true);
+        const QString mac = edtMAC->text().trimmed().toUpper();
+        ProgressWait(Progress, QStringLiteral("Assigning IP Address..."),
+                     QStringLiteral("Waiting for %1 to restart with its new address...").arg(mac), 0, 19, [](int) {
+                         PausePainted(500);
+                         return false;
+                     });
+        outcome = AssignOutcome();
+        GreyControls(this, false);
+    }
+    if (Ui)
+        Ui->ShowMessage(outcome);
+}
+
+QString TAssignIPDlg::AssignOutcome()
+{
+    quint32 ip = 0;
+    ParseIPv4(edtIP->text(), ip);
+    const QString mac = edtMAC->text().trimmed().toUpper();
+    if (ip == 0) {
+        // No fixed address: the module takes one from the network; a search says which.
+        XPort->FindDevices();
+        for (const TXPortModule &m : XPort->Found)
+            if (MacText(m.Mac).compare(mac, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("The network module %1 now has the IP address %2 (given by the network).")
+                    .arg(mac, QHostAddress(m.Address.toIPv4Address()).toString());
+        return QStringLiteral("The network module %1 now takes its IP address from the network, but did not "
+                              "answer a search yet.\rUse Search to find it once it has started.")
+            .arg(mac);
+    }
+    const QString address = IPv4Text(ip);
+    // The module's configuration port answers once it runs with the address.
+    if (XPort->TryConnect(address, 1000)) {
+        XPort->Disconnect();
+        return QStringLiteral("The network module %1 now has the IP address %2.").arg(mac, address);
+    }
+    return QStringLiteral("The network module %1 was given the IP address %2 but does not answer there yet.\r%3")
+        .arg(mac, address, XPort->FailureText());
 }
 
 void TAssignIPDlg::done(int result)

@@ -25,6 +25,8 @@ public:
     void FormShow();
     bool ValidateAssignInput();
     void btnOKClick();
+    // After the wait: which address the module now has, or why that is not known.
+    QString AssignOutcome();
 
     QLabel *lblMAC = nullptr;
     QLineEdit *edtMAC = nullptr;

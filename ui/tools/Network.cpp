@@ -139,7 +139,7 @@ void TNetworkDlg::FormShow()
         EnableSettings(true);
         ShowSetup();
     } else {
-        Ui->ShowMessage(QStringLiteral("Cannot connect to Kestrimo"));
+        Ui->ShowMessage(XPort->FailureText());
         QTimer::singleShot(0, this, [this] { done(Rejected); });
     }
     // The texts written here are no edits of the user.
@@ -220,29 +220,30 @@ int TNetworkDlg::btnOKClick()
     }
     if (!stored) {
         // The module kept its old settings, so the main window must keep its own as well.
-        Ui->ShowMessage(QStringLiteral("Cannot connect to Kestrimo"));
+        Ui->ShowMessage(XPort->FailureText());
         return Rejected;
     }
     bool verified = false;
+    QString target;
     {
         TWaitCursor wait;
-        ShowControls(this, false);
-        const QString target = IpEdited && edtIP->text().trimmed() != NoAddress ? edtIP->text().trimmed()
-                                                                                : HostAddress;
+        GreyControls(this, true);
+        target = IpEdited && edtIP->text().trimmed() != NoAddress ? edtIP->text().trimmed() : HostAddress;
         // The module restarts with its new settings: give it five seconds, then look for it.
-        ProgressWait(Progress, QStringLiteral("Updating Network Settings..."), 1, 20, [&](int i) {
-            if (i <= 10) {
-                Pause(500);
-                return false;
-            }
-            verified = XPort->TryConnect(target, 500);
-            return verified;
-        });
+        ProgressWait(Progress, QStringLiteral("Updating Network Settings..."),
+                     QStringLiteral("Waiting for the module to restart at %1...").arg(target), 1, 20, [&](int i) {
+                         if (i <= 10) {
+                             PausePainted(500);
+                             return false;
+                         }
+                         verified = XPort->TryConnect(target, 500);
+                         return verified;
+                     });
         XPort->Disconnect();
-        ShowControls(this, true);
+        GreyControls(this, false);
     }
     if (!verified)
-        Ui->ShowMessage(QStringLiteral("Unable to verify network settings!"));
+        Ui->ShowMessage(QStringLiteral("Unable to verify network settings!\r%1").arg(XPort->FailureText()));
     return Accepted;
 }
 

@@ -11,14 +11,13 @@
 TWaitCursor::TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 TWaitCursor::~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 
-void ProgressWait(TProgress *progress, const QString &caption, int first, int maximum,
+void ProgressWait(TProgress *progress, const QString &caption, const QString &task, int first, int maximum,
                   const std::function<bool(int)> &step)
 {
     if (progress) {
-        // With an empty task text the window would shrink to its bar's smallest width.
         progress->Bar->setMinimumWidth(300);
         progress->setWindowTitle(caption);
-        progress->SetTask(QString());
+        progress->SetTask(task);
         progress->SetRange(0, maximum);
         progress->SetPosition(0);
         progress->show();
@@ -35,32 +34,27 @@ void ProgressWait(TProgress *progress, const QString &caption, int first, int ma
         progress->hide();
 }
 
-void ShowControls(QWidget *dialog, bool visible)
+void PausePainted(int ms)
 {
-    // The dialog keeps its size while its controls are away, as an empty frame behind the
-    // progress window, instead of shrinking to nothing.
-    if (QLayout *layout = dialog->layout()) {
-        if (!visible) {
-            layout->setSizeConstraint(QLayout::SetNoConstraint);
-            dialog->setFixedSize(dialog->size());
-        }
+    constexpr int Slice = 25;
+    for (int done = 0; done < ms; done += Slice) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        Pause(qMin(Slice, ms - done));
     }
-    // Only what was there before the wait comes back.
-    const char *hiddenFlag = "hiddenForWait";
-    for (QWidget *w : dialog->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!visible && !w->isHidden()) {
-            w->setProperty(hiddenFlag, true);
-            w->hide();
-        } else if (visible && w->property(hiddenFlag).toBool()) {
-            w->setProperty(hiddenFlag, QVariant());
-            w->show();
-        }
-    }
-    if (visible) {
-        if (QLayout *layout = dialog->layout()) {
-            dialog->setMinimumSize(0, 0);
-            dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-            layout->setSizeConstraint(QLayout::SetFixedSize);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void GreyControls(QWidget *dialog, bool grey)
+{
+    // Only what was usable before the wait comes back.
+    const char *greyedFlag = "greyedForWait";
+    for (QWidget *w : dialog->findChildren<QWidget *>()) {
+        if (grey && w->isEnabled() && !w->testAttribute(Qt::WA_Disabled)) {
+            w->setProperty(greyedFlag, true);
+            w->setEnabled(false);
+        } else if (!grey && w->property(greyedFlag).toBool()) {
+            w->setProperty(greyedFlag, QVariant());
+            w->setEnabled(true);
         }
     }
 }

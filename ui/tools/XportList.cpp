@@ -43,7 +43,7 @@ TXPortListDlg::TXPortListDlg(QWidget *parent)
     btnAssignSuggested->hide();
 
     btnReset = named<QPushButton>("btnReset", QStringLiteral("Factory Reset"));
-    btnChangeIP = named<QPushButton>("btnChangeIP", QStringLiteral("Change IP Addres"));
+    btnChangeIP = named<QPushButton>("btnChangeIP", QStringLiteral("Change IP Address"));
     btnOK = named<QPushButton>("btnOK", QStringLiteral("OK"));
     btnOK->setDefault(true);
     btnCancel = named<QPushButton>("btnCancel", QStringLiteral("Cancel"));
@@ -58,7 +58,7 @@ TXPortListDlg::TXPortListDlg(QWidget *parent)
     list->addStretch();
     auto *buttons = new QVBoxLayout;
     for (QPushButton *b : {btnOK, btnCancel, btnReset, btnChangeIP}) {
-        b->setFixedWidth(120);
+        b->setMinimumWidth(120); // wider where the font needs it: no text is cut
         buttons->addWidget(b);
     }
     buttons->addStretch();
@@ -189,16 +189,18 @@ void TXPortListDlg::btnResetClick()
         // A module that cannot be reached throws; the general error report shows its text.
         restored = XPort->RestoreFactorySetup(SelectedIP());
         if (restored) {
-            ProgressWait(Progress, QStringLiteral("Restoring Default Network Settings..."), 0, 20,
-                         [](int) {
-                             Pause(500);
+            ProgressWait(Progress, QStringLiteral("Restoring Default Network Settings..."),
+                         QStringLiteral("Waiting for the module at %1 to restart with its factory settings...")
+                             .arg(SelectedIP()),
+                         0, 20, [](int) {
+                             PausePainted(500);
                              return false;
                          });
             Search();
         }
     }
     if (!restored)
-        Ui->ShowMessage(QStringLiteral("Cannot connect to Kestrimo"));
+        Ui->ShowMessage(XPort->FailureText());
 }
 
 void TXPortListDlg::ChangeIP(const QString &mac, const QString &suggestedIP)

@@ -1,0 +1,75 @@
+// The newcomer's demo end to end: the simulator as scripts/run --demo starts it, the window
+// connected over TCP, and "Automatic Update" through to the restarted device.
+#include "FormFixture.h"
+#include "QvlTest.h"
+#include "RecordingUi.h"
+#include "TestEnv.h"
+
+#include "ui/MainForm.h"
+
+#include <QAction>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+class TestDemoUpdate : public QObject {
+    Q_OBJECT
+private slots:
+    void demoScriptStartsTheDemoDevice();
+    void automaticUpdateInTheDemo();
+};
+
+// The test below stands for the demo only while the demo starts the simulator this way.
+void TestDemoUpdate::demoScriptStartsTheDemoDevice()
+{
+    QFile script(QStringLiteral(QVL_TEST_FIXTURES "/../../scripts/run"));
+    QVERIFY2(script.open(QIODevice::ReadOnly), qPrintable(script.fileName()));
+    const QString text = QString::fromUtf8(script.readAll());
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("kestrimo-sim\" --demo --tcp 10110 --bind 127\\.0\\.0\\.1"))));
+}
+
+void TestDemoUpdate::automaticUpdateInTheDemo()
+{
+    TIsolatedSettings settings;
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QStringLiteral(QVL_SIM_BINARY), {"--demo", "--tcp", "0", "--bind", "127.0.0.1"});
+    QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
+    QString first;
+    QVERIFY(QTest::qWaitFor([&] {
+        if (!sim.canReadLine())
+            sim.waitForReadyRead(50);
+        if (sim.canReadLine())
+            first = QString::fromLatin1(sim.readLine()).trimmed();
+        return !first.isEmpty();
+    }, 5000));
+    QVERIFY2(first.startsWith("TCP "), qPrintable(first));
+    const quint16 port = quint16(first.mid(4).toUInt());
+    QVERIFY(port != 0);
+
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.CreateOtherWindows();
+    ConnectNetwork(form, 2, port);
+    QVERIFY(form.ChannelOpen());
+    QVERIFY(QTest::qWaitFor([&] { return form.CommandState == 0 && form.ControlsEnabled; }, 10000));
+    QCOMPARE(form.DeviceName, QStringLiteral("Kestrimo-3E"));
+    QVERIFY(form.Firmware->miAutomaticUpdate->isEnabled());
+
+    ui.Answers.enqueue(true); // the one question of Automatic Update
+    form.Firmware->miAutomaticUpdate->trigger();
+    // Through the bootloader and back to a device that answers as before.
+    QVERIFY2(QTest::qWaitFor([&] { return form.Firmware->FirmwareUploadSucceeded; }, 40000), qPrintable(ui.Texts().join('|')));
+    QVERIFY(QTest::qWaitFor([&] { return form.CommandState == 0 && form.ControlsEnabled; }, 15000));
+    QStringList refusals;
+    for (const auto &m : ui.Messages)
+        if (m.Kind == QLatin1String("error") || m.Text.contains(QLatin1String("cannot be updated")))
+            refusals << m.Text;
+    QVERIFY2(refusals.isEmpty(), qPrintable(refusals.join('|')));
+    form.close();
+    sim.kill();
+    sim.waitForFinished();
+}
+
+QVL_TEST_MAIN(TestDemoUpdate)
+#include "tst_demoupdate.moc"
