@@ -75,17 +75,20 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
         else
             window->move(pos().x() + frameGeometry().width(), pos().y());
     };
-    Tools->ParameterError = [this](const QByteArray &line) { ParameterError(line); };
+    Tools->ParameterError = [this](const QByteArray &line) { ConfigTabs->ParameterError(line); };
     Tools->ClearSettingsAndClose = [this] {
         ClearSettingsOnClose = true;
         close();
     };
 
+    ConfigTabs = new TConfigTabs(*this, *Ui, Model);
+
     setWindowTitle(QStringLiteral("Kestrimo-3 Configuration Tool V") + GetProgramVersion());
     CreateFrame();
     CreateMenu();
     CreateTableTabs();
-    CreateConfigTabs();
+    ConfigTabs->CreateConfigTabs();
+    ConnectEditors();
     setFixedSize(846, 531 + menuBar()->sizeHint().height());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -123,6 +126,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     ConnectFrame();
     CreateTrafficInsight();
     RegisterAnswers();
+    ConfigTabs->Register(Answers);
     EnableConfigControls(false);
 }
 
@@ -255,7 +259,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::FormShow()
 {
-    PageControl->setTabVisible(PageControl->indexOf(tabN2K), false);
+    PageControl->setTabVisible(PageControl->indexOf(ConfigTabs->tabN2K), false);
     PageControl->setTabVisible(PageControl->indexOf(tabModbus), false);
     PageControl->setTabVisible(PageControl->indexOf(tabMobAlarm), false);
     RouteGrid->SetChannels(TRouteGrid::chOutput2);
@@ -339,43 +343,10 @@ void TMainForm::SetPortChoice(int choice) { cbPort->setCurrentIndex(choice); }
 
 void TMainForm::CloseDevice() { Device->Close(); }
 
-void TMainForm::EnableGroup(QWidget *container, bool enable)
-{
-    if (!qobject_cast<QGroupBox *>(container) && !qobject_cast<TTabSheet *>(container))
-        return;
-    const auto children = container->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget *child : children) {
-        child->setEnabled(enable);
-        if (enable)
-            continue;
-        // Clearing is no user edit: the editors only react to user signals or check
-        // UpdatingControls, so nothing is sent here.
-        const bool wasUpdating = UpdatingControls;
-        UpdatingControls = true;
-        if (auto *box = qobject_cast<QCheckBox *>(child))
-            box->setChecked(false);
-        else if (auto *list = qobject_cast<QComboBox *>(child)) {
-            if (list->isEditable())
-                list->setEditText(QString());
-            list->setCurrentIndex(-1);
-        } else if (auto *edit = qobject_cast<QLineEdit *>(child))
-            edit->clear();
-        UpdatingControls = wasUpdating;
-    }
-}
-
 void TMainForm::EnableConfigControls(bool enable)
 {
-    ControlsEnabled = enable;
     EnableGroup(gbSendNmea, enable);
-    for (QWidget *group : ConfigGroups())
-        EnableGroup(group, enable);
-    if (!enable) {
-        for (QLineEdit *edit : TalkerIdEdits())
-            edit->setPalette(QPalette());
-        for (QLabel *label : SourceAddressLabels())
-            label->setText(QStringLiteral("n/a"));
-    }
+    ConfigTabs->EnableConfigControls(enable);
     UpdateWindow();
 }
 

@@ -182,20 +182,20 @@ void TMainForm::CreateFrame()
     panelLayout->setContentsMargins(3, 3, 3, 3);
     PageControl = named<QTabWidget>("PageControl");
     panelLayout->addWidget(PageControl);
-    tabNmeaIO = named<TTabSheet>("tabNmeaIO");
-    tabOptions = named<TTabSheet>("tabOptions");
-    tabConversions = named<TTabSheet>("tabConversions");
+    ConfigTabs->tabNmeaIO = named<TTabSheet>("tabNmeaIO");
+    ConfigTabs->tabOptions = named<TTabSheet>("tabOptions");
+    ConfigTabs->tabConversions = named<TTabSheet>("tabConversions");
     tabRouting = named<TTabSheet>("tabRouting");
     tabModbus = named<TTabSheet>("tabModbus");
     tabMobAlarm = named<TTabSheet>("tabMobAlarm");
-    tabN2K = named<TTabSheet>("tabN2K");
-    PageControl->addTab(tabNmeaIO, QStringLiteral("NMEA Inputs/Outputs"));
-    PageControl->addTab(tabOptions, QStringLiteral("Options"));
-    PageControl->addTab(tabConversions, QStringLiteral("Conversions"));
+    ConfigTabs->tabN2K = named<TTabSheet>("tabN2K");
+    PageControl->addTab(ConfigTabs->tabNmeaIO, QStringLiteral("NMEA Inputs/Outputs"));
+    PageControl->addTab(ConfigTabs->tabOptions, QStringLiteral("Options"));
+    PageControl->addTab(ConfigTabs->tabConversions, QStringLiteral("Conversions"));
     PageControl->addTab(tabRouting, QStringLiteral("Routing"));
     PageControl->addTab(tabModbus, QStringLiteral("Modbus"));
     PageControl->addTab(tabMobAlarm, QStringLiteral("AIS MOB Alarm"));
-    PageControl->addTab(tabN2K, QStringLiteral("NMEA 2000"));
+    PageControl->addTab(ConfigTabs->tabN2K, QStringLiteral("NMEA 2000"));
     bottom->addWidget(ControlPanel, 1);
     outer->addLayout(bottom, 1);
 

@@ -296,7 +296,7 @@ void TestMainFrame::closedChannelFace()
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(!form.btnSend->isEnabled());
     QVERIFY(!form.acceptDrops());
-    QVERIFY(!form.ControlsEnabled);
+    QVERIFY(!form.ConfigTabs->ControlsEnabled);
 }
 
 QVL_TEST_MAIN(TestMainFrame)

@@ -465,7 +465,7 @@ private slots:
             return;
         }
         if (path == u"read") {
-            QVERIFY(rig.WaitFor([&] { return f.CommandState == 0 && f.ControlsEnabled; }));
+            QVERIFY(rig.WaitFor([&] { return f.CommandState == 0 && f.ConfigTabs->ControlsEnabled; }));
             QCOMPARE(rowCells(f.RouteGrid, 0).mid(0, 7), QStringList({"1", "0", "0", "0", "0", "0", "0"}));
             QCOMPARE(f.MobGrid->Count(), 0);
         } else if (path == u"close") {

@@ -6,39 +6,107 @@
 #include "core/ConfigSentences.h"
 #include "core/Nmea.h"
 #include "ui/UiServices.h"
+#include "ui/config/EditorHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
-namespace {
+using namespace ConfigEditing;
 
-void setPending(QLineEdit *edit, bool pending)
+void TMainForm::ConnectEditors()
 {
-    if (!pending) {
-        edit->setPalette(QPalette());
-        return;
+    // Captions and bits of the option boxes come from the code tables.
+    for (const TOptionBit &o : GeneralOptionBits) {
+        auto *box = findChild<QCheckBox *>(QLatin1String(o.Control));
+        if (!box)
+            continue;
+        box->setText(QLatin1String(o.Caption));
+        ConfigTabs->FOptionBoxes.append({box, o.Bit});
     }
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, Qt::yellow);
-    edit->setPalette(p);
+    for (const TOptionBit &o : N2KOptionBits) {
+        auto *box = findChild<QCheckBox *>(QLatin1String(o.Control));
+        if (!box)
+            continue;
+        box->setText(QLatin1String(o.Caption));
+        ConfigTabs->FN2KOptionBoxes.append({box, o.Bit});
+    }
+
+    auto slot = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { Guarded([&] { (this->*handler)(); }); };
+    };
+    auto click = [&](QAbstractButton *button, void (TMainForm::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, slot(handler));
+    };
+    // activated: only the user's own choice, never a change the program makes.
+    auto choose = [&](QComboBox *box, void (TMainForm::*handler)()) {
+        connect(box, &QComboBox::activated, this, slot(handler));
+    };
+
+    choose(cbModeFilter, &TMainForm::cbModeFilterChange);
+    click(ConfigTabs->chbRawST, &TMainForm::chbRawSTClick);
+    click(ConfigTabs->chbPrioGPSStatus, &TMainForm::chbPrioGPSStatusClick);
+    click(ConfigTabs->chbCOGtoHDT, &TMainForm::chbCOGtoHDTClick);
+    click(ConfigTabs->chbHDGConv, &TMainForm::chbHDGConvClick);
+    click(ConfigTabs->chbRevHdng, &TMainForm::chbRevHdngClick);
+    click(ConfigTabs->chbVTGConv, &TMainForm::chbVTGConvClick);
+    click(ConfigTabs->chbVHWConv, &TMainForm::chbVHWConvClick);
+    click(ConfigTabs->chbVWRtoMWV, &TMainForm::chbVWRtoMWVClick);
+    click(ConfigTabs->chbReltoTheorWind, &TMainForm::chbReltoTheorWindClick);
+    click(ConfigTabs->chbNoPinning, &TMainForm::chbNoPinningClick);
+    click(ConfigTabs->chbChanTAG, &TMainForm::chbChanTAGClick);
+    click(ConfigTabs->chbNmeaV15, &TMainForm::chbNmeaV15Click);
+    click(ConfigTabs->chbModbus, &TMainForm::chbModbusClick);
+    click(chbModbusError, &TMainForm::chbModbusErrorClick);
+    click(ConfigTabs->chbAISMobAlarm, &TMainForm::chbAISMobAlarmClick);
+    click(ConfigTabs->chbStDepthM, &TMainForm::chbStDepthMClick);
+    click(ConfigTabs->chbRevSpeed, &TMainForm::chbRevSpeedClick);
+    click(ConfigTabs->chbNoDiv, &TMainForm::chbNoDivClick);
+    click(ConfigTabs->chbAIStoGNSS, &TMainForm::chbAIStoGNSSClick);
+    click(ConfigTabs->chbTxRMC, &TMainForm::chbTxRMCClick);
+    click(ConfigTabs->chbTxGGA, &TMainForm::chbTxGGAClick);
+    click(ConfigTabs->chbTxGLL, &TMainForm::chbTxGLLClick);
+    click(ConfigTabs->chbTxVTG, &TMainForm::chbTxVTGClick);
+    click(ConfigTabs->chbTxRMB, &TMainForm::chbTxRMBClick);
+    click(ConfigTabs->chbTxAPB, &TMainForm::chbTxAPBClick);
+    click(ConfigTabs->chbTxXTE, &TMainForm::chbTxXTEClick);
+    click(ConfigTabs->chbTxZDA, &TMainForm::chbTxZDAClick);
+    click(ConfigTabs->rbDPT, &TMainForm::rbDepthClick);
+    click(ConfigTabs->rbDBT, &TMainForm::rbDepthClick);
+    click(ConfigTabs->chbGNSS10Hz, &TMainForm::chbGNSS10HzClick);
+    click(ConfigTabs->chbConvUnknownPGNs, &TMainForm::chbConvUnknownPGNsClick);
+    click(ConfigTabs->chbConvAllPGNs, &TMainForm::chbConvAllPGNsClick);
+
+    for (QCheckBox *box : ConfigTabs->RouteBoxesOut1())
+        click(box, &TMainForm::chbRouteClick);
+    for (QCheckBox *box : ConfigTabs->RouteBoxesOut2())
+        click(box, &TMainForm::chbRouteClick);
+    choose(ConfigTabs->cbModeOut1, &TMainForm::chbRouteClick);
+    choose(ConfigTabs->cbModeOut2, &TMainForm::chbRouteClick);
+
+    for (QComboBox *box : {ConfigTabs->cbBaudIn1, ConfigTabs->cbBaudIn2, ConfigTabs->cbBaudIn3, ConfigTabs->cbBaudIn4, ConfigTabs->cbBaudOut1, ConfigTabs->cbBaudOut2})
+        connect(box, &QComboBox::activated, this,
+                [this, box] { Guarded([&] { cbBaudIOChange(box); }); });
+    for (QComboBox *box : {ConfigTabs->cbPrioIn1, ConfigTabs->cbPrioIn2, ConfigTabs->cbPrioIn3, ConfigTabs->cbPrioIn4, ConfigTabs->cbPrioN2K})
+        choose(box, &TMainForm::cbPrioChange);
+    choose(ConfigTabs->cbPrioTimeout, &TMainForm::cbPrioTimeoutChange);
+    for (QComboBox *box : ConfigTabs->ModeInLists())
+        choose(box, &TMainForm::cbModeInChange);
+    for (QComboBox *box : ConfigTabs->DevFuncLists())
+        choose(box, &TMainForm::cbDevFuncInChange);
+
+    auto *talkerKeys =
+        new TKeyPressFilter(this, [this](QLineEdit *e, int k) { edtTalkIDKeyPress(e, k); });
+    for (QLineEdit *edit : ConfigTabs->TalkerIdEdits())
+        edit->installEventFilter(talkerKeys);
+    auto *instanceKeys = new TKeyPressFilter(this, [this](QLineEdit *e, int k) { edtDIKeyPress(e, k); });
+    for (QLineEdit *edit : ConfigTabs->DevInstEdits())
+        edit->installEventFilter(instanceKeys);
+
+    click(ConfigTabs->btnN2KDeviceList, &TMainForm::btnShowN2KDevicesClick);
 }
-
-bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
-
-// A list without selection holds a code the list lacks (the device reported one we do not
-// know): the field keeps the model's value, so the command sends back what the device has.
-// A negative value goes out as 0, and the model follows, so that model and device agree.
-void takeCode(const QComboBox *list, qint32 &field)
-{
-    if (list->currentIndex() >= 0)
-        field = list->currentIndex();
-    else if (field < 0)
-        field = 0;
-}
-
-} // namespace
 
 // ---- option bits ----
 
@@ -46,7 +114,7 @@ void TMainForm::OptionBoxClick(QCheckBox *box)
 {
     if (UpdatingControls)
         return;
-    for (const auto &[b, bit] : std::as_const(FOptionBoxes)) {
+    for (const auto &[b, bit] : std::as_const(ConfigTabs->FOptionBoxes)) {
         if (b != box)
             continue;
         SetBit(Config.Options, bit, box->isChecked());
@@ -59,7 +127,7 @@ void TMainForm::N2KOptionBoxClick(QCheckBox *box)
 {
     if (UpdatingControls)
         return;
-    for (const auto &[b, bit] : std::as_const(FN2KOptionBoxes)) {
+    for (const auto &[b, bit] : std::as_const(ConfigTabs->FN2KOptionBoxes)) {
         if (b != box)
             continue;
         SetBit(Config.N2KOptions, bit, box->isChecked());
@@ -76,29 +144,29 @@ void TMainForm::cbModeFilterChange()
     OptionWord.SendOptionsKeepingTags();
 }
 
-void TMainForm::chbRawSTClick() { OptionBoxClick(chbRawST); }
-void TMainForm::chbPrioGPSStatusClick() { OptionBoxClick(chbPrioGPSStatus); }
-void TMainForm::chbCOGtoHDTClick() { OptionBoxClick(chbCOGtoHDT); }
-void TMainForm::chbHDGConvClick() { OptionBoxClick(chbHDGConv); }
-void TMainForm::chbRevHdngClick() { OptionBoxClick(chbRevHdng); }
-void TMainForm::chbVTGConvClick() { OptionBoxClick(chbVTGConv); }
-void TMainForm::chbVHWConvClick() { OptionBoxClick(chbVHWConv); }
-void TMainForm::chbVWRtoMWVClick() { OptionBoxClick(chbVWRtoMWV); }
-void TMainForm::chbReltoTheorWindClick() { OptionBoxClick(chbReltoTheorWind); }
-void TMainForm::chbNoPinningClick() { OptionBoxClick(chbNoPinning); }
-void TMainForm::chbChanTAGClick() { OptionBoxClick(chbChanTAG); }
-void TMainForm::chbNmeaV15Click() { OptionBoxClick(chbNmeaV15); }
-void TMainForm::chbStDepthMClick() { OptionBoxClick(chbStDepthM); }
-void TMainForm::chbRevSpeedClick() { OptionBoxClick(chbRevSpeed); }
-void TMainForm::chbNoDivClick() { OptionBoxClick(chbNoDiv); }
-void TMainForm::chbAIStoGNSSClick() { OptionBoxClick(chbAIStoGNSS); }
+void TMainForm::chbRawSTClick() { OptionBoxClick(ConfigTabs->chbRawST); }
+void TMainForm::chbPrioGPSStatusClick() { OptionBoxClick(ConfigTabs->chbPrioGPSStatus); }
+void TMainForm::chbCOGtoHDTClick() { OptionBoxClick(ConfigTabs->chbCOGtoHDT); }
+void TMainForm::chbHDGConvClick() { OptionBoxClick(ConfigTabs->chbHDGConv); }
+void TMainForm::chbRevHdngClick() { OptionBoxClick(ConfigTabs->chbRevHdng); }
+void TMainForm::chbVTGConvClick() { OptionBoxClick(ConfigTabs->chbVTGConv); }
+void TMainForm::chbVHWConvClick() { OptionBoxClick(ConfigTabs->chbVHWConv); }
+void TMainForm::chbVWRtoMWVClick() { OptionBoxClick(ConfigTabs->chbVWRtoMWV); }
+void TMainForm::chbReltoTheorWindClick() { OptionBoxClick(ConfigTabs->chbReltoTheorWind); }
+void TMainForm::chbNoPinningClick() { OptionBoxClick(ConfigTabs->chbNoPinning); }
+void TMainForm::chbChanTAGClick() { OptionBoxClick(ConfigTabs->chbChanTAG); }
+void TMainForm::chbNmeaV15Click() { OptionBoxClick(ConfigTabs->chbNmeaV15); }
+void TMainForm::chbStDepthMClick() { OptionBoxClick(ConfigTabs->chbStDepthM); }
+void TMainForm::chbRevSpeedClick() { OptionBoxClick(ConfigTabs->chbRevSpeed); }
+void TMainForm::chbNoDivClick() { OptionBoxClick(ConfigTabs->chbNoDiv); }
+void TMainForm::chbAIStoGNSSClick() { OptionBoxClick(ConfigTabs->chbAIStoGNSS); }
 
 // These three show or hide the Modbus and AIS MOB tabs and switch the output-2 controls.
 void TMainForm::chbModbusClick()
 {
     if (UpdatingControls)
         return;
-    OptionBoxClick(chbModbus);
+    OptionBoxClick(ConfigTabs->chbModbus);
     UpdateWindow();
 }
 
@@ -114,27 +182,27 @@ void TMainForm::chbAISMobAlarmClick()
 {
     if (UpdatingControls)
         return;
-    OptionBoxClick(chbAISMobAlarm);
+    OptionBoxClick(ConfigTabs->chbAISMobAlarm);
     UpdateWindow();
 }
 
-void TMainForm::chbTxRMCClick() { N2KOptionBoxClick(chbTxRMC); }
-void TMainForm::chbTxGGAClick() { N2KOptionBoxClick(chbTxGGA); }
-void TMainForm::chbTxGLLClick() { N2KOptionBoxClick(chbTxGLL); }
-void TMainForm::chbTxVTGClick() { N2KOptionBoxClick(chbTxVTG); }
-void TMainForm::chbTxRMBClick() { N2KOptionBoxClick(chbTxRMB); }
-void TMainForm::chbTxAPBClick() { N2KOptionBoxClick(chbTxAPB); }
-void TMainForm::chbTxXTEClick() { N2KOptionBoxClick(chbTxXTE); }
-void TMainForm::chbTxZDAClick() { N2KOptionBoxClick(chbTxZDA); }
-void TMainForm::chbGNSS10HzClick() { N2KOptionBoxClick(chbGNSS10Hz); }
-void TMainForm::chbConvUnknownPGNsClick() { N2KOptionBoxClick(chbConvUnknownPGNs); }
-void TMainForm::chbConvAllPGNsClick() { N2KOptionBoxClick(chbConvAllPGNs); }
+void TMainForm::chbTxRMCClick() { N2KOptionBoxClick(ConfigTabs->chbTxRMC); }
+void TMainForm::chbTxGGAClick() { N2KOptionBoxClick(ConfigTabs->chbTxGGA); }
+void TMainForm::chbTxGLLClick() { N2KOptionBoxClick(ConfigTabs->chbTxGLL); }
+void TMainForm::chbTxVTGClick() { N2KOptionBoxClick(ConfigTabs->chbTxVTG); }
+void TMainForm::chbTxRMBClick() { N2KOptionBoxClick(ConfigTabs->chbTxRMB); }
+void TMainForm::chbTxAPBClick() { N2KOptionBoxClick(ConfigTabs->chbTxAPB); }
+void TMainForm::chbTxXTEClick() { N2KOptionBoxClick(ConfigTabs->chbTxXTE); }
+void TMainForm::chbTxZDAClick() { N2KOptionBoxClick(ConfigTabs->chbTxZDA); }
+void TMainForm::chbGNSS10HzClick() { N2KOptionBoxClick(ConfigTabs->chbGNSS10Hz); }
+void TMainForm::chbConvUnknownPGNsClick() { N2KOptionBoxClick(ConfigTabs->chbConvUnknownPGNs); }
+void TMainForm::chbConvAllPGNsClick() { N2KOptionBoxClick(ConfigTabs->chbConvAllPGNs); }
 
 void TMainForm::rbDepthClick()
 {
     if (UpdatingControls)
         return;
-    SetBit(Config.N2KOptions, N2KOptDBT, rbDBT->isChecked());
+    SetBit(Config.N2KOptions, N2KOptDBT, ConfigTabs->rbDBT->isChecked());
     SendSentence(ConfigCmd::N2KOptions(Config.N2KOptions));
 }
 
@@ -145,14 +213,14 @@ void TMainForm::chbRouteClick()
     if (UpdatingControls)
         return;
     // Only the bits with a box change; the others go out as they were read.
-    const auto out1 = RouteBoxesOut1();
-    const auto out2 = RouteBoxesOut2();
+    const auto out1 = ConfigTabs->RouteBoxesOut1();
+    const auto out2 = ConfigTabs->RouteBoxesOut2();
     for (size_t i = 0; i < 6; ++i) {
-        SetBit(Config.RouteOut1, RouteBoxBits[i], out1[i]->isChecked());
-        SetBit(Config.RouteOut2, RouteBoxBits[i], out2[i]->isChecked());
+        SetBit(Config.RouteOut1, TConfigTabs::RouteBoxBits[i], out1[i]->isChecked());
+        SetBit(Config.RouteOut2, TConfigTabs::RouteBoxBits[i], out2[i]->isChecked());
     }
-    takeCode(cbModeOut1, Config.ModeOut1);
-    takeCode(cbModeOut2, Config.ModeOut2);
+    takeCode(ConfigTabs->cbModeOut1, Config.ModeOut1);
+    takeCode(ConfigTabs->cbModeOut2, Config.ModeOut2);
     SendSentence(ConfigCmd::Routing(Config));
     UpdateWindow();
 }
@@ -162,15 +230,15 @@ void TMainForm::chbRouteClick()
 void TMainForm::cbBaudIOChange(QComboBox *sender)
 {
     // Input 4 and output 1 are one port.
-    if (sender == cbBaudOut1 && cbBaudOut1->currentIndex() >= 0)
-        cbBaudIn4->setCurrentIndex(cbBaudOut1->currentIndex());
-    else if (sender == cbBaudIn4 && cbBaudIn4->currentIndex() >= 0)
-        cbBaudOut1->setCurrentIndex(cbBaudIn4->currentIndex());
-    takeCode(cbBaudIn1, Config.BaudIn1);
-    takeCode(cbBaudIn2, Config.BaudIn2);
-    takeCode(cbBaudIn3, Config.BaudIn3);
-    takeCode(cbBaudIn4, Config.BaudIn4Out1);
-    takeCode(cbBaudOut2, Config.BaudOut2);
+    if (sender == ConfigTabs->cbBaudOut1 && ConfigTabs->cbBaudOut1->currentIndex() >= 0)
+        ConfigTabs->cbBaudIn4->setCurrentIndex(ConfigTabs->cbBaudOut1->currentIndex());
+    else if (sender == ConfigTabs->cbBaudIn4 && ConfigTabs->cbBaudIn4->currentIndex() >= 0)
+        ConfigTabs->cbBaudOut1->setCurrentIndex(ConfigTabs->cbBaudIn4->currentIndex());
+    takeCode(ConfigTabs->cbBaudIn1, Config.BaudIn1);
+    takeCode(ConfigTabs->cbBaudIn2, Config.BaudIn2);
+    takeCode(ConfigTabs->cbBaudIn3, Config.BaudIn3);
+    takeCode(ConfigTabs->cbBaudIn4, Config.BaudIn4Out1);
+    takeCode(ConfigTabs->cbBaudOut2, Config.BaudOut2);
     SendSentence(ConfigCmd::Speeds(Config));
 }
 
@@ -178,10 +246,10 @@ void TMainForm::cbPrioChange()
 {
     if (UpdatingControls)
         return;
-    const auto prio = PrioInLists();
+    const auto prio = ConfigTabs->PrioInLists();
     for (size_t i = 0; i < 4; ++i)
         takeCode(prio[i], Config.PrioIn[i]);
-    takeCode(cbPrioN2K, Config.PrioN2K);
+    takeCode(ConfigTabs->cbPrioN2K, Config.PrioN2K);
     SendSentence(ConfigCmd::Priorities(Config));
 }
 
@@ -189,14 +257,14 @@ void TMainForm::cbPrioTimeoutChange()
 {
     if (UpdatingControls)
         return;
-    takeCode(cbPrioTimeout, Config.PrioTimeout);
+    takeCode(ConfigTabs->cbPrioTimeout, Config.PrioTimeout);
     // The host-speed field stays empty: a speed sent along would move the device's host port.
     SendSentence(ConfigCmd::PrioTimeoutOnly(Config.PrioTimeout));
 }
 
 void TMainForm::cbModeInChange()
 {
-    const auto modes = ModeInLists();
+    const auto modes = ConfigTabs->ModeInLists();
     for (size_t i = 0; i < 4; ++i)
         takeCode(modes[i], Config.ModeIn[i]);
     SendSentence(ConfigCmd::InputModes(Config));
@@ -207,7 +275,7 @@ void TMainForm::cbModeInChange()
 
 void TMainForm::cbDevFuncInChange()
 {
-    const auto funcs = DevFuncLists();
+    const auto funcs = ConfigTabs->DevFuncLists();
     for (size_t i = 0; i < GatewayDeviceCount; ++i)
         takeCode(funcs[i], Config.DevFunc[i]);
     SendSentence(ConfigCmd::DeviceFunctions(Config));
@@ -221,7 +289,7 @@ void TMainForm::edtTalkIDKeyPress(QLineEdit *sender, int key)
     setPending(sender, true);
     if (!isEnter(key))
         return;
-    const QList<QLineEdit *> edits = TalkerIdEdits();
+    const QList<QLineEdit *> edits = ConfigTabs->TalkerIdEdits();
     for (QLineEdit *edit : edits)
         setPending(edit, false);
     for (int i = 0; i < 5; ++i)
@@ -235,7 +303,7 @@ void TMainForm::edtDIKeyPress(QLineEdit *sender, int key)
     setPending(sender, true);
     if (!isEnter(key))
         return;
-    const auto edits = DevInstEdits();
+    const auto edits = ConfigTabs->DevInstEdits();
     for (QLineEdit *edit : edits)
         setPending(edit, false);
     for (size_t i = 0; i < GatewayDeviceCount; ++i) {

@@ -71,13 +71,13 @@ void TTrafficInsight::CreateBudgetPanel()
     connect(routes, &QAbstractItemModel::rowsInserted, this, &TTrafficInsight::BudgetChanged);
     connect(routes, &QAbstractItemModel::rowsRemoved, this, &TTrafficInsight::BudgetChanged);
     connect(routes, &QAbstractItemModel::modelReset, this, &TTrafficInsight::BudgetChanged);
-    for (QComboBox *box : {FForm->cbBaudOut1, FForm->cbBaudOut2, FForm->cbBaudIn4, FForm->cbModeFilter})
+    for (QComboBox *box : {FForm->ConfigTabs->cbBaudOut1, FForm->ConfigTabs->cbBaudOut2, FForm->ConfigTabs->cbBaudIn4, FForm->cbModeFilter})
         connect(box, &QComboBox::currentIndexChanged, this, &TTrafficInsight::BudgetChanged);
-    for (QCheckBox *box : {FForm->chbRouteIn1Out1, FForm->chbRouteIn2Out1, FForm->chbRouteIn3Out1,
-                           FForm->chbRouteIn4Out1, FForm->chbRouteConvOut1, FForm->chbRouteN2KOut1,
-                           FForm->chbRouteIn1Out2, FForm->chbRouteIn2Out2, FForm->chbRouteIn3Out2,
-                           FForm->chbRouteIn4Out2, FForm->chbRouteConvOut2, FForm->chbRouteN2KOut2,
-                           FForm->chbModbus, FForm->chbNoDiv, FForm->chbChanTAG})
+    for (QCheckBox *box : {FForm->ConfigTabs->chbRouteIn1Out1, FForm->ConfigTabs->chbRouteIn2Out1, FForm->ConfigTabs->chbRouteIn3Out1,
+                           FForm->ConfigTabs->chbRouteIn4Out1, FForm->ConfigTabs->chbRouteConvOut1, FForm->ConfigTabs->chbRouteN2KOut1,
+                           FForm->ConfigTabs->chbRouteIn1Out2, FForm->ConfigTabs->chbRouteIn2Out2, FForm->ConfigTabs->chbRouteIn3Out2,
+                           FForm->ConfigTabs->chbRouteIn4Out2, FForm->ConfigTabs->chbRouteConvOut2, FForm->ConfigTabs->chbRouteN2KOut2,
+                           FForm->ConfigTabs->chbModbus, FForm->ConfigTabs->chbNoDiv, FForm->ConfigTabs->chbChanTAG})
         connect(box, &QCheckBox::toggled, this, &TTrafficInsight::BudgetChanged);
     connect(FForm->PageControl, &QTabWidget::currentChanged, this, &TTrafficInsight::BudgetChanged);
     RecomputeBudget();
