@@ -82,13 +82,16 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     };
 
     ConfigTabs = new TConfigTabs(*this, *Ui, Model);
+    OptionEditors = new TOptionEditors(*this, *ConfigTabs, Model, *this, *Ui, *this, OptionWord);
+    N2KEditors = new TN2KEditors(*this, *ConfigTabs, Model, *this, *Ui, *this);
 
     setWindowTitle(QStringLiteral("Kestrimo-3 Configuration Tool V") + GetProgramVersion());
     CreateFrame();
     CreateMenu();
     CreateTableTabs();
     ConfigTabs->CreateConfigTabs();
-    ConnectEditors();
+    OptionEditors->ConnectEditors();
+    N2KEditors->ConnectN2KEditors();
     setFixedSize(846, 531 + menuBar()->sizeHint().height());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -188,8 +191,6 @@ void TMainForm::ConnectFrame()
     connect(miStopLog, &QAction::triggered, this, slot([this] { miStopLogClick(); }));
     connect(miUpdateFirmware, &QAction::triggered, this, slot([this] { miUpdateFirmwareClick(); }));
     connect(miExit, &QAction::triggered, this, [this] { close(); });
-    connect(miResetFactorySettings, &QAction::triggered, this,
-            slot([this] { miResetFactorySettingsClick(); }));
     connect(miAutomaticUpdate, &QAction::triggered, this, slot([this] { miAutomaticUpdateClick(); }));
 
     ConnectTableTabs();
@@ -380,10 +381,10 @@ void TMainForm::ApplyConnectionFace()
     btnReadConfig->setEnabled(open);
     for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
                        Files->miRestoreBackup,
-                       miResetFactorySettings, Tools->miShowNavDB, Tools->miStats})
+                       OptionEditors->miResetFactorySettings, Tools->miShowNavDB, Tools->miStats})
         a->setEnabled(open);
     // A device in its bootloader takes no configuration.
-    for (QAction *a : {Files->miLoadConfig, Files->miRestoreBackup, miResetFactorySettings})
+    for (QAction *a : {Files->miLoadConfig, Files->miRestoreBackup, OptionEditors->miResetFactorySettings})
         a->setEnabled(open && !WaitsInBootloader);
     ApplyFirmwareItems();
     if (open)

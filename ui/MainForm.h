@@ -9,6 +9,8 @@
 #include "ui/DeviceModel.h"
 #include "ui/Rooms.h"
 #include "ui/config/ConfigTabs.h"
+#include "ui/config/N2KEditors.h"
+#include "ui/config/OptionEditors.h"
 #include "ui/file/FileCommands.h"
 #include "ui/tools/NetworkTools.h"
 
@@ -177,6 +179,9 @@ public:
     void HandleVERAnswer(const QByteArray &line);
     // The configuration tabs, their layout and the answers of a read (config/).
     TConfigTabs *ConfigTabs = nullptr;
+    // Their editors: NMEA I/O, options and conversions; the NMEA 2000 tab.
+    TOptionEditors *OptionEditors = nullptr;
+    TN2KEditors *N2KEditors = nullptr;
     // Forwarders for callers outside the configuration tabs.
     void ApplyCapabilities(const QByteArray &text) { ConfigTabs->ApplyCapabilities(text); }
     void HandleCFAnswer(const QByteArray &line) { ConfigTabs->HandleCFAnswer(line); }
@@ -195,7 +200,6 @@ public:
     {
         ConfigTabs->TakeAnswer(type, line, result);
     }
-    void miResetFactorySettingsClick();
     void cbBaudHostChange();
 
     // ---- handlers of later tools, empty until their tools exist ----
@@ -301,7 +305,6 @@ public:
     QAction *miStopLog = nullptr;
     QAction *miUpdateFirmware = nullptr;
     QAction *miExit = nullptr;
-    QAction *miResetFactorySettings = nullptr;
     QAction *miAutomaticUpdate = nullptr;
 
     // Timers.
@@ -451,60 +454,6 @@ public:
     void FindNext(bool backwards = false);
 
     // ---- end of traffic insight ----
-
-    // ---- editors (config/OptionEditors.cpp) ----
-    // General option bits: each sets its bit of Options from its box and sends the whole mask.
-    void cbModeFilterChange();
-    void chbRawSTClick();
-    void chbPrioGPSStatusClick();
-    void chbCOGtoHDTClick();
-    void chbHDGConvClick();
-    void chbRevHdngClick();
-    void chbVTGConvClick();
-    void chbVHWConvClick();
-    void chbVWRtoMWVClick();
-    void chbReltoTheorWindClick();
-    void chbNoPinningClick();
-    void chbChanTAGClick();
-    void chbNmeaV15Click();
-    void chbModbusClick();
-    void chbModbusErrorClick();
-    void chbAISMobAlarmClick();
-    void chbStDepthMClick();
-    void chbRevSpeedClick();
-    void chbNoDivClick();
-    void chbAIStoGNSSClick();
-    // NMEA 2000 option bits, sent as the whole N2KOptions mask.
-    void chbTxRMCClick();
-    void chbTxGGAClick();
-    void chbTxGLLClick();
-    void chbTxVTGClick();
-    void chbTxRMBClick();
-    void chbTxAPBClick();
-    void chbTxXTEClick();
-    void chbTxZDAClick();
-    void rbDepthClick();
-    void chbGNSS10HzClick();
-    void chbConvUnknownPGNsClick();
-    void chbConvAllPGNsClick();
-    // The twelve route boxes and the two host-data lists.
-    void chbRouteClick();
-    // The six port-speed lists; sender is the list the user changed.
-    void cbBaudIOChange(QComboBox *sender);
-    void cbPrioChange();
-    void cbPrioTimeoutChange();
-    void cbModeInChange();
-    void cbDevFuncInChange();
-    // Key presses in the talker-ID and device-instance fields; Enter sends the group.
-    void edtTalkIDKeyPress(QLineEdit *sender, int key);
-    void edtDIKeyPress(QLineEdit *sender, int key);
-    void btnShowN2KDevicesClick();
-
-private:
-    void ConnectEditors();
-    // The option-bit family: box -> bit of the mask, then the whole mask goes out.
-    void OptionBoxClick(QCheckBox *box);
-    void N2KOptionBoxClick(QCheckBox *box);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

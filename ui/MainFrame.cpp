@@ -246,8 +246,7 @@ void TMainForm::CreateMenu()
     tools->addAction(Tools->miStats);
     miTrafficStats = action(tools, "miTrafficStats", QStringLiteral("Sentence Statis&tics..."));
     tools->addMenu(Tools->miKestrimo3E);
-    miResetFactorySettings =
-        action(tools, "miResetFactorySettings", QStringLiteral("&Reset Factory Settings..."));
+    tools->addAction(OptionEditors->miResetFactorySettings);
     tools->addSeparator();
     miAutomaticUpdate = action(tools, "miAutomaticUpdate", QStringLiteral("Automatic &Update"));
     tools->addSeparator();

@@ -853,7 +853,7 @@ void TestConfigWindow::factoryReset()
     QVERIFY(rig.Connect());
     rig.Read();
     rig.ui.Answers.enqueue(false);
-    QCOMPARE(rig.SentBy([&] { rig.form.miResetFactorySettings->trigger(); }), QList<QByteArray>{"$PZRTVER"});
+    QCOMPARE(rig.SentBy([&] { rig.form.OptionEditors->miResetFactorySettings->trigger(); }), QList<QByteArray>{"$PZRTVER"});
     QCOMPARE(rig.ui.Messages.size(), 1);
     QCOMPARE(rig.ui.Messages[0].Kind, QStringLiteral("question"));
     QCOMPARE(rig.ui.Messages[0].Text, QStringLiteral("This will restore the factory settings\rof the multiplexer. "
@@ -863,7 +863,7 @@ void TestConfigWindow::factoryReset()
     QVERIFY(!rig.form.ConfigTabs->ControlsEnabled);
 
     rig.ui.Answers.enqueue(true);
-    QCOMPARE(rig.SentBy([&] { rig.form.miResetFactorySettingsClick(); }),
+    QCOMPARE(rig.SentBy([&] { rig.form.OptionEditors->miResetFactorySettingsClick(); }),
              (QList<QByteArray>{"$PZRTRESET,1", "$PZRTVER"}));
 }
 

@@ -332,7 +332,7 @@ void TestFirmwareReview::noConfigurationToBootloader()
     QVERIFY(rig.form->WaitsInBootloader);
     QVERIFY(!rig.form->Files->miLoadConfig->isEnabled());
     QVERIFY(!rig.form->Files->miRestoreBackup->isEnabled());
-    QVERIFY(!rig.form->miResetFactorySettings->isEnabled());
+    QVERIFY(!rig.form->OptionEditors->miResetFactorySettings->isEnabled());
     rig.ui.Clear();
     rig.form->HandleDroppedFiles({path});
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("The Kestrimo waits in its bootloader and cannot take a configuration.\r"

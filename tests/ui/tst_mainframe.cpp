@@ -292,7 +292,7 @@ void TestMainFrame::closedChannelFace()
     QVERIFY(!form.cbViewFilter->isEnabled());
     QCOMPARE(form.cbViewFilter->currentIndex(), 0);
     for (QAction *a : {form.Files->miLoadConfig, form.Files->miSaveConfig, form.Files->miSaveConfigAs,
-                       form.miUpdateFirmware, form.miResetFactorySettings, form.Tools->miStats})
+                       form.miUpdateFirmware, form.OptionEditors->miResetFactorySettings, form.Tools->miStats})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(!form.btnSend->isEnabled());
     QVERIFY(!form.acceptDrops());

@@ -358,7 +358,7 @@ private slots:
         QVERIFY(rig.Start(&TMainForm::tabRouting));
         rig.SetViewFilter(3);
         rig.form.cbModeFilter->setCurrentIndex(1);
-        rig.form.cbModeFilterChange();
+        rig.form.OptionEditors->cbModeFilterChange();
         QVERIFY(rig.Settled());
         QVERIFY(rig.TagsOn());
         QVERIFY(TestBit(rig.sim.config().Options, OptModeFilterBlock));

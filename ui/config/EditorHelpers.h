@@ -5,6 +5,7 @@
 
 #include "ui/Application.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -71,6 +72,20 @@ inline void takeCode(const QComboBox *list, qint32 &field)
         field = list->currentIndex();
     else if (field < 0)
         field = 0;
+}
+
+// A button's click and a list's choice run their editor through Guarded. activated: only the
+// user's own choice, never a change the program makes.
+template <typename O> void onClick(QAbstractButton *button, O *owner, void (O::*handler)())
+{
+    QObject::connect(button, &QAbstractButton::clicked, owner,
+                     [owner, handler] { Guarded([&] { (owner->*handler)(); }); });
+}
+
+template <typename O> void onChoose(QComboBox *box, O *owner, void (O::*handler)())
+{
+    QObject::connect(box, &QComboBox::activated, owner,
+                     [owner, handler] { Guarded([&] { (owner->*handler)(); }); });
 }
 
 } // namespace ConfigEditing

@@ -267,12 +267,6 @@ void TMainForm::btnMobStoreClick()
     MobGrid->SetModified(false);
 }
 
-void TMainForm::btnShowN2KDevicesClick()
-{
-    if (N2KDeviceList)
-        N2KDeviceList->ShowInformation();
-}
-
 void TMainForm::RouteGridPickSource(int row)
 {
     if (!N2KDeviceList || row < 0 || row >= RouteGrid->Count())
