@@ -76,12 +76,15 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
         else
             window->move(pos().x() + frameGeometry().width(), pos().y());
     };
-    Tools->ParameterError = [this](const QByteArray &line) { ParameterError(line); };
+    Tools->ParameterError = [this](const QByteArray &line) { ConfigTabs->ParameterError(line); };
     Tools->ClearSettingsAndClose = [this] {
         ClearSettingsOnClose = true;
         close();
     };
 
+    ConfigTabs = new TConfigTabs(*this, *Ui, Model);
+    OptionEditors = new TOptionEditors(*this, *ConfigTabs, Model, *this, *Ui, *this, OptionWord);
+    N2KEditors = new TN2KEditors(*this, *ConfigTabs, Model, *this, *Ui, *this);
     SendLog = new TSendLogPanel(this, *Ui, *this, *this, *this, *Files, [this] { return InDrain; });
     Monitor = new TMonitorPanel(this, *this, OptionWord, Model, [this](QByteArrayView text) {
         if (SendLog->LogActive)
@@ -94,7 +97,9 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     cbViewFilter = Monitor->cbViewFilter;
     gbSendNmea = SendLog->gbSendNmea;
     CreateMenu();
-    CreateConfigTabs();
+    ConfigTabs->CreateConfigTabs();
+    OptionEditors->ConnectEditors();
+    N2KEditors->ConnectN2KEditors();
     setFixedSize(846, 531 + menuBar()->sizeHint().height());
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -130,6 +135,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     CreateTrafficInsight();
     Monitor->Register(Answers);
     RegisterAnswers();
+    ConfigTabs->Register(Answers);
     EnableConfigControls(false);
 }
 
@@ -178,8 +184,6 @@ void TMainForm::ConnectFrame()
 
 
     connect(miExit, &QAction::triggered, this, [this] { close(); });
-    connect(miResetFactorySettings, &QAction::triggered, this,
-            slot([this] { miResetFactorySettingsClick(); }));
 
     Tables->ConnectTableTabs();
 }
@@ -264,7 +268,7 @@ void TMainForm::dropEvent(QDropEvent *event)
 
 void TMainForm::FormShow()
 {
-    PageControl->setTabVisible(PageControl->indexOf(tabN2K), false);
+    PageControl->setTabVisible(PageControl->indexOf(ConfigTabs->tabN2K), false);
     PageControl->setTabVisible(PageControl->indexOf(tabModbus), false);
     PageControl->setTabVisible(PageControl->indexOf(tabMobAlarm), false);
     RouteGrid->SetChannels(TRouteGrid::chOutput2);
@@ -358,43 +362,10 @@ void TMainForm::SetPortChoice(int choice) { cbPort->setCurrentIndex(choice); }
 
 void TMainForm::CloseDevice() { Device->Close(); }
 
-void TMainForm::EnableGroup(QWidget *container, bool enable)
-{
-    if (!qobject_cast<QGroupBox *>(container) && !qobject_cast<TTabSheet *>(container))
-        return;
-    const auto children = container->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget *child : children) {
-        child->setEnabled(enable);
-        if (enable)
-            continue;
-        // Clearing is no user edit: the editors only react to user signals or check
-        // UpdatingControls, so nothing is sent here.
-        const bool wasUpdating = UpdatingControls;
-        UpdatingControls = true;
-        if (auto *box = qobject_cast<QCheckBox *>(child))
-            box->setChecked(false);
-        else if (auto *list = qobject_cast<QComboBox *>(child)) {
-            if (list->isEditable())
-                list->setEditText(QString());
-            list->setCurrentIndex(-1);
-        } else if (auto *edit = qobject_cast<QLineEdit *>(child))
-            edit->clear();
-        UpdatingControls = wasUpdating;
-    }
-}
-
 void TMainForm::EnableConfigControls(bool enable)
 {
-    ControlsEnabled = enable;
     EnableGroup(gbSendNmea, enable);
-    for (QWidget *group : ConfigGroups())
-        EnableGroup(group, enable);
-    if (!enable) {
-        for (QLineEdit *edit : TalkerIdEdits())
-            edit->setPalette(QPalette());
-        for (QLabel *label : SourceAddressLabels())
-            label->setText(QStringLiteral("n/a"));
-    }
+    ConfigTabs->EnableConfigControls(enable);
     UpdateWindow();
 }
 
@@ -428,10 +399,10 @@ void TMainForm::ApplyConnectionFace()
     btnReadConfig->setEnabled(open);
     for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
                        Files->miRestoreBackup,
-                       miResetFactorySettings, Tools->miShowNavDB, Tools->miStats})
+                       OptionEditors->miResetFactorySettings, Tools->miShowNavDB, Tools->miStats})
         a->setEnabled(open);
     // A device in its bootloader takes no configuration.
-    for (QAction *a : {Files->miLoadConfig, Files->miRestoreBackup, miResetFactorySettings})
+    for (QAction *a : {Files->miLoadConfig, Files->miRestoreBackup, OptionEditors->miResetFactorySettings})
         a->setEnabled(open && !WaitsInBootloader);
     ApplyFirmwareItems();
     if (open)

@@ -8,6 +8,9 @@
 #include "core/VersionCheck.h"
 #include "ui/DeviceModel.h"
 #include "ui/Rooms.h"
+#include "ui/config/ConfigTabs.h"
+#include "ui/config/N2KEditors.h"
+#include "ui/config/OptionEditors.h"
 #include "ui/file/FileCommands.h"
 #include "ui/monitor/MonitorPanel.h"
 #include "ui/sendlog/SendLog.h"
@@ -87,7 +90,7 @@ public:
     void FormClose();
     void SaveSettings(bool erase);
     void ReadSettings();
-    void EnableGroup(QWidget *container, bool enable);
+    void EnableGroup(QWidget *container, bool enable) { ConfigTabs->EnableGroup(container, enable); }
     void EnableConfigControls(bool enable) override;
     void ApplyPortChoiceLayout();
     void ApplyConnectionFace();
@@ -154,20 +157,29 @@ public:
     // ---- configuration (config/) ----
     void UpdateWindow() override;
     void HandleVERAnswer(const QByteArray &line);
-    void ApplyCapabilities(const QByteArray &text);
-    void HandleCFAnswer(const QByteArray &line);
-    void HandleDRAnswer(const QByteArray &line);
-    void HandleIDAnswer(const QByteArray &line);
-    void HandleSPAnswer(const QByteArray &line);
-    void HandleOPAnswer(const QByteArray &line);
-    void HandlePRAnswer(const QByteArray &line);
-    void HandleINAnswer(const QByteArray &line);
-    void HandleUIAnswer(const QByteArray &line);
-    void HandleNAAnswer(const QByteArray &line);
-    void HandleNDAnswer(const QByteArray &line);
-    void HandleNFAnswer(const QByteArray &line);
-    void HandleNOAnswer(const QByteArray &line);
-    void miResetFactorySettingsClick();
+    // The configuration tabs, their layout and the answers of a read (config/).
+    TConfigTabs *ConfigTabs = nullptr;
+    // Their editors: NMEA I/O, options and conversions; the NMEA 2000 tab.
+    TOptionEditors *OptionEditors = nullptr;
+    TN2KEditors *N2KEditors = nullptr;
+    // Forwarders for callers outside the configuration tabs.
+    void ApplyCapabilities(const QByteArray &text) { ConfigTabs->ApplyCapabilities(text); }
+    void HandleCFAnswer(const QByteArray &line) { ConfigTabs->HandleCFAnswer(line); }
+    void HandleDRAnswer(const QByteArray &line) { ConfigTabs->HandleDRAnswer(line); }
+    void HandleIDAnswer(const QByteArray &line) { ConfigTabs->HandleIDAnswer(line); }
+    void HandleSPAnswer(const QByteArray &line) { ConfigTabs->HandleSPAnswer(line); }
+    void HandleOPAnswer(const QByteArray &line) { ConfigTabs->HandleOPAnswer(line); }
+    void HandlePRAnswer(const QByteArray &line) { ConfigTabs->HandlePRAnswer(line); }
+    void HandleINAnswer(const QByteArray &line) { ConfigTabs->HandleINAnswer(line); }
+    void HandleUIAnswer(const QByteArray &line) { ConfigTabs->HandleUIAnswer(line); }
+    void HandleNAAnswer(const QByteArray &line) { ConfigTabs->HandleNAAnswer(line); }
+    void HandleNDAnswer(const QByteArray &line) { ConfigTabs->HandleNDAnswer(line); }
+    void HandleNFAnswer(const QByteArray &line) { ConfigTabs->HandleNFAnswer(line); }
+    void HandleNOAnswer(const QByteArray &line) { ConfigTabs->HandleNOAnswer(line); }
+    void TakeAnswer(int type, const QByteArray &line, TAnswerResult result) override
+    {
+        ConfigTabs->TakeAnswer(type, line, result);
+    }
     void cbBaudHostChange();
 
     // ---- handlers of later tools, empty until their tools exist ----
@@ -211,7 +223,6 @@ public:
     int OpenPortChoice = -1;
     qint32 AutoBaudIndex = -1;
     QString PendingTimeoutMessage;
-    bool ControlsEnabled = false;
     bool ClearSettingsOnClose = false;
 
     QIcon ConnectedGlyph;
@@ -229,15 +240,10 @@ public:
     QPushButton *btnReadConfig = nullptr;
     QGroupBox *ControlPanel = nullptr;
     QTabWidget *PageControl = nullptr;
-    TTabSheet *tabNmeaIO = nullptr;       // "NMEA Inputs/Outputs"
-    TTabSheet *tabOptions = nullptr;      // "Options"
-    TTabSheet *tabConversions = nullptr;  // "Conversions"
-    TTabSheet *tabN2K = nullptr;          // "NMEA 2000"
     QLabel *Logo = nullptr;
 
     // Menu.
     QAction *miExit = nullptr;
-    QAction *miResetFactorySettings = nullptr;
 
     // Timers.
     QTimer *NmeaReadTimer = nullptr;
@@ -311,210 +317,6 @@ public:
 
     // ---- end of traffic insight ----
 
-    // ---- configuration tabs: controls and editors (config/) ----
-    // The configuration groups in the order EnableConfigControls treats them.
-    QList<QWidget *> ConfigGroups() const;
-    QList<QLineEdit *> TalkerIdEdits() const;
-    QList<QLabel *> SourceAddressLabels() const;
-
-    // ---- editors (config/OptionEditors.cpp) ----
-    // General option bits: each sets its bit of Options from its box and sends the whole mask.
-    void cbModeFilterChange();
-    void chbRawSTClick();
-    void chbPrioGPSStatusClick();
-    void chbCOGtoHDTClick();
-    void chbHDGConvClick();
-    void chbRevHdngClick();
-    void chbVTGConvClick();
-    void chbVHWConvClick();
-    void chbVWRtoMWVClick();
-    void chbReltoTheorWindClick();
-    void chbNoPinningClick();
-    void chbChanTAGClick();
-    void chbNmeaV15Click();
-    void chbModbusClick();
-    void chbModbusErrorClick();
-    void chbAISMobAlarmClick();
-    void chbStDepthMClick();
-    void chbRevSpeedClick();
-    void chbNoDivClick();
-    void chbAIStoGNSSClick();
-    // NMEA 2000 option bits, sent as the whole N2KOptions mask.
-    void chbTxRMCClick();
-    void chbTxGGAClick();
-    void chbTxGLLClick();
-    void chbTxVTGClick();
-    void chbTxRMBClick();
-    void chbTxAPBClick();
-    void chbTxXTEClick();
-    void chbTxZDAClick();
-    void rbDepthClick();
-    void chbGNSS10HzClick();
-    void chbConvUnknownPGNsClick();
-    void chbConvAllPGNsClick();
-    // The twelve route boxes and the two host-data lists.
-    void chbRouteClick();
-    // The six port-speed lists; sender is the list the user changed.
-    void cbBaudIOChange(QComboBox *sender);
-    void cbPrioChange();
-    void cbPrioTimeoutChange();
-    void cbModeInChange();
-    void cbDevFuncInChange();
-    // Key presses in the talker-ID and device-instance fields; Enter sends the group.
-    void edtTalkIDKeyPress(QLineEdit *sender, int key);
-    void edtDIKeyPress(QLineEdit *sender, int key);
-    void btnShowN2KDevicesClick();
-
-    // ---- tab "NMEA Inputs/Outputs" ----
-    QGroupBox *gbNMEAIn = nullptr;   // "Input Settings"
-    QComboBox *cbBaudIn1 = nullptr;
-    QComboBox *cbBaudIn2 = nullptr;
-    QComboBox *cbBaudIn3 = nullptr;
-    QComboBox *cbBaudIn4 = nullptr;
-    QComboBox *cbModeIn1 = nullptr;
-    QComboBox *cbModeIn2 = nullptr;
-    QComboBox *cbModeIn3 = nullptr;
-    QComboBox *cbModeIn4 = nullptr;
-    QLineEdit *edtTalkID1 = nullptr;
-    QLineEdit *edtTalkID2 = nullptr;
-    QLineEdit *edtTalkID3 = nullptr;
-    QLineEdit *edtTalkID4 = nullptr;
-    QLineEdit *edtTalkIDConv = nullptr;
-    QCheckBox *chbRouteIn1Out1 = nullptr;
-    QCheckBox *chbRouteIn2Out1 = nullptr;
-    QCheckBox *chbRouteIn3Out1 = nullptr;
-    QCheckBox *chbRouteIn4Out1 = nullptr;
-    QCheckBox *chbRouteConvOut1 = nullptr;
-    QCheckBox *chbRouteN2KOut1 = nullptr;
-    QCheckBox *chbRouteIn1Out2 = nullptr;
-    QCheckBox *chbRouteIn2Out2 = nullptr;
-    QCheckBox *chbRouteIn3Out2 = nullptr;
-    QCheckBox *chbRouteIn4Out2 = nullptr;
-    QCheckBox *chbRouteConvOut2 = nullptr;
-    QCheckBox *chbRouteN2KOut2 = nullptr;
-    QLabel *lblN2KInput = nullptr;   // "NMEA 2000:"
-
-    QGroupBox *gbNMEAOut = nullptr;  // "Output Settings"
-    QComboBox *cbBaudOut1 = nullptr;
-    QComboBox *cbBaudOut2 = nullptr;
-    QComboBox *cbModeOut1 = nullptr;
-    QComboBox *cbModeOut2 = nullptr;
-    QCheckBox *chbNmeaV15 = nullptr;
-    QCheckBox *chbNoDiv = nullptr;
-
-    QGroupBox *gbPriority = nullptr; // "Priority Control"
-    QComboBox *cbPrioIn1 = nullptr;
-    QComboBox *cbPrioIn2 = nullptr;
-    QComboBox *cbPrioIn3 = nullptr;
-    QComboBox *cbPrioIn4 = nullptr;
-    QComboBox *cbPrioN2K = nullptr;
-    QComboBox *cbPrioTimeout = nullptr;
-    QCheckBox *chbPrioGPSStatus = nullptr;
-
-    // ---- tab "Options" ----
-    QGroupBox *gbGenOptions = nullptr; // "General Options"
-    QCheckBox *chbRawST = nullptr;
-    QCheckBox *chbNoPinning = nullptr;
-    QCheckBox *chbChanTAG = nullptr;
-    QCheckBox *chbModbus = nullptr;
-    QCheckBox *chbAISMobAlarm = nullptr;
-    QCheckBox *chbStDepthM = nullptr;
-    QCheckBox *chbAIStoGNSS = nullptr;
-
-    QGroupBox *gbNmeaGen = nullptr;    // "NMEA 0183 Generation"
-    QCheckBox *chbTxRMC = nullptr;
-    QCheckBox *chbTxGGA = nullptr;
-    QCheckBox *chbTxGLL = nullptr;
-    QCheckBox *chbTxVTG = nullptr;
-    QCheckBox *chbGNSS10Hz = nullptr;
-    QRadioButton *rbDPT = nullptr;
-    QRadioButton *rbDBT = nullptr;
-    QCheckBox *chbTxRMB = nullptr;
-    QCheckBox *chbTxAPB = nullptr;
-    QCheckBox *chbTxXTE = nullptr;
-    QCheckBox *chbTxZDA = nullptr;
-
-    // ---- tab "Conversions" ----
-    QGroupBox *gbConversions = nullptr; // "NMEA 0183 Conversions"
-    QCheckBox *chbCOGtoHDT = nullptr;
-    QCheckBox *chbHDGConv = nullptr;
-    QCheckBox *chbRevHdng = nullptr;
-    QCheckBox *chbVTGConv = nullptr;
-    QCheckBox *chbVHWConv = nullptr;
-    QCheckBox *chbRevSpeed = nullptr;
-    QCheckBox *chbVWRtoMWV = nullptr;
-    QCheckBox *chbReltoTheorWind = nullptr;
-
-    // ---- tab "NMEA 2000" ----
-    QGroupBox *gbN2KOptions = nullptr;        // "Generate $QKPGN"
-    QCheckBox *chbConvUnknownPGNs = nullptr;
-    QCheckBox *chbConvAllPGNs = nullptr;
-    QGroupBox *gbN2kDeviceSettings = nullptr; // "Device Settings"
-    QComboBox *cbDevFuncHost = nullptr;
-    QComboBox *cbDevFuncIn1 = nullptr;
-    QComboBox *cbDevFuncIn2 = nullptr;
-    QComboBox *cbDevFuncIn3 = nullptr;
-    QComboBox *cbDevFuncIn4 = nullptr;
-    QComboBox *cbDevFuncConv = nullptr;
-    QLineEdit *edtDIHost = nullptr;
-    QLineEdit *edtDIIn1 = nullptr;
-    QLineEdit *edtDIIn2 = nullptr;
-    QLineEdit *edtDIIn3 = nullptr;
-    QLineEdit *edtDIIn4 = nullptr;
-    QLineEdit *edtDIConv = nullptr;
-    QLabel *lblSAHost = nullptr;
-    QLabel *lblSAIn1 = nullptr;
-    QLabel *lblSAIn2 = nullptr;
-    QLabel *lblSAIn3 = nullptr;
-    QLabel *lblSAIn4 = nullptr;
-    QLabel *lblSAConv = nullptr;
-    QPushButton *btnN2KDeviceList = nullptr; // "Device List"
-
-private:
-    // Route-mask bits of the boxes, in box order: inputs 1 to 4, conversions, NMEA 2000.
-    static constexpr int RouteBoxBits[6] = {0, 1, 2, 3, 4, 7};
-    // The controls of one kind in model order.
-    std::array<QComboBox *, 4> BaudInLists() const { return {cbBaudIn1, cbBaudIn2, cbBaudIn3, cbBaudIn4}; }
-    std::array<QComboBox *, 4> ModeInLists() const { return {cbModeIn1, cbModeIn2, cbModeIn3, cbModeIn4}; }
-    std::array<QComboBox *, 4> PrioInLists() const { return {cbPrioIn1, cbPrioIn2, cbPrioIn3, cbPrioIn4}; }
-    std::array<QCheckBox *, 6> RouteBoxesOut1() const
-    {
-        return {chbRouteIn1Out1, chbRouteIn2Out1, chbRouteIn3Out1, chbRouteIn4Out1, chbRouteConvOut1,
-                chbRouteN2KOut1};
-    }
-    std::array<QCheckBox *, 6> RouteBoxesOut2() const
-    {
-        return {chbRouteIn1Out2, chbRouteIn2Out2, chbRouteIn3Out2, chbRouteIn4Out2, chbRouteConvOut2,
-                chbRouteN2KOut2};
-    }
-    std::array<QComboBox *, 6> DevFuncLists() const
-    {
-        return {cbDevFuncHost, cbDevFuncIn1, cbDevFuncIn2, cbDevFuncIn3, cbDevFuncIn4, cbDevFuncConv};
-    }
-    std::array<QLineEdit *, 6> DevInstEdits() const
-    {
-        return {edtDIHost, edtDIIn1, edtDIIn2, edtDIIn3, edtDIIn4, edtDIConv};
-    }
-    void CreateNmeaIOTab();
-    void CreateOptionsTab();
-    void CreateConversionsTab();
-    void CreateN2KTab();
-    void ConnectEditors();
-    // The option-bit family: box -> bit of the mask, then the whole mask goes out.
-    void OptionBoxClick(QCheckBox *box);
-    void N2KOptionBoxClick(QCheckBox *box);
-    // UpdateWindow's capability- and option-driven layout and its filling of the controls.
-    void ApplyConfigLayout();
-    void FillConfigControls();
-    // Reports a conversion failure of a configuration answer.
-    void ParameterError(const QByteArray &line);
-    // One answer of a read: counted for the read's tally, and a failed one told.
-    void TakeAnswer(int type, const QByteArray &line, TAnswerResult result) override;
-
-    // Option check boxes and their bits, as created from the code tables.
-    QList<std::pair<QCheckBox *, int>> FOptionBoxes;
-    QList<std::pair<QCheckBox *, int>> FN2KOptionBoxes;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -524,7 +326,6 @@ protected:
 private:
     void CreateFrame();
     void CreateMenu();
-    void CreateConfigTabs(); // config/ConfigTabs.cpp
     void ConnectFrame();
     void SendOptionWord() { OptionWord.SendOptionWord(); }
     bool TagBlocksNeeded() const { return OptionWord.TagBlocksNeeded(); }

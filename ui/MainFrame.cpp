@@ -110,15 +110,15 @@ void TMainForm::CreateFrame()
     panelLayout->setContentsMargins(3, 3, 3, 3);
     PageControl = named<QTabWidget>("PageControl");
     panelLayout->addWidget(PageControl);
-    tabNmeaIO = named<TTabSheet>("tabNmeaIO");
-    tabOptions = named<TTabSheet>("tabOptions");
-    tabConversions = named<TTabSheet>("tabConversions");
-    tabN2K = named<TTabSheet>("tabN2K");
-    PageControl->addTab(tabNmeaIO, QStringLiteral("NMEA Inputs/Outputs"));
-    PageControl->addTab(tabOptions, QStringLiteral("Options"));
-    PageControl->addTab(tabConversions, QStringLiteral("Conversions"));
+    ConfigTabs->tabNmeaIO = named<TTabSheet>("tabNmeaIO");
+    ConfigTabs->tabOptions = named<TTabSheet>("tabOptions");
+    ConfigTabs->tabConversions = named<TTabSheet>("tabConversions");
+    ConfigTabs->tabN2K = named<TTabSheet>("tabN2K");
+    PageControl->addTab(ConfigTabs->tabNmeaIO, QStringLiteral("NMEA Inputs/Outputs"));
+    PageControl->addTab(ConfigTabs->tabOptions, QStringLiteral("Options"));
+    PageControl->addTab(ConfigTabs->tabConversions, QStringLiteral("Conversions"));
     Tables->CreateTableTabs(PageControl);
-    PageControl->addTab(tabN2K, QStringLiteral("NMEA 2000"));
+    PageControl->addTab(ConfigTabs->tabN2K, QStringLiteral("NMEA 2000"));
     bottom->addWidget(ControlPanel, 1);
     outer->addLayout(bottom, 1);
 
@@ -165,8 +165,7 @@ void TMainForm::CreateMenu()
     tools->addAction(Tools->miStats);
     miTrafficStats = action(tools, "miTrafficStats", QStringLiteral("Sentence Statis&tics..."));
     tools->addMenu(Tools->miKestrimo3E);
-    miResetFactorySettings =
-        action(tools, "miResetFactorySettings", QStringLiteral("&Reset Factory Settings..."));
+    tools->addAction(OptionEditors->miResetFactorySettings);
     tools->addSeparator();
     tools->addAction(Firmware->miAutomaticUpdate);
     tools->addSeparator();

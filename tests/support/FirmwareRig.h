@@ -65,7 +65,7 @@ struct Rig {
             ConnectNetwork(*form, 2, port);
         }
         if (!form->ChannelOpen()
-            || !QTest::qWaitFor([this] { return form->CommandState == 0 && form->ControlsEnabled; }, 5000))
+            || !QTest::qWaitFor([this] { return form->CommandState == 0 && form->ConfigTabs->ControlsEnabled; }, 5000))
             return false;
         // A serial channel already at 38400, as the update needs it: no switch to offer.
         if (serial && at38400) {

@@ -21,7 +21,7 @@ struct TSimForm {
             return false;
         ConnectNetwork(form, 2, port);
         return form.ChannelOpen()
-            && QTest::qWaitFor([this] { return form.CommandState == 0 && form.ControlsEnabled; }, 10000);
+            && QTest::qWaitFor([this] { return form.CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000);
     }
     // Drains the receive queue at once instead of waiting for the 50 ms tick.
     bool WaitFor(const std::function<bool()> &done, int ms = 10000)

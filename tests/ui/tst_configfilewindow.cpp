@@ -442,7 +442,7 @@ void TestConfigFileWindow::simulatorRoundTrip()
     TMainForm form(&ui);
     ConnectNetwork(form, 2, port);
     QVERIFY(form.ChannelOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.ControlsEnabled, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.ConfigTabs->ControlsEnabled, 10000);
     QCOMPARE(form.Tables->TablesFromGrids().Routes.size(), 2);
     const QString path = dir.filePath("sim.ini");
     ui.FileNames.enqueue(path);

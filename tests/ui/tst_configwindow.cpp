@@ -205,7 +205,7 @@ void TestConfigWindow::firmwareVersion()
         QVERIFY(rig.form.Monitor->RXData->IsGrey());
         // The user sees which device answered, although no read follows.
         QCOMPARE(rig.form.StatusPanel(0)->text(), QStringLiteral("Device: Kestrimo-3"));
-        QVERIFY(!rig.form.ControlsEnabled);
+        QVERIFY(!rig.form.ConfigTabs->ControlsEnabled);
     }
 }
 
@@ -247,7 +247,7 @@ void TestConfigWindow::capabilities()
     QCOMPARE(sent.first(), QByteArray("$PZRTCFQ"));
     QCOMPARE(rig.form.CommandState, quint8(0));
     QCOMPARE(rig.form.Model.HostInterface, hostInterface);
-    QCOMPARE(rig.TabShown(rig.form.tabN2K), n2kTab);
+    QCOMPARE(rig.TabShown(rig.form.ConfigTabs->tabN2K), n2kTab);
     QCOMPARE(bool(rig.form.Tables->RouteGrid->Channels() & TRouteGrid::chN2K), n2kTab);
     if (hostInterface >= 0)
         QCOMPARE(bool(rig.form.Tables->RouteGrid->Channels() & TRouteGrid::chWiFi), wifi);
@@ -266,9 +266,9 @@ void TestConfigWindow::capabilities()
             QCOMPARE(rig.ui.Messages[0].Caption, QStringLiteral("QVL-Config-3"));
     }
     // The end of the read opens the window only for a supported device.
-    QCOMPARE(rig.form.ControlsEnabled, hostInterface >= 0);
-    QCOMPARE(rig.form.cbBaudIn1->isEnabled(), hostInterface >= 0);
-    QCOMPARE(rig.form.cbBaudIn2->currentIndex(), hostInterface >= 0 ? 2 : -1);
+    QCOMPARE(rig.form.ConfigTabs->ControlsEnabled, hostInterface >= 0);
+    QCOMPARE(rig.form.ConfigTabs->cbBaudIn1->isEnabled(), hostInterface >= 0);
+    QCOMPARE(rig.form.ConfigTabs->cbBaudIn2->currentIndex(), hostInterface >= 0 ? 2 : -1);
 }
 
 void TestConfigWindow::conversionFailure_data()
@@ -349,7 +349,7 @@ void TestConfigWindow::conversionFailure()
     else if (field == QLatin1String("talker"))
         actual = QStringList(std::begin(c.TalkerId), std::end(c.TalkerId)).join(' ');
     else if (field == QLatin1String("sa"))
-        for (QLabel *l : form.SourceAddressLabels())
+        for (QLabel *l : form.ConfigTabs->SourceAddressLabels())
             actual += (actual.isEmpty() ? QString() : QStringLiteral(" ")) + l->text();
     QCOMPARE(actual, expected);
 
@@ -372,7 +372,7 @@ void TestConfigWindow::readFillsEveryControl()
     QVERIFY(rig.ui.Messages.isEmpty());
     TMainForm &f = rig.form;
     QCOMPARE(f.CommandState, quint8(0));
-    QVERIFY(f.ControlsEnabled);
+    QVERIFY(f.ConfigTabs->ControlsEnabled);
     QVERIFY(!f.Model.UpdatingControls);
     QCOMPARE(f.StatusPanel(0)->text(), QStringLiteral("Device: Kestrimo-3"));
     QCOMPARE(f.StatusPanel(1)->text(), QStringLiteral("Version: 2.6.1"));
@@ -392,7 +392,7 @@ void TestConfigWindow::readFillsEveryControl()
     QCOMPARE(index("cbBaudIn4"), 4);
     QCOMPARE(index("cbBaudOut1"), 4);
     QCOMPARE(index("cbBaudOut2"), 5);
-    QCOMPARE(f.cbBaudOut2->currentText(), QStringLiteral("115200"));
+    QCOMPARE(f.ConfigTabs->cbBaudOut2->currentText(), QStringLiteral("115200"));
     QCOMPARE(index("cbPrioTimeout"), 2);
     QCOMPARE(index("cbPrioIn1"), 1);
     QCOMPARE(index("cbPrioIn4"), 4);
@@ -415,13 +415,13 @@ void TestConfigWindow::readFillsEveryControl()
         QCOMPARE(rig.Find<QLineEdit>(QLatin1String(instNames[i]))->text(), inst[i]);
         QCOMPARE(rig.Find<QLabel>(QLatin1String(saNames[i]))->text(), sa[i]);
     }
-    QCOMPARE(f.cbDevFuncConv->currentText(), QStringLiteral("Wind/Pressure/Humidity"));
+    QCOMPARE(f.ConfigTabs->cbDevFuncConv->currentText(), QStringLiteral("Wind/Pressure/Humidity"));
 
     const QStringList talkers = {"GP", "II", "", "AI", "KM"};
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(f.TalkerIdEdits()[i]->text(), talkers[i]);
-    QVERIFY(f.edtTalkID3->isHidden()); // input 3 is "Plain Text"
-    QVERIFY(!f.edtTalkID1->isHidden());
+        QCOMPARE(f.ConfigTabs->TalkerIdEdits()[i]->text(), talkers[i]);
+    QVERIFY(f.ConfigTabs->edtTalkID3->isHidden()); // input 3 is "Plain Text"
+    QVERIFY(!f.ConfigTabs->edtTalkID1->isHidden());
     QCOMPARE(f.Model.Config.TagSource, QStringLiteral("KM3"));
 
     // Route masks 9F and 13.
@@ -431,19 +431,19 @@ void TestConfigWindow::readFillsEveryControl()
     const bool ticked[12] = {true, true, true, true, true, true, true, true, false, false, true, false};
     for (int i = 0; i < 12; ++i)
         QCOMPARE(rig.Find<QCheckBox>(QLatin1String(routes[i]))->isChecked(), ticked[i]);
-    QVERIFY(!f.chbRouteN2KOut1->isHidden());
-    QVERIFY(f.lblN2KInput->isEnabled());
+    QVERIFY(!f.ConfigTabs->chbRouteN2KOut1->isHidden());
+    QVERIFY(f.ConfigTabs->lblN2KInput->isEnabled());
 
     // Option word 00100809 (bits 0, 3, 11, 20) and NMEA 2000 options C000018B.
     for (const TOptionBit &o : GeneralOptionBits)
         QCOMPARE(rig.Find<QCheckBox>(QLatin1String(o.Control))->isChecked(), bool((0x00100809u >> o.Bit) & 1));
     for (const TOptionBit &o : N2KOptionBits)
         QCOMPARE(rig.Find<QCheckBox>(QLatin1String(o.Control))->isChecked(), bool((0xC000018Bu >> o.Bit) & 1));
-    QVERIFY(f.rbDBT->isChecked());
-    QVERIFY(!f.rbDPT->isChecked());
+    QVERIFY(f.ConfigTabs->rbDBT->isChecked());
+    QVERIFY(!f.ConfigTabs->rbDPT->isChecked());
     QVERIFY(!rig.TabShown(f.Tables->tabModbus));
     QVERIFY(!rig.TabShown(f.Tables->tabMobAlarm));
-    QVERIFY(rig.TabShown(f.tabN2K));
+    QVERIFY(rig.TabShown(f.ConfigTabs->tabN2K));
 }
 
 void TestConfigWindow::udpAllOpensWithoutRead()
@@ -457,8 +457,8 @@ void TestConfigWindow::udpAllOpensWithoutRead()
     QCOMPARE(form.CommandState, quint8(3));
     form.DispatchSentence("$PZRTVER,2.6.1,Other-Device,X1,A010\r\n");
     QCOMPARE(form.CommandState, quint8(0));
-    QVERIFY(form.ControlsEnabled);
-    QVERIFY(form.cbBaudIn1->isEnabled());
+    QVERIFY(form.ConfigTabs->ControlsEnabled);
+    QVERIFY(form.ConfigTabs->cbBaudIn1->isEnabled());
     // Nothing of the answer is read, and no configuration query goes out.
     QCOMPARE(form.Model.DeviceName, QString());
     QCOMPARE(form.Model.HostInterface, -1);
@@ -478,12 +478,12 @@ void TestConfigWindow::capabilityWithoutN2K()
     answers << "$PZRTDR,R,9F,3,13,2"; // host-data mode 3 does not exist
     rig.Read("A000", answers);
     TMainForm &f = rig.form;
-    QVERIFY(f.ControlsEnabled);
-    QVERIFY(!rig.TabShown(f.tabN2K));
-    QVERIFY(f.chbRouteN2KOut1->isHidden());
-    QVERIFY(f.chbRouteN2KOut2->isHidden());
-    QVERIFY(!f.lblN2KInput->isEnabled());
-    QCOMPARE(f.cbModeOut1->currentIndex(), -1);
+    QVERIFY(f.ConfigTabs->ControlsEnabled);
+    QVERIFY(!rig.TabShown(f.ConfigTabs->tabN2K));
+    QVERIFY(f.ConfigTabs->chbRouteN2KOut1->isHidden());
+    QVERIFY(f.ConfigTabs->chbRouteN2KOut2->isHidden());
+    QVERIFY(!f.ConfigTabs->lblN2KInput->isEnabled());
+    QCOMPARE(f.ConfigTabs->cbModeOut1->currentIndex(), -1);
     QVERIFY(!(f.Tables->RouteGrid->Channels() & TRouteGrid::chN2K));
 }
 
@@ -505,7 +505,7 @@ void TestConfigWindow::routeCaptureFace()
     QVERIFY(f.btnReadConfig->isEnabled());
     QCOMPARE(f.Tables->btnRouteCapture->text(), QStringLiteral("Capture"));
     QVERIFY(!f.Tables->btnRouteDel->isEnabled());
-    QCOMPARE(f.cbBaudIn3->currentIndex(), 3); // filled again from the model
+    QCOMPARE(f.ConfigTabs->cbBaudIn3->currentIndex(), 3); // filled again from the model
 }
 
 // ---- editors ----
@@ -583,22 +583,22 @@ void TestConfigWindow::listEditors()
     QVERIFY(rig.Connect());
     rig.Read();
     TMainForm &f = rig.form;
-    QCOMPARE(rig.SentBy([&] { choose(f.cbModeOut1, 2); }), QList<QByteArray>{"$PZRTDR,C,9F,2,13,2"});
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbModeOut1, 2); }), QList<QByteArray>{"$PZRTDR,C,9F,2,13,2"});
     QCOMPARE(f.Model.Config.ModeOut1, 2);
-    QCOMPARE(rig.SentBy([&] { choose(f.cbModeOut2, 0); }), QList<QByteArray>{"$PZRTDR,C,9F,2,13,0"});
-    QCOMPARE(rig.SentBy([&] { choose(f.cbPrioIn3, 0); }), QList<QByteArray>{"$PZRTPR,C,1,2,0,4,5"});
-    QCOMPARE(rig.SentBy([&] { choose(f.cbPrioN2K, 1); }), QList<QByteArray>{"$PZRTPR,C,1,2,0,4,1"});
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbModeOut2, 0); }), QList<QByteArray>{"$PZRTDR,C,9F,2,13,0"});
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbPrioIn3, 0); }), QList<QByteArray>{"$PZRTPR,C,1,2,0,4,5"});
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbPrioN2K, 1); }), QList<QByteArray>{"$PZRTPR,C,1,2,0,4,1"});
     // The time-out goes alone: a host speed sent along would move the device's host port.
-    QCOMPARE(rig.SentBy([&] { choose(f.cbPrioTimeout, 5); }), QList<QByteArray>{"$PZRTCF,C,,5"});
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbPrioTimeout, 5); }), QList<QByteArray>{"$PZRTCF,C,,5"});
     QCOMPARE(f.Model.Config.PrioTimeout, 5);
-    QCOMPARE(rig.SentBy([&] { choose(f.cbDevFuncIn2, 26); }), QList<QByteArray>{"$PZRTNF,C,1,2,26,4,5,33"});
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbDevFuncIn2, 26); }), QList<QByteArray>{"$PZRTNF,C,1,2,26,4,5,33"});
     QCOMPARE(f.Model.Config.DevFunc[2], 26);
     QCOMPARE(rig.SentBy([&] { choose(f.Tables->cbModeFilter, 0); }), QList<QByteArray>{"$PZRTOP,C,00100808"});
     QCOMPARE(rig.SentBy([&] { choose(f.Tables->cbModeFilter, 1); }), QList<QByteArray>{"$PZRTOP,C,00100809"});
     // NMEA 2000 options C000018B: depth as DPT clears bit 8, DBT sets it again.
-    QCOMPARE(rig.SentBy([&] { f.rbDPT->click(); }), QList<QByteArray>{"$PZRTNO,C,C000008B"});
-    QCOMPARE(rig.SentBy([&] { f.rbDBT->click(); }), QList<QByteArray>{"$PZRTNO,C,C000018B"});
-    QCOMPARE(rig.SentBy([&] { f.chbConvAllPGNs->click(); }), QList<QByteArray>{"$PZRTNO,C,4000018B"});
+    QCOMPARE(rig.SentBy([&] { f.ConfigTabs->rbDPT->click(); }), QList<QByteArray>{"$PZRTNO,C,C000008B"});
+    QCOMPARE(rig.SentBy([&] { f.ConfigTabs->rbDBT->click(); }), QList<QByteArray>{"$PZRTNO,C,C000018B"});
+    QCOMPARE(rig.SentBy([&] { f.ConfigTabs->chbConvAllPGNs->click(); }), QList<QByteArray>{"$PZRTNO,C,4000018B"});
     QVERIFY(rig.ui.Messages.isEmpty());
 }
 
@@ -613,11 +613,11 @@ void TestConfigWindow::unknownCodesGoBackAsRead()
     answers[3] = "$PZRTSP,R,-1,2,3,4,5";
     rig.Read("A010", answers);
     TMainForm &f = rig.form;
-    QCOMPARE(f.cbModeOut1->currentIndex(), -1);
-    QCOMPARE(f.cbBaudIn1->currentIndex(), -1);
-    QCOMPARE(rig.SentBy([&] { f.chbRouteIn1Out2->click(); }), QList<QByteArray>{"$PZRTDR,C,61,3,61,1"});
+    QCOMPARE(f.ConfigTabs->cbModeOut1->currentIndex(), -1);
+    QCOMPARE(f.ConfigTabs->cbBaudIn1->currentIndex(), -1);
+    QCOMPARE(rig.SentBy([&] { f.ConfigTabs->chbRouteIn1Out2->click(); }), QList<QByteArray>{"$PZRTDR,C,61,3,61,1"});
     QCOMPARE(f.Model.Config.ModeOut1, 3);
-    QCOMPARE(rig.SentBy([&] { choose(f.cbBaudIn2, 3); }), QList<QByteArray>{"$PZRTSP,C,0,3,3,4,5"});
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbBaudIn2, 3); }), QList<QByteArray>{"$PZRTSP,C,0,3,3,4,5"});
     QCOMPARE(f.Model.Config.BaudIn1, 0);
 }
 
@@ -631,9 +631,9 @@ void TestConfigWindow::speedSearchKeepsGroupsClosed()
     f.cbBaudHost->setCurrentIndex(9); // "Automatic"
     f.StartAutoBaud();
     QCOMPARE(rig.SentBy([&] { f.ABTimerTimer(); }), QList<QByteArray>{"$PZRTVER"});
-    QVERIFY(!f.chbRouteIn1Out2->isEnabled());
-    QVERIFY(!f.cbModeOut1->isEnabled());
-    QVERIFY(!f.chbNoPinning->isEnabled());
+    QVERIFY(!f.ConfigTabs->chbRouteIn1Out2->isEnabled());
+    QVERIFY(!f.ConfigTabs->cbModeOut1->isEnabled());
+    QVERIFY(!f.ConfigTabs->chbNoPinning->isEnabled());
     f.ABTimer->stop();
 }
 
@@ -696,15 +696,15 @@ void TestConfigWindow::speedListsMirrored()
     QVERIFY(rig.Connect());
     rig.Read();
     TMainForm &f = rig.form;
-    QCOMPARE(rig.SentBy([&] { choose(f.cbBaudOut1, 2); }), QList<QByteArray>{"$PZRTSP,C,1,2,3,2,5"});
-    QCOMPARE(f.cbBaudIn4->currentText(), QStringLiteral("19200"));
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbBaudOut1, 2); }), QList<QByteArray>{"$PZRTSP,C,1,2,3,2,5"});
+    QCOMPARE(f.ConfigTabs->cbBaudIn4->currentText(), QStringLiteral("19200"));
     QCOMPARE(f.Model.Config.BaudIn4Out1, 2);
-    QCOMPARE(rig.SentBy([&] { choose(f.cbBaudIn4, 0); }), QList<QByteArray>{"$PZRTSP,C,1,2,3,0,5"});
-    QCOMPARE(f.cbBaudOut1->currentText(), QStringLiteral("4800"));
-    QCOMPARE(rig.SentBy([&] { choose(f.cbBaudIn1, 4); }), QList<QByteArray>{"$PZRTSP,C,4,2,3,0,5"});
-    QCOMPARE(rig.SentBy([&] { choose(f.cbBaudOut2, 0); }), QList<QByteArray>{"$PZRTSP,C,4,2,3,0,0"});
-    QCOMPARE(f.cbBaudOut2->count(), 6);
-    QCOMPARE(f.cbBaudIn1->count(), 5);
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbBaudIn4, 0); }), QList<QByteArray>{"$PZRTSP,C,1,2,3,0,5"});
+    QCOMPARE(f.ConfigTabs->cbBaudOut1->currentText(), QStringLiteral("4800"));
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbBaudIn1, 4); }), QList<QByteArray>{"$PZRTSP,C,4,2,3,0,5"});
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbBaudOut2, 0); }), QList<QByteArray>{"$PZRTSP,C,4,2,3,0,0"});
+    QCOMPARE(f.ConfigTabs->cbBaudOut2->count(), 6);
+    QCOMPARE(f.ConfigTabs->cbBaudIn1->count(), 5);
 }
 
 void TestConfigWindow::seaTalkAndPlainText()
@@ -713,30 +713,30 @@ void TestConfigWindow::seaTalkAndPlainText()
     QVERIFY(rig.Connect());
     rig.Read();
     TMainForm &f = rig.form;
-    QCOMPARE(f.cbModeIn1->count(), 7);
-    QCOMPARE(f.cbModeIn2->count(), 6); // SeaTalk only on input 1
+    QCOMPARE(f.ConfigTabs->cbModeIn1->count(), 7);
+    QCOMPARE(f.ConfigTabs->cbModeIn2->count(), 6); // SeaTalk only on input 1
 
     // SeaTalk on input 1: the mode goes out; the option bit and the fixed speed do not.
-    QCOMPARE(rig.SentBy([&] { choose(f.cbModeIn1, 6); }), QList<QByteArray>{"$PZRTIN,C,6,1,5,3"});
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbModeIn1, 6); }), QList<QByteArray>{"$PZRTIN,C,6,1,5,3"});
     QVERIFY(f.Model.Config.Options & (1u << OptIn1SeaTalk));
     QCOMPARE(f.Model.Config.BaudIn1, 0);
-    QCOMPARE(f.cbBaudIn1->currentText(), QStringLiteral("4800"));
-    QVERIFY(!f.cbBaudIn1->isEnabled());
+    QCOMPARE(f.ConfigTabs->cbBaudIn1->currentText(), QStringLiteral("4800"));
+    QVERIFY(!f.ConfigTabs->cbBaudIn1->isEnabled());
     QVERIFY(f.Tables->RouteGrid->Channels() & TRouteGrid::chSeaTalk);
     // The kept bit goes out with the next whole mask.
-    QCOMPARE(rig.SentBy([&] { f.chbRawST->click(); }), QList<QByteArray>{"$PZRTOP,C,0010080F"});
+    QCOMPARE(rig.SentBy([&] { f.ConfigTabs->chbRawST->click(); }), QList<QByteArray>{"$PZRTOP,C,0010080F"});
 
-    QCOMPARE(rig.SentBy([&] { choose(f.cbModeIn1, 0); }), QList<QByteArray>{"$PZRTIN,C,0,1,5,3"});
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbModeIn1, 0); }), QList<QByteArray>{"$PZRTIN,C,0,1,5,3"});
     QVERIFY(!(f.Model.Config.Options & (1u << OptIn1SeaTalk)));
-    QVERIFY(f.cbBaudIn1->isEnabled());
+    QVERIFY(f.ConfigTabs->cbBaudIn1->isEnabled());
     QVERIFY(!(f.Tables->RouteGrid->Channels() & TRouteGrid::chSeaTalk));
 
     // "Plain Text" hides the input's talker-ID field at once, and any other mode shows it again.
-    QVERIFY(!f.edtTalkID2->isHidden());
-    QCOMPARE(rig.SentBy([&] { choose(f.cbModeIn2, 5); }), QList<QByteArray>{"$PZRTIN,C,0,5,5,3"});
-    QVERIFY(f.edtTalkID2->isHidden());
-    rig.SentBy([&] { choose(f.cbModeIn3, 0); });
-    QVERIFY(!f.edtTalkID3->isHidden());
+    QVERIFY(!f.ConfigTabs->edtTalkID2->isHidden());
+    QCOMPARE(rig.SentBy([&] { choose(f.ConfigTabs->cbModeIn2, 5); }), QList<QByteArray>{"$PZRTIN,C,0,5,5,3"});
+    QVERIFY(f.ConfigTabs->edtTalkID2->isHidden());
+    rig.SentBy([&] { choose(f.ConfigTabs->cbModeIn3, 0); });
+    QVERIFY(!f.ConfigTabs->edtTalkID3->isHidden());
 }
 
 void TestConfigWindow::modbusAndMobTabs()
@@ -745,26 +745,26 @@ void TestConfigWindow::modbusAndMobTabs()
     QVERIFY(rig.Connect());
     rig.Read();
     TMainForm &f = rig.form;
-    const QList<QWidget *> out2 = {f.chbRouteIn1Out2, f.chbRouteIn2Out2, f.chbRouteIn3Out2, f.chbRouteIn4Out2,
-                                   f.chbRouteN2KOut2, f.chbRouteConvOut2, f.chbNmeaV15, f.cbModeOut2, f.chbNoDiv};
+    const QList<QWidget *> out2 = {f.ConfigTabs->chbRouteIn1Out2, f.ConfigTabs->chbRouteIn2Out2, f.ConfigTabs->chbRouteIn3Out2, f.ConfigTabs->chbRouteIn4Out2,
+                                   f.ConfigTabs->chbRouteN2KOut2, f.ConfigTabs->chbRouteConvOut2, f.ConfigTabs->chbNmeaV15, f.ConfigTabs->cbModeOut2, f.ConfigTabs->chbNoDiv};
     QVERIFY(f.Tables->RouteGrid->Channels() & TRouteGrid::chOutput2);
-    QCOMPARE(rig.SentBy([&] { f.chbModbus->click(); }), QList<QByteArray>{"$PZRTOP,C,00104809"});
+    QCOMPARE(rig.SentBy([&] { f.ConfigTabs->chbModbus->click(); }), QList<QByteArray>{"$PZRTOP,C,00104809"});
     QVERIFY(rig.TabShown(f.Tables->tabModbus));
     for (QWidget *w : out2)
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-    QVERIFY(f.cbBaudOut2->isEnabled()); // the Modbus side keeps its speed list
+    QVERIFY(f.ConfigTabs->cbBaudOut2->isEnabled()); // the Modbus side keeps its speed list
     QVERIFY(!(f.Tables->RouteGrid->Channels() & TRouteGrid::chOutput2));
     QCOMPARE(rig.SentBy([&] { f.Tables->chbModbusError->click(); }), QList<QByteArray>{"$PZRTOP,C,0010C809"});
 
-    QCOMPARE(rig.SentBy([&] { f.chbModbus->click(); }), QList<QByteArray>{"$PZRTOP,C,00108809"});
+    QCOMPARE(rig.SentBy([&] { f.ConfigTabs->chbModbus->click(); }), QList<QByteArray>{"$PZRTOP,C,00108809"});
     QVERIFY(!rig.TabShown(f.Tables->tabModbus));
     for (QWidget *w : out2)
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY(f.Tables->RouteGrid->Channels() & TRouteGrid::chOutput2);
 
-    QCOMPARE(rig.SentBy([&] { f.chbAISMobAlarm->click(); }), QList<QByteArray>{"$PZRTOP,C,00118809"});
+    QCOMPARE(rig.SentBy([&] { f.ConfigTabs->chbAISMobAlarm->click(); }), QList<QByteArray>{"$PZRTOP,C,00118809"});
     QVERIFY(rig.TabShown(f.Tables->tabMobAlarm));
-    rig.SentBy([&] { f.chbAISMobAlarm->click(); });
+    rig.SentBy([&] { f.ConfigTabs->chbAISMobAlarm->click(); });
     QVERIFY(!rig.TabShown(f.Tables->tabMobAlarm));
 
     // A device that reports Modbus and the MOB alarm shows both tabs after the read.
@@ -772,10 +772,10 @@ void TestConfigWindow::modbusAndMobTabs()
     rig.Read("A010", {"$PZRTOP,R,00104000"});
     QVERIFY(rig.TabShown(f.Tables->tabModbus));
     QVERIFY(!rig.TabShown(f.Tables->tabMobAlarm));
-    QVERIFY(f.chbModbus->isChecked());
-    QVERIFY(f.chbAIStoGNSS->isChecked());
-    QVERIFY(!f.chbNoPinning->isChecked());
-    QVERIFY(!f.cbModeOut2->isEnabled());
+    QVERIFY(f.ConfigTabs->chbModbus->isChecked());
+    QVERIFY(f.ConfigTabs->chbAIStoGNSS->isChecked());
+    QVERIFY(!f.ConfigTabs->chbNoPinning->isChecked());
+    QVERIFY(!f.ConfigTabs->cbModeOut2->isEnabled());
 }
 
 void TestConfigWindow::talkerIds()
@@ -785,34 +785,34 @@ void TestConfigWindow::talkerIds()
     rig.Read();
     TMainForm &f = rig.form;
     f.show();
-    f.edtTalkID1->clear();
-    QList<QByteArray> sent = rig.SentBy([&] { QTest::keyClicks(f.edtTalkID1, QStringLiteral("g!p3")); });
+    f.ConfigTabs->edtTalkID1->clear();
+    QList<QByteArray> sent = rig.SentBy([&] { QTest::keyClicks(f.ConfigTabs->edtTalkID1, QStringLiteral("g!p3")); });
     QVERIFY(sent.isEmpty()); // nothing until Enter
-    QCOMPARE(f.edtTalkID1->text(), QStringLiteral("GP"));
-    QVERIFY(isPending(f.edtTalkID1));
-    QVERIFY(!isPending(f.edtTalkID2));
-    QTest::keyClicks(f.edtTalkID2, QStringLiteral("x"));
-    QCOMPARE(f.edtTalkID2->text(), QStringLiteral("II")); // full: the key is refused
-    QVERIFY(isPending(f.edtTalkID2));
+    QCOMPARE(f.ConfigTabs->edtTalkID1->text(), QStringLiteral("GP"));
+    QVERIFY(isPending(f.ConfigTabs->edtTalkID1));
+    QVERIFY(!isPending(f.ConfigTabs->edtTalkID2));
+    QTest::keyClicks(f.ConfigTabs->edtTalkID2, QStringLiteral("x"));
+    QCOMPARE(f.ConfigTabs->edtTalkID2->text(), QStringLiteral("II")); // full: the key is refused
+    QVERIFY(isPending(f.ConfigTabs->edtTalkID2));
 
-    f.edtTalkIDConv->selectAll();
-    sent = rig.SentBy([&] { QTest::keyClick(f.edtTalkIDConv, Qt::Key_Return); });
+    f.ConfigTabs->edtTalkIDConv->selectAll();
+    sent = rig.SentBy([&] { QTest::keyClick(f.ConfigTabs->edtTalkIDConv, Qt::Key_Return); });
     QCOMPARE(sent, QList<QByteArray>{"$PZRTID,C,GP,II,,AI,KM"});
-    for (QLineEdit *e : f.TalkerIdEdits())
+    for (QLineEdit *e : f.ConfigTabs->TalkerIdEdits())
         QVERIFY2(!isPending(e), qPrintable(e->objectName()));
-    QVERIFY(!f.edtTalkIDConv->hasSelectedText());
+    QVERIFY(!f.ConfigTabs->edtTalkIDConv->hasSelectedText());
     QCOMPARE(f.Model.Config.TalkerId[0], QStringLiteral("GP"));
 
     // An emptied field is an empty talker ID.
-    f.edtTalkID4->clear();
-    QCOMPARE(rig.SentBy([&] { QTest::keyClick(f.edtTalkID4, Qt::Key_Enter); }),
+    f.ConfigTabs->edtTalkID4->clear();
+    QCOMPARE(rig.SentBy([&] { QTest::keyClick(f.ConfigTabs->edtTalkID4, Qt::Key_Enter); }),
              QList<QByteArray>{"$PZRTID,C,GP,II,,,KM"});
 
     // Disabling the groups gives the fields their normal colour again.
-    QTest::keyClicks(f.edtTalkID1, QStringLiteral("a"));
-    QVERIFY(isPending(f.edtTalkID1));
+    QTest::keyClicks(f.ConfigTabs->edtTalkID1, QStringLiteral("a"));
+    QVERIFY(isPending(f.ConfigTabs->edtTalkID1));
     rig.SentBy([&] { f.btnReadConfigClick(); });
-    QVERIFY(!isPending(f.edtTalkID1));
+    QVERIFY(!isPending(f.ConfigTabs->edtTalkID1));
 }
 
 void TestConfigWindow::deviceInstances()
@@ -823,23 +823,23 @@ void TestConfigWindow::deviceInstances()
     TMainForm &f = rig.form;
     f.show();
     // Instances 0 1 2 3 4 251: 300 is dropped, 251 taken, letters never reach the field.
-    f.edtDIIn1->clear();
-    QTest::keyClicks(f.edtDIIn1, QStringLiteral("3x004"));
-    QCOMPARE(f.edtDIIn1->text(), QStringLiteral("300"));
-    QVERIFY(isPending(f.edtDIIn1));
-    f.edtDIHost->setText(QStringLiteral("251"));
-    f.edtDIConv->setText(QStringLiteral("17"));
-    QList<QByteArray> sent = rig.SentBy([&] { QTest::keyClick(f.edtDIIn2, Qt::Key_Return); });
+    f.ConfigTabs->edtDIIn1->clear();
+    QTest::keyClicks(f.ConfigTabs->edtDIIn1, QStringLiteral("3x004"));
+    QCOMPARE(f.ConfigTabs->edtDIIn1->text(), QStringLiteral("300"));
+    QVERIFY(isPending(f.ConfigTabs->edtDIIn1));
+    f.ConfigTabs->edtDIHost->setText(QStringLiteral("251"));
+    f.ConfigTabs->edtDIConv->setText(QStringLiteral("17"));
+    QList<QByteArray> sent = rig.SentBy([&] { QTest::keyClick(f.ConfigTabs->edtDIIn2, Qt::Key_Return); });
     QCOMPARE(sent, QList<QByteArray>{"$PZRTND,C,251,1,2,3,4,17"});
-    QCOMPARE(f.edtDIIn1->text(), QStringLiteral("300")); // still shows what was typed
-    QVERIFY(!isPending(f.edtDIIn1));
+    QCOMPARE(f.ConfigTabs->edtDIIn1->text(), QStringLiteral("300")); // still shows what was typed
+    QVERIFY(!isPending(f.ConfigTabs->edtDIIn1));
 
     // An empty field stops the editor: the fields before it hold their new values, nothing goes out.
-    f.edtDIHost->setText(QStringLiteral("9"));
-    f.edtDIIn1->setText(QStringLiteral("8"));
-    f.edtDIIn3->clear();
-    f.edtDIIn4->setText(QStringLiteral("6"));
-    sent = rig.SentBy([&] { QTest::keyClick(f.edtDIHost, Qt::Key_Return); });
+    f.ConfigTabs->edtDIHost->setText(QStringLiteral("9"));
+    f.ConfigTabs->edtDIIn1->setText(QStringLiteral("8"));
+    f.ConfigTabs->edtDIIn3->clear();
+    f.ConfigTabs->edtDIIn4->setText(QStringLiteral("6"));
+    sent = rig.SentBy([&] { QTest::keyClick(f.ConfigTabs->edtDIHost, Qt::Key_Return); });
     QVERIFY(sent.isEmpty());
     QCOMPARE(rig.ui.Texts(), QStringList{QStringLiteral("'' is not a valid integer value")});
     QCOMPARE(f.Model.Config.DevInst[0], 9);
@@ -853,17 +853,17 @@ void TestConfigWindow::factoryReset()
     QVERIFY(rig.Connect());
     rig.Read();
     rig.ui.Answers.enqueue(false);
-    QCOMPARE(rig.SentBy([&] { rig.form.miResetFactorySettings->trigger(); }), QList<QByteArray>{"$PZRTVER"});
+    QCOMPARE(rig.SentBy([&] { rig.form.OptionEditors->miResetFactorySettings->trigger(); }), QList<QByteArray>{"$PZRTVER"});
     QCOMPARE(rig.ui.Messages.size(), 1);
     QCOMPARE(rig.ui.Messages[0].Kind, QStringLiteral("question"));
     QCOMPARE(rig.ui.Messages[0].Text, QStringLiteral("This will restore the factory settings\rof the multiplexer. "
                                                      "Do you really want to proceed?"));
     QCOMPARE(rig.ui.Messages[0].Caption, QStringLiteral("QVL-Config-3"));
     QCOMPARE(rig.form.CommandState, quint8(3));
-    QVERIFY(!rig.form.ControlsEnabled);
+    QVERIFY(!rig.form.ConfigTabs->ControlsEnabled);
 
     rig.ui.Answers.enqueue(true);
-    QCOMPARE(rig.SentBy([&] { rig.form.miResetFactorySettingsClick(); }),
+    QCOMPARE(rig.SentBy([&] { rig.form.OptionEditors->miResetFactorySettingsClick(); }),
              (QList<QByteArray>{"$PZRTRESET,1", "$PZRTVER"}));
 }
 
@@ -893,15 +893,15 @@ void TestConfigWindow::programChangesSendNothing()
     f.Model.UpdatingControls = true;
     const TDeviceConfig before = f.Model.Config;
     QCOMPARE(rig.SentBy([&] {
-                 f.chbNoPinning->click();
-                 f.chbTxRMC->click();
-                 f.rbDPT->click();
-                 f.chbRouteIn3Out2->click();
-                 f.chbModbus->click();
-                 choose(f.cbPrioIn1, 3);
-                 choose(f.cbPrioTimeout, 0);
+                 f.ConfigTabs->chbNoPinning->click();
+                 f.ConfigTabs->chbTxRMC->click();
+                 f.ConfigTabs->rbDPT->click();
+                 f.ConfigTabs->chbRouteIn3Out2->click();
+                 f.ConfigTabs->chbModbus->click();
+                 choose(f.ConfigTabs->cbPrioIn1, 3);
+                 choose(f.ConfigTabs->cbPrioTimeout, 0);
                  choose(f.Tables->cbModeFilter, 0);
-                 choose(f.cbModeOut1, 0);
+                 choose(f.ConfigTabs->cbModeOut1, 0);
              }),
              QList<QByteArray>{});
     QCOMPARE(f.Model.Config.Options, before.Options);
@@ -913,10 +913,10 @@ void TestConfigWindow::programChangesSendNothing()
 
     // Clearing the groups for a new read: only the query goes out.
     QCOMPARE(rig.SentBy([&] { f.btnReadConfigClick(); }), QList<QByteArray>{"$PZRTVER"});
-    QVERIFY(!f.chbNoPinning->isEnabled());
-    QCOMPARE(f.cbBaudIn2->currentIndex(), -1);
-    QCOMPARE(f.edtDIHost->text(), QString());
-    QCOMPARE(f.lblSAHost->text(), QStringLiteral("n/a"));
+    QVERIFY(!f.ConfigTabs->chbNoPinning->isEnabled());
+    QCOMPARE(f.ConfigTabs->cbBaudIn2->currentIndex(), -1);
+    QCOMPARE(f.ConfigTabs->edtDIHost->text(), QString());
+    QCOMPARE(f.ConfigTabs->lblSAHost->text(), QStringLiteral("n/a"));
     rig.Read();
 
     // Disconnecting clears the window and sends nothing.
@@ -925,8 +925,8 @@ void TestConfigWindow::programChangesSendNothing()
     QVERIFY(!f.ChannelOpen());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.device.Connected(), 5000);
     QCOMPARE(rig.device.Lines, QList<QByteArray>{});
-    QVERIFY(!f.cbModeIn1->isEnabled());
-    QVERIFY(!f.chbChanTAG->isChecked());
+    QVERIFY(!f.ConfigTabs->cbModeIn1->isEnabled());
+    QVERIFY(!f.ConfigTabs->chbChanTAG->isChecked());
     QVERIFY(f.Model.UpdatingControls); // stays up while no device is connected
 }
 
@@ -951,72 +951,72 @@ void TestConfigWindow::simulatorReadAndEdit()
     TMainForm form(&ui);
     ConnectNetwork(form, 2, port);
     QVERIFY(form.ChannelOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.ControlsEnabled, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.ConfigTabs->ControlsEnabled, 10000);
     QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Texts().join(QLatin1Char('|'))));
 
     // Every control shows the device's value.
     QCOMPARE(form.Model.DeviceName, sim.identity().DeviceName);
-    QCOMPARE(form.cbBaudIn1->currentIndex(), c.BaudIn1);
-    QCOMPARE(form.cbBaudIn2->currentIndex(), c.BaudIn2);
-    QCOMPARE(form.cbBaudIn3->currentIndex(), c.BaudIn3);
-    QCOMPARE(form.cbBaudIn4->currentIndex(), c.BaudIn4Out1);
-    QCOMPARE(form.cbBaudOut1->currentIndex(), c.BaudIn4Out1);
-    QCOMPARE(form.cbBaudOut2->currentIndex(), c.BaudOut2);
-    QCOMPARE(form.cbPrioTimeout->currentIndex(), c.PrioTimeout);
-    const auto prio = std::array{form.cbPrioIn1, form.cbPrioIn2, form.cbPrioIn3, form.cbPrioIn4};
-    const auto modes = std::array{form.cbModeIn1, form.cbModeIn2, form.cbModeIn3, form.cbModeIn4};
+    QCOMPARE(form.ConfigTabs->cbBaudIn1->currentIndex(), c.BaudIn1);
+    QCOMPARE(form.ConfigTabs->cbBaudIn2->currentIndex(), c.BaudIn2);
+    QCOMPARE(form.ConfigTabs->cbBaudIn3->currentIndex(), c.BaudIn3);
+    QCOMPARE(form.ConfigTabs->cbBaudIn4->currentIndex(), c.BaudIn4Out1);
+    QCOMPARE(form.ConfigTabs->cbBaudOut1->currentIndex(), c.BaudIn4Out1);
+    QCOMPARE(form.ConfigTabs->cbBaudOut2->currentIndex(), c.BaudOut2);
+    QCOMPARE(form.ConfigTabs->cbPrioTimeout->currentIndex(), c.PrioTimeout);
+    const auto prio = std::array{form.ConfigTabs->cbPrioIn1, form.ConfigTabs->cbPrioIn2, form.ConfigTabs->cbPrioIn3, form.ConfigTabs->cbPrioIn4};
+    const auto modes = std::array{form.ConfigTabs->cbModeIn1, form.ConfigTabs->cbModeIn2, form.ConfigTabs->cbModeIn3, form.ConfigTabs->cbModeIn4};
     for (size_t i = 0; i < 4; ++i) {
         QCOMPARE(prio[i]->currentIndex(), c.PrioIn[i]);
         QCOMPARE(modes[i]->currentIndex(), c.ModeIn[i]);
     }
-    QCOMPARE(form.cbPrioN2K->currentIndex(), c.PrioN2K);
+    QCOMPARE(form.ConfigTabs->cbPrioN2K->currentIndex(), c.PrioN2K);
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(form.TalkerIdEdits()[i]->text(), c.TalkerId[size_t(i)]);
-    QVERIFY(form.edtTalkID2->isHidden());
-    QCOMPARE(form.cbModeOut1->currentIndex(), c.ModeOut1);
-    QCOMPARE(form.cbModeOut2->currentIndex(), c.ModeOut2);
+        QCOMPARE(form.ConfigTabs->TalkerIdEdits()[i]->text(), c.TalkerId[size_t(i)]);
+    QVERIFY(form.ConfigTabs->edtTalkID2->isHidden());
+    QCOMPARE(form.ConfigTabs->cbModeOut1->currentIndex(), c.ModeOut1);
+    QCOMPARE(form.ConfigTabs->cbModeOut2->currentIndex(), c.ModeOut2);
     QCOMPARE(form.Model.Config.RouteOut1, c.RouteOut1);
     QCOMPARE(form.Model.Config.RouteOut2, c.RouteOut2);
-    QCOMPARE(form.chbRouteN2KOut1->isChecked(), bool(c.RouteOut1 & 0x80));
-    QCOMPARE(form.chbRouteIn1Out2->isChecked(), bool(c.RouteOut2 & 0x01));
+    QCOMPARE(form.ConfigTabs->chbRouteN2KOut1->isChecked(), bool(c.RouteOut1 & 0x80));
+    QCOMPARE(form.ConfigTabs->chbRouteIn1Out2->isChecked(), bool(c.RouteOut2 & 0x01));
     QCOMPARE(form.Model.Config.Options, c.Options);
-    QVERIFY(form.chbNoPinning->isChecked());
-    QVERIFY(form.chbPrioGPSStatus->isChecked());
-    QVERIFY(!form.chbChanTAG->isChecked());
+    QVERIFY(form.ConfigTabs->chbNoPinning->isChecked());
+    QVERIFY(form.ConfigTabs->chbPrioGPSStatus->isChecked());
+    QVERIFY(!form.ConfigTabs->chbChanTAG->isChecked());
     for (const TOptionBit &o : N2KOptionBits)
         QCOMPARE(form.findChild<QCheckBox *>(QLatin1String(o.Control))->isChecked(), bool((c.N2KOptions >> o.Bit) & 1));
-    QCOMPARE(form.rbDBT->isChecked(), bool(c.N2KOptions & (1u << N2KOptDBT)));
-    const auto funcs = std::array{form.cbDevFuncHost, form.cbDevFuncIn1, form.cbDevFuncIn2,
-                                  form.cbDevFuncIn3, form.cbDevFuncIn4, form.cbDevFuncConv};
-    const auto insts = std::array{form.edtDIHost, form.edtDIIn1, form.edtDIIn2, form.edtDIIn3, form.edtDIIn4, form.edtDIConv};
-    const QList<QLabel *> sa = form.SourceAddressLabels();
+    QCOMPARE(form.ConfigTabs->rbDBT->isChecked(), bool(c.N2KOptions & (1u << N2KOptDBT)));
+    const auto funcs = std::array{form.ConfigTabs->cbDevFuncHost, form.ConfigTabs->cbDevFuncIn1, form.ConfigTabs->cbDevFuncIn2,
+                                  form.ConfigTabs->cbDevFuncIn3, form.ConfigTabs->cbDevFuncIn4, form.ConfigTabs->cbDevFuncConv};
+    const auto insts = std::array{form.ConfigTabs->edtDIHost, form.ConfigTabs->edtDIIn1, form.ConfigTabs->edtDIIn2, form.ConfigTabs->edtDIIn3, form.ConfigTabs->edtDIIn4, form.ConfigTabs->edtDIConv};
+    const QList<QLabel *> sa = form.ConfigTabs->SourceAddressLabels();
     for (size_t i = 0; i < 6; ++i) {
         QCOMPARE(funcs[i]->currentIndex(), c.DevFunc[i]);
         QCOMPARE(insts[i]->text(), QString::number(c.DevInst[i]));
         QCOMPARE(sa[int(i)]->text(), i == 0 ? QStringLiteral("n/a") : c.N2KAddress[i]);
     }
     QCOMPARE(form.Model.Config.TagSource, c.TagSource);
-    QVERIFY(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tabN2K)));
+    QVERIFY(form.PageControl->isTabVisible(form.PageControl->indexOf(form.ConfigTabs->tabN2K)));
 
     // Edits reach the device.
     form.show();
-    form.chbNoPinning->click();
+    form.ConfigTabs->chbNoPinning->click();
     QTRY_VERIFY_WITH_TIMEOUT(!(sim.config().Options & (1u << 11)), 5000);
-    form.chbTxGLL->click();
+    form.ConfigTabs->chbTxGLL->click();
     QTRY_VERIFY_WITH_TIMEOUT(sim.config().N2KOptions & (1u << 2), 5000);
-    choose(form.cbBaudOut1, 1);
+    choose(form.ConfigTabs->cbBaudOut1, 1);
     QTRY_COMPARE_WITH_TIMEOUT(sim.config().BaudIn4Out1, 1, 5000);
-    choose(form.cbPrioIn2, 4);
+    choose(form.ConfigTabs->cbPrioIn2, 4);
     QTRY_COMPARE_WITH_TIMEOUT(sim.config().PrioIn[1], 4, 5000);
-    form.chbRouteIn2Out1->click();
+    form.ConfigTabs->chbRouteIn2Out1->click();
     QTRY_COMPARE_WITH_TIMEOUT(sim.config().RouteOut1, initial.RouteOut1 ^ 0x02u, 5000);
-    form.edtTalkID3->setText(QStringLiteral("HC"));
-    QTest::keyClick(form.edtTalkID3, Qt::Key_Return);
+    form.ConfigTabs->edtTalkID3->setText(QStringLiteral("HC"));
+    QTest::keyClick(form.ConfigTabs->edtTalkID3, Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(sim.config().TalkerId[2], QStringLiteral("HC"), 5000);
-    form.edtDIIn4->setText(QStringLiteral("99"));
-    QTest::keyClick(form.edtDIIn4, Qt::Key_Return);
+    form.ConfigTabs->edtDIIn4->setText(QStringLiteral("99"));
+    QTest::keyClick(form.ConfigTabs->edtDIIn4, Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(sim.config().DevInst[4], 99, 5000);
-    choose(form.cbDevFuncHost, 7);
+    choose(form.ConfigTabs->cbDevFuncHost, 7);
     QTRY_COMPARE_WITH_TIMEOUT(sim.config().DevFunc[0], 7, 5000);
     QVERIFY(ui.Messages.isEmpty());
 }

@@ -50,7 +50,7 @@ void TestDispatcher::connectSendsVersionQueryAndTimesOut()
     QCOMPARE(device.Lines.first(), QByteArray("$PZRTVER\r\n"));
     QCOMPARE(form.CommandState, quint8(3));
     QVERIFY(form.TimeOutTimer->isActive());
-    QVERIFY(!form.ControlsEnabled);
+    QVERIFY(!form.ConfigTabs->ControlsEnabled);
     QCOMPARE(form.btnConnect->text(), QStringLiteral("Disconnect"));
     QVERIFY(form.btnReadConfig->isEnabled());
 
@@ -186,7 +186,7 @@ void TestDispatcher::readyWithoutCapabilitiesKeepsWindowDisabled()
     form.Model.HostInterface = -1;
     form.DispatchSentence("$PZRTRDY*00\r\n");
     QCOMPARE(form.CommandState, quint8(0));
-    QVERIFY(!form.ControlsEnabled);
+    QVERIFY(!form.ConfigTabs->ControlsEnabled);
 }
 
 void TestDispatcher::overflowLamps_data()

@@ -84,7 +84,7 @@ void TestFirmwareReview::noBackupOfPartialRead()
     });
     rig.ui.Clear();
     rig.form->btnConnectClick();
-    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ControlsEnabled; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
     QCOMPARE(rig.form->Model.SerialNumber, QStringLiteral("K3-00888"));
     rig.ui.Clear();
     rig.automatic();
@@ -158,7 +158,7 @@ void TestFirmwareReview::oldFirmwareRefusedUpdateNotOffered()
     QVERIFY2(shown[0].endsWith(reason), qPrintable(shown[0]));
     QVERIFY(!rig.resetSent());
     QCOMPARE(rig.form->CommandState, quint8(0));
-    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
 }
 
 // The reset went out and no bootloader announced itself: the device may sit in its bootloader
@@ -174,8 +174,8 @@ void TestFirmwareReview::initialisationFailureKeepsControlsClosed()
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("Bootloader: Initialisation failed")});
     QCOMPARE(rig.form->CommandState, quint8(0));
-    QVERIFY(!rig.form->ControlsEnabled);
-    QVERIFY(!rig.form->chbNoPinning->isEnabled());
+    QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
+    QVERIFY(!rig.form->ConfigTabs->chbNoPinning->isEnabled());
     QVERIFY(rig.form->btnReadConfig->isEnabled());
     QVERIFY(rig.form->gbHost->isEnabled());
     QVERIFY(!rig.form->Progress->isVisible());
@@ -214,7 +214,7 @@ void TestFirmwareReview::tcpResetBeforeBootloader()
     QVERIFY(rig.form->ChannelOpen());
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("Multiplexer does not respond")});
-    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
     rig.ui.Clear();
     rig.automatic();
@@ -309,7 +309,7 @@ void TestFirmwareReview::announcementDuringRead()
     QTest::qWait(2500);
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("The Kestrimo has started its bootloader.\r") + InBootloader});
     QCOMPARE(rig.form->CommandState, quint8(0));
-    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
     rig.ui.Clear();
     rig.automatic();
@@ -332,7 +332,7 @@ void TestFirmwareReview::noConfigurationToBootloader()
     QVERIFY(rig.form->Firmware->WaitsInBootloader);
     QVERIFY(!rig.form->Files->miLoadConfig->isEnabled());
     QVERIFY(!rig.form->Files->miRestoreBackup->isEnabled());
-    QVERIFY(!rig.form->miResetFactorySettings->isEnabled());
+    QVERIFY(!rig.form->OptionEditors->miResetFactorySettings->isEnabled());
     rig.ui.Clear();
     rig.form->SendLog->HandleDroppedFiles({path});
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("The Kestrimo waits in its bootloader and cannot take a configuration.\r"
@@ -354,7 +354,7 @@ void TestFirmwareReview::announcementAfterFailedUpload()
     QVERIFY(rig.waitMessages(2));
     QCOMPARE(rig.shown(), (QStringList{QStringLiteral("Erase application command:\rUnknown command"), FailedInBootloader}));
     QCOMPARE(rig.form->CommandState, quint8(0));
-    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
 }
 

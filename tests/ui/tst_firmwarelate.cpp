@@ -82,7 +82,7 @@ void TestFirmwareLate::lateAnswerEndsUpdate()
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->Progress->isVisible());
-    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     if (serial)
         QCOMPARE(rig.form->Comm->SerialBaud(), 38400);
     if (readMeanwhile)
@@ -91,7 +91,7 @@ void TestFirmwareLate::lateAnswerEndsUpdate()
     QVERIFY(rig.waitMessages(2));
     QCOMPARE(rig.shown(), (QStringList{NotYetAnswered, Success}));
     // The fresh read of the restarted device, over the port at its former speed.
-    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ControlsEnabled; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
     QCOMPARE(rig.form->FirmwareVersion, QStringLiteral("2.4.0"));
     if (serial) {
         QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
@@ -140,7 +140,7 @@ void TestFirmwareLate::disconnectEndsWait()
     QVERIFY(rig.form->ChannelOpen());
     // The restarted device answers the new connection's read (or, when it was slower, the
     // read's own query after its announcement); either way nothing about the update is said.
-    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ControlsEnabled; }, 6000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 6000));
     QTest::qWait(300);
     QVERIFY2(!rig.shown().contains(Success), qPrintable(rig.shown().join(QLatin1Char('|'))));
 }

@@ -219,7 +219,7 @@ void TestFirmwareSafety::switchesPortTo38400()
     QVERIFY(rig.questions()[0].contains(QStringLiteral("back to 460800 baud")));
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
     // The port has its former speed again, and the restarted device is read over it.
-    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ControlsEnabled; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
     QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.config().BaudHost; }), 7);
     const QStringList received = rig.received();
@@ -298,7 +298,7 @@ void TestFirmwareSafety::serialRetryAfterReconnect()
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{Success});
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
-    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ControlsEnabled; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
     QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.config().BaudHost; }), 7);
 }
@@ -316,7 +316,7 @@ void TestFirmwareSafety::announcementOffersNewAttempt()
     QTest::qWait(200);
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("The Kestrimo has started its bootloader.\r") + InBootloader});
     QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
-    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     QVERIFY(rig.form->Firmware->miUpdateFirmware->isEnabled());
     QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
     rig.ui.Clear();
@@ -396,7 +396,7 @@ void TestFirmwareSafety::tcpResetMidUpload()
     QVERIFY(rig.form->ChannelOpen());
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("Multiplexer does not respond")});
-    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
     rig.ui.Clear();
     rig.automatic();

@@ -247,7 +247,7 @@ void TestFirmwareUpdate::update()
     QCOMPARE(rig.form->Progress->Bar->value(), 283);
     QVERIFY(rig.form->gbHost->isEnabled());
     QVERIFY(rig.form->btnReadConfig->isEnabled());
-    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ControlsEnabled; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
     QCOMPARE(rig.shown(), QStringList{Success});
     QVERIFY(!rig.form->TimeOutTimer->isActive());
     // The restarted device was read afresh, its configuration kept.
@@ -337,8 +337,8 @@ void TestFirmwareUpdate::failures()
         // The device waits in its bootloader: nothing of its configuration can be changed.
         QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
         QTest::qWait(200);
-        QVERIFY(!rig.form->ControlsEnabled);
-        QVERIFY(!rig.form->cbBaudIn1->isEnabled());
+        QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
+        QVERIFY(!rig.form->ConfigTabs->cbBaudIn1->isEnabled());
         QVERIFY(rig.form->Firmware->WaitsInBootloader);
     }
 }
@@ -407,7 +407,7 @@ void TestFirmwareUpdate::cancel()
     QVERIFY(clicked);
     QCOMPARE(rig.shown(), QStringList{CancelledInBootloader});
     QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
-    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->TimeOutTimer->isActive());
@@ -433,7 +433,7 @@ void TestFirmwareUpdate::cancelWhileWaitingForBootloader()
     // The reset has gone out: the device is on its way into its bootloader.
     QCOMPARE(rig.shown(), QStringList{CancelledInBootloader});
     QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
-    QVERIFY(!rig.form->ControlsEnabled);
+    QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     QCOMPARE(rig.form->CommandState, quint8(0));
     QVERIFY(!rig.form->TimeOutTimer->isActive());
     QVERIFY(!rig.form->Progress->isVisible());

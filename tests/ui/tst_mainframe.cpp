@@ -292,11 +292,11 @@ void TestMainFrame::closedChannelFace()
     QVERIFY(!form.Monitor->cbViewFilter->isEnabled());
     QCOMPARE(form.Monitor->cbViewFilter->currentIndex(), 0);
     for (QAction *a : {form.Files->miLoadConfig, form.Files->miSaveConfig, form.Files->miSaveConfigAs,
-                       form.Firmware->miUpdateFirmware, form.miResetFactorySettings, form.Tools->miStats})
+                       form.Firmware->miUpdateFirmware, form.OptionEditors->miResetFactorySettings, form.Tools->miStats})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(!form.SendLog->btnSend->isEnabled());
     QVERIFY(!form.acceptDrops());
-    QVERIFY(!form.ControlsEnabled);
+    QVERIFY(!form.ConfigTabs->ControlsEnabled);
 }
 
 QVL_TEST_MAIN(TestMainFrame)

@@ -112,7 +112,7 @@ private slots:
         auto connect = [&] {
             ConnectNetwork(form, 2, port);
             return form.ChannelOpen()
-                && QTest::qWaitFor([&] { return form.CommandState == 0 && form.ControlsEnabled; }, 10000);
+                && QTest::qWaitFor([&] { return form.CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000);
         };
         auto waitFor = [&](const std::function<bool()> &done) {
             return QTest::qWaitFor([&] {

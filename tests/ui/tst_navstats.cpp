@@ -58,7 +58,7 @@ struct Connected : Form {
             return;
         ConnectNetwork(form, 2, port);
         Up = form.ChannelOpen()
-             && QTest::qWaitFor([this] { return form.CommandState == 0 && form.ControlsEnabled; }, 10000);
+             && QTest::qWaitFor([this] { return form.CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000);
     }
 };
 

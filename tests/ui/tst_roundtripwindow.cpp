@@ -56,8 +56,8 @@ void TestRoundTripWindow::saveThenLoad()
     ConnectNetwork(formA, 2, portA);
     ConnectNetwork(formB, 2, portB);
     QVERIFY(formA.ChannelOpen() && formB.ChannelOpen());
-    QVERIFY(drive(formA, [&] { return formA.CommandState == 0 && formA.ControlsEnabled; }));
-    QVERIFY(drive(formB, [&] { return formB.CommandState == 0 && formB.ControlsEnabled; }));
+    QVERIFY(drive(formA, [&] { return formA.CommandState == 0 && formA.ConfigTabs->ControlsEnabled; }));
+    QVERIFY(drive(formB, [&] { return formB.CommandState == 0 && formB.ConfigTabs->ControlsEnabled; }));
 
     const quint32 first = qEnvironmentVariableIsSet("QVL_ROUNDTRIP_SEED")
                               ? quint32(qEnvironmentVariableIntValue("QVL_ROUNDTRIP_SEED")) : 20261225u;
@@ -78,7 +78,7 @@ void TestRoundTripWindow::saveThenLoad()
         };
 
         formA.btnReadConfigClick();
-        QVERIFY2(drive(formA, [&] { return formA.CommandState == 0 && formA.ControlsEnabled; }),
+        QVERIFY2(drive(formA, [&] { return formA.CommandState == 0 && formA.ConfigTabs->ControlsEnabled; }),
                  qPrintable(fail("the read did not end")));
         QFile::remove(path);
         uiA.Clear();

@@ -76,7 +76,7 @@ void TestSession::readOverTcp()
     connectTcp(form, sim);
     QCOMPARE(form.CommandState, quint8(3));
     QTRY_COMPARE(form.CommandState, quint8(0));
-    QVERIFY(form.ControlsEnabled);
+    QVERIFY(form.ConfigTabs->ControlsEnabled);
     QCOMPARE(commandsOf(sim), (QStringList{"$PZRTVER", "$PZRTCFQ"}));
     QCOMPARE(form.Model.DeviceName, sim.identity().DeviceName);
     QCOMPARE(form.StatusPanel(0)->text(), QStringLiteral("Device: ") + sim.identity().DeviceName);
@@ -97,7 +97,7 @@ void TestSession::readOverPseudoTerminal()
     QVERIFY(form->ChannelOpen());
     QCOMPARE(form->Comm->Kind(), quint8(1));
     QTRY_COMPARE(form->CommandState, quint8(0));
-    QVERIFY(form->ControlsEnabled);
+    QVERIFY(form->ConfigTabs->ControlsEnabled);
     QCOMPARE(commandsOf(sim), (QStringList{"$PZRTVER", "$PZRTCFQ"}));
     form->btnConnectClick();
     QVERIFY(!form->ChannelOpen());
@@ -114,7 +114,7 @@ void TestSession::silentDevice()
     connectTcp(form, sim);
     QTRY_COMPARE_WITH_TIMEOUT(ui.Texts(), QStringList{QStringLiteral("Multiplexer does not respond")}, 5000);
     QCOMPARE(form.CommandState, quint8(0));
-    QVERIFY(!form.ControlsEnabled);
+    QVERIFY(!form.ConfigTabs->ControlsEnabled);
     QVERIFY(form.btnReadConfig->isEnabled());
     QVERIFY(!form.TimeOutTimer->isActive());
 }
@@ -130,7 +130,7 @@ void TestSession::garbageFromDevice()
     connectTcp(form, sim);
     for (int i = 0; i < 20; ++i)
         sim.sendMalformed(SimTraffic::Malformed(i % SimTraffic::MalformedKinds));
-    QTRY_VERIFY(form.ControlsEnabled);
+    QTRY_VERIFY(form.ConfigTabs->ControlsEnabled);
     QTest::qWait(500);
     QVERIFY(form.Monitor->RXData->LineCount() > 0);
     for (int i = 0; i < form.Monitor->RXData->LineCount(); ++i)
@@ -149,7 +149,7 @@ void TestSession::speedSearchPicksAnsweredQuery()
     form->btnConnectClick();              // returns when the search has ended
     QCOMPARE(form->cbBaudHost->currentIndex(), 6); // the third query went out at 230400
     QTRY_COMPARE(form->CommandState, quint8(0));
-    QVERIFY(form->ControlsEnabled);
+    QVERIFY(form->ConfigTabs->ControlsEnabled);
     QVERIFY(!form->ABTimer->isActive());
 }
 
@@ -203,7 +203,7 @@ void TestSession::viewFilterByTagSource()
     TRecordingUi ui;
     TMainForm form(&ui);
     connectTcp(form, sim);
-    QTRY_VERIFY(form.ControlsEnabled);
+    QTRY_VERIFY(form.ConfigTabs->ControlsEnabled);
     form.Monitor->chbTAGShow->setChecked(true);
     form.Monitor->cbViewFilter->setCurrentIndex(2); // "Input 2"
     form.Monitor->cbViewFilterChange();
@@ -235,7 +235,7 @@ void TestSession::overflowLamps()
     TRecordingUi ui;
     TMainForm form(&ui);
     connectTcp(form, sim);
-    QTRY_VERIFY(form.ControlsEnabled);
+    QTRY_VERIFY(form.ConfigTabs->ControlsEnabled);
     sim.sendOverflow(2);
     QTRY_VERIFY(form.Monitor->ldOverflow2->IsOn());
     QVERIFY(!form.Monitor->ldOverflow1->IsOn());
@@ -255,14 +255,14 @@ void TestSession::readThatNeverEnds()
     QTRY_VERIFY(sim.received().contains(QStringLiteral("$PZRTCFQ")));
     QTest::qWait(2500); // longer than the time-out, which does not watch this stage
     QCOMPARE(form.CommandState, quint8(4));
-    QVERIFY(!form.ControlsEnabled);
+    QVERIFY(!form.ConfigTabs->ControlsEnabled);
     QVERIFY(form.btnReadConfig->isEnabled());
     QVERIFY(ui.Messages.isEmpty());
 
     sim.faults().Reports.clear();
     form.btnReadConfig->click();
     QTRY_COMPARE(form.CommandState, quint8(0));
-    QVERIFY(form.ControlsEnabled);
+    QVERIFY(form.ConfigTabs->ControlsEnabled);
 }
 
 // Reports with a field that is no number, one with a missing field, one not marked "R": one
@@ -278,7 +278,7 @@ void TestSession::brokenReportsFromDevice()
     TRecordingUi ui;
     TMainForm form(&ui);
     connectTcp(form, sim);
-    QTRY_VERIFY(form.ControlsEnabled);
+    QTRY_VERIFY(form.ConfigTabs->ControlsEnabled);
     const QStringList texts = ui.Texts();
     QCOMPARE(texts.size(), 2);
     for (const QString &t : texts)

@@ -358,7 +358,7 @@ private slots:
         QVERIFY(rig.Start(&TTableTabs::tabRouting));
         rig.SetViewFilter(3);
         rig.form.Tables->cbModeFilter->setCurrentIndex(1);
-        rig.form.cbModeFilterChange();
+        rig.form.OptionEditors->cbModeFilterChange();
         QVERIFY(rig.Settled());
         QVERIFY(rig.TagsOn());
         QVERIFY(TestBit(rig.sim.config().Options, OptModeFilterBlock));
@@ -465,7 +465,7 @@ private slots:
             return;
         }
         if (path == u"read") {
-            QVERIFY(rig.WaitFor([&] { return f.CommandState == 0 && f.ControlsEnabled; }));
+            QVERIFY(rig.WaitFor([&] { return f.CommandState == 0 && f.ConfigTabs->ControlsEnabled; }));
             QCOMPARE(rowCells(f.Tables->RouteGrid, 0).mid(0, 7), QStringList({"1", "0", "0", "0", "0", "0", "0"}));
             QCOMPARE(f.Tables->MobGrid->Count(), 0);
         } else if (path == u"close") {

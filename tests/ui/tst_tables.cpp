@@ -767,7 +767,7 @@ private slots:
                 && dl->Grid->item(0, 0)->background().color() == QColor(Qt::white);
             dl->btnOK->click();
         });
-        rig.form.btnShowN2KDevicesClick();
+        rig.form.N2KEditors->btnShowN2KDevicesClick();
         QVERIFY(seen);
     }
 

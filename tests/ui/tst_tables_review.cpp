@@ -194,7 +194,7 @@ private slots:
         if (capture) {
             // The capture ends first, as it does when the window closes.
             QCOMPARE(f.Tables->btnRouteCapture->text(), QStringLiteral("Capture"));
-            QVERIFY(f.ControlsEnabled);
+            QVERIFY(f.ConfigTabs->ControlsEnabled);
         } else {
             QVERIFY(rig.TagsOn());
             rig.SetViewFilter(0);

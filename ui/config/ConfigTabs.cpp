@@ -1,10 +1,11 @@
 // The configuration tabs of the main window: "NMEA Inputs/Outputs", "Options", "Conversions" and
 // "NMEA 2000". Every control sits directly in its group box (EnableGroup treats only direct
 // children), laid out by a grid on the box.
+#include "ui/config/ConfigTabs.h"
+
 #include "ui/MainForm.h"
 
 #include "core/ConfigCodes.h"
-#include "ui/Application.h"
 #include "ui/Named.h"
 
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,8 +20,6 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-#include <functional>
 
 namespace {
 
@@ -69,52 +67,23 @@ public:
     }
 };
 
-// Hands every typed key of a text field to its editor. The editor sees the key before the field
-// does; Enter goes no further.
-class TKeyPressFilter : public QObject {
-public:
-    TKeyPressFilter(QObject *parent, std::function<void(QLineEdit *, int)> handler)
-        : QObject(parent)
-        , FHandler(std::move(handler))
-    {
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto *edit = qobject_cast<QLineEdit *>(watched);
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (!edit || !edit->isEnabled())
-            return false;
-        const int k = key->key();
-        const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
-        // Only keys that type something count, as in a key-press event; navigation does not.
-        const bool typed = enter || k == Qt::Key_Backspace || k == Qt::Key_Delete
-                           || (!key->text().isEmpty() && k != Qt::Key_Tab && k != Qt::Key_Backtab
-                               && k != Qt::Key_Escape);
-        if (!typed)
-            return false;
-        Guarded([&] { FHandler(edit, k); });
-        return enter;
-    }
-
-private:
-    std::function<void(QLineEdit *, int)> FHandler;
-};
-
 } // namespace
 
-void TMainForm::CreateConfigTabs()
+TConfigTabs::TConfigTabs(TMainForm &form, TUiServices &ui, TDeviceModel &model)
+    : QObject(&form), Form(form), Ui(ui), Model(model)
+{
+    setObjectName(QStringLiteral("ConfigTabs"));
+}
+
+void TConfigTabs::CreateConfigTabs()
 {
     CreateNmeaIOTab();
     CreateOptionsTab();
     CreateConversionsTab();
     CreateN2KTab();
-    ConnectEditors();
 }
 
-void TMainForm::CreateNmeaIOTab()
+void TConfigTabs::CreateNmeaIOTab()
 {
     auto *tab = new QHBoxLayout(tabNmeaIO);
     tab->setContentsMargins(2, 2, 2, 4);
@@ -230,7 +199,7 @@ void TMainForm::CreateNmeaIOTab()
     tab->addStretch();
 }
 
-void TMainForm::CreateOptionsTab()
+void TConfigTabs::CreateOptionsTab()
 {
     auto *tab = new QHBoxLayout(tabOptions);
     tab->setContentsMargins(4, 2, 4, 4);
@@ -289,7 +258,7 @@ void TMainForm::CreateOptionsTab()
     tab->addWidget(gbNmeaGen, 1);
 }
 
-void TMainForm::CreateConversionsTab()
+void TConfigTabs::CreateConversionsTab()
 {
     auto *tab = new QHBoxLayout(tabConversions);
     tab->setContentsMargins(2, 2, 2, 4);
@@ -324,7 +293,7 @@ void TMainForm::CreateConversionsTab()
     tab->addWidget(gbConversions);
 }
 
-void TMainForm::CreateN2KTab()
+void TConfigTabs::CreateN2KTab()
 {
     auto *tab = new QHBoxLayout(tabN2K);
     tab->setContentsMargins(4, 2, 4, 4);
@@ -381,110 +350,18 @@ void TMainForm::CreateN2KTab()
     tab->addStretch();
 }
 
-void TMainForm::ConnectEditors()
+QList<QWidget *> TConfigTabs::ConfigGroups() const
 {
-    // Captions and bits of the option boxes come from the code tables.
-    for (const TOptionBit &o : GeneralOptionBits) {
-        auto *box = findChild<QCheckBox *>(QLatin1String(o.Control));
-        if (!box)
-            continue;
-        box->setText(QLatin1String(o.Caption));
-        FOptionBoxes.append({box, o.Bit});
-    }
-    for (const TOptionBit &o : N2KOptionBits) {
-        auto *box = findChild<QCheckBox *>(QLatin1String(o.Control));
-        if (!box)
-            continue;
-        box->setText(QLatin1String(o.Caption));
-        FN2KOptionBoxes.append({box, o.Bit});
-    }
-
-    auto slot = [this](void (TMainForm::*handler)()) {
-        return [this, handler] { Guarded([&] { (this->*handler)(); }); };
-    };
-    auto click = [&](QAbstractButton *button, void (TMainForm::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, slot(handler));
-    };
-    // activated: only the user's own choice, never a change the program makes.
-    auto choose = [&](QComboBox *box, void (TMainForm::*handler)()) {
-        connect(box, &QComboBox::activated, this, slot(handler));
-    };
-
-    choose(cbModeFilter, &TMainForm::cbModeFilterChange);
-    click(chbRawST, &TMainForm::chbRawSTClick);
-    click(chbPrioGPSStatus, &TMainForm::chbPrioGPSStatusClick);
-    click(chbCOGtoHDT, &TMainForm::chbCOGtoHDTClick);
-    click(chbHDGConv, &TMainForm::chbHDGConvClick);
-    click(chbRevHdng, &TMainForm::chbRevHdngClick);
-    click(chbVTGConv, &TMainForm::chbVTGConvClick);
-    click(chbVHWConv, &TMainForm::chbVHWConvClick);
-    click(chbVWRtoMWV, &TMainForm::chbVWRtoMWVClick);
-    click(chbReltoTheorWind, &TMainForm::chbReltoTheorWindClick);
-    click(chbNoPinning, &TMainForm::chbNoPinningClick);
-    click(chbChanTAG, &TMainForm::chbChanTAGClick);
-    click(chbNmeaV15, &TMainForm::chbNmeaV15Click);
-    click(chbModbus, &TMainForm::chbModbusClick);
-    click(chbModbusError, &TMainForm::chbModbusErrorClick);
-    click(chbAISMobAlarm, &TMainForm::chbAISMobAlarmClick);
-    click(chbStDepthM, &TMainForm::chbStDepthMClick);
-    click(chbRevSpeed, &TMainForm::chbRevSpeedClick);
-    click(chbNoDiv, &TMainForm::chbNoDivClick);
-    click(chbAIStoGNSS, &TMainForm::chbAIStoGNSSClick);
-    click(chbTxRMC, &TMainForm::chbTxRMCClick);
-    click(chbTxGGA, &TMainForm::chbTxGGAClick);
-    click(chbTxGLL, &TMainForm::chbTxGLLClick);
-    click(chbTxVTG, &TMainForm::chbTxVTGClick);
-    click(chbTxRMB, &TMainForm::chbTxRMBClick);
-    click(chbTxAPB, &TMainForm::chbTxAPBClick);
-    click(chbTxXTE, &TMainForm::chbTxXTEClick);
-    click(chbTxZDA, &TMainForm::chbTxZDAClick);
-    click(rbDPT, &TMainForm::rbDepthClick);
-    click(rbDBT, &TMainForm::rbDepthClick);
-    click(chbGNSS10Hz, &TMainForm::chbGNSS10HzClick);
-    click(chbConvUnknownPGNs, &TMainForm::chbConvUnknownPGNsClick);
-    click(chbConvAllPGNs, &TMainForm::chbConvAllPGNsClick);
-
-    for (QCheckBox *box : RouteBoxesOut1())
-        click(box, &TMainForm::chbRouteClick);
-    for (QCheckBox *box : RouteBoxesOut2())
-        click(box, &TMainForm::chbRouteClick);
-    choose(cbModeOut1, &TMainForm::chbRouteClick);
-    choose(cbModeOut2, &TMainForm::chbRouteClick);
-
-    for (QComboBox *box : {cbBaudIn1, cbBaudIn2, cbBaudIn3, cbBaudIn4, cbBaudOut1, cbBaudOut2})
-        connect(box, &QComboBox::activated, this,
-                [this, box] { Guarded([&] { cbBaudIOChange(box); }); });
-    for (QComboBox *box : {cbPrioIn1, cbPrioIn2, cbPrioIn3, cbPrioIn4, cbPrioN2K})
-        choose(box, &TMainForm::cbPrioChange);
-    choose(cbPrioTimeout, &TMainForm::cbPrioTimeoutChange);
-    for (QComboBox *box : ModeInLists())
-        choose(box, &TMainForm::cbModeInChange);
-    for (QComboBox *box : DevFuncLists())
-        choose(box, &TMainForm::cbDevFuncInChange);
-
-    auto *talkerKeys =
-        new TKeyPressFilter(this, [this](QLineEdit *e, int k) { edtTalkIDKeyPress(e, k); });
-    for (QLineEdit *edit : TalkerIdEdits())
-        edit->installEventFilter(talkerKeys);
-    auto *instanceKeys = new TKeyPressFilter(this, [this](QLineEdit *e, int k) { edtDIKeyPress(e, k); });
-    for (QLineEdit *edit : DevInstEdits())
-        edit->installEventFilter(instanceKeys);
-
-    click(btnN2KDeviceList, &TMainForm::btnShowN2KDevicesClick);
+    return {gbNMEAIn,         gbNMEAOut, gbPriority,   gbGenOptions,       gbNmeaGen,     gbConversions,
+            Form.tabRouting,  Form.tabModbus, Form.tabMobAlarm, tabN2K, gbN2KOptions, gbN2kDeviceSettings};
 }
 
-QList<QWidget *> TMainForm::ConfigGroups() const
-{
-    return {gbNMEAIn,   gbNMEAOut, gbPriority,  gbGenOptions, gbNmeaGen,    gbConversions,
-            tabRouting, tabModbus, tabMobAlarm, tabN2K,       gbN2KOptions, gbN2kDeviceSettings};
-}
-
-QList<QLineEdit *> TMainForm::TalkerIdEdits() const
+QList<QLineEdit *> TConfigTabs::TalkerIdEdits() const
 {
     return {edtTalkID1, edtTalkID2, edtTalkID3, edtTalkID4, edtTalkIDConv};
 }
 
-QList<QLabel *> TMainForm::SourceAddressLabels() const
+QList<QLabel *> TConfigTabs::SourceAddressLabels() const
 {
     return {lblSAHost, lblSAIn1, lblSAIn2, lblSAIn3, lblSAIn4, lblSAConv};
 }

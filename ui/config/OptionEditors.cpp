@@ -1,256 +1,257 @@
 // The editors of the configuration tabs: every user edit changes the model first and then sends
 // the whole command of its group at once. Nothing waits for the device.
+#include "ui/config/OptionEditors.h"
+
+#include "core/OptionWord.h"
+#include "ui/DeviceModel.h"
 #include "ui/MainForm.h"
+#include "ui/Named.h"
+#include "ui/config/ConfigTabs.h"
 
 #include "core/ConfigCodes.h"
 #include "core/ConfigSentences.h"
 #include "core/Nmea.h"
 #include "ui/UiServices.h"
+#include "ui/config/EditorHelpers.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
-namespace {
+using namespace ConfigEditing;
 
-void setPending(QLineEdit *edit, bool pending)
+TOptionEditors::TOptionEditors(TMainForm &form, TConfigTabs &tabs, TDeviceModel &model, ILineSender &sender,
+                               TUiServices &ui, IWindowFace &face, TOptionWord &optionWord)
+    : QObject(&form), Form(form), Tabs(tabs), Model(model), Sender(sender), Ui(ui), Face(face),
+      OptionWord(optionWord)
 {
-    if (!pending) {
-        edit->setPalette(QPalette());
-        return;
+    setObjectName(QStringLiteral("OptionEditors"));
+    miResetFactorySettings =
+        named<QAction>("miResetFactorySettings", QStringLiteral("&Reset Factory Settings..."), this);
+    connect(miResetFactorySettings, &QAction::triggered, this,
+            GuardedSlot([this] { miResetFactorySettingsClick(); }));
+}
+
+void TOptionEditors::ConnectEditors()
+{
+    // Captions and bits of the option boxes come from the code tables.
+    for (const TOptionBit &o : GeneralOptionBits) {
+        auto *box = Form.findChild<QCheckBox *>(QLatin1String(o.Control));
+        if (!box)
+            continue;
+        box->setText(QLatin1String(o.Caption));
+        Tabs.FOptionBoxes.append({box, o.Bit});
     }
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, Qt::yellow);
-    edit->setPalette(p);
+
+    auto click = [this](QAbstractButton *button, void (TOptionEditors::*handler)()) {
+        onClick(button, this, handler);
+    };
+    auto choose = [this](QComboBox *box, void (TOptionEditors::*handler)()) {
+        onChoose(box, this, handler);
+    };
+
+    choose(Form.cbModeFilter, &TOptionEditors::cbModeFilterChange);
+    click(Tabs.chbRawST, &TOptionEditors::chbRawSTClick);
+    click(Tabs.chbPrioGPSStatus, &TOptionEditors::chbPrioGPSStatusClick);
+    click(Tabs.chbCOGtoHDT, &TOptionEditors::chbCOGtoHDTClick);
+    click(Tabs.chbHDGConv, &TOptionEditors::chbHDGConvClick);
+    click(Tabs.chbRevHdng, &TOptionEditors::chbRevHdngClick);
+    click(Tabs.chbVTGConv, &TOptionEditors::chbVTGConvClick);
+    click(Tabs.chbVHWConv, &TOptionEditors::chbVHWConvClick);
+    click(Tabs.chbVWRtoMWV, &TOptionEditors::chbVWRtoMWVClick);
+    click(Tabs.chbReltoTheorWind, &TOptionEditors::chbReltoTheorWindClick);
+    click(Tabs.chbNoPinning, &TOptionEditors::chbNoPinningClick);
+    click(Tabs.chbChanTAG, &TOptionEditors::chbChanTAGClick);
+    click(Tabs.chbNmeaV15, &TOptionEditors::chbNmeaV15Click);
+    click(Tabs.chbModbus, &TOptionEditors::chbModbusClick);
+    click(Form.chbModbusError, &TOptionEditors::chbModbusErrorClick);
+    click(Tabs.chbAISMobAlarm, &TOptionEditors::chbAISMobAlarmClick);
+    click(Tabs.chbStDepthM, &TOptionEditors::chbStDepthMClick);
+    click(Tabs.chbRevSpeed, &TOptionEditors::chbRevSpeedClick);
+    click(Tabs.chbNoDiv, &TOptionEditors::chbNoDivClick);
+    click(Tabs.chbAIStoGNSS, &TOptionEditors::chbAIStoGNSSClick);
+
+    for (QCheckBox *box : Tabs.RouteBoxesOut1())
+        click(box, &TOptionEditors::chbRouteClick);
+    for (QCheckBox *box : Tabs.RouteBoxesOut2())
+        click(box, &TOptionEditors::chbRouteClick);
+    choose(Tabs.cbModeOut1, &TOptionEditors::chbRouteClick);
+    choose(Tabs.cbModeOut2, &TOptionEditors::chbRouteClick);
+
+    for (QComboBox *box :
+         {Tabs.cbBaudIn1, Tabs.cbBaudIn2, Tabs.cbBaudIn3, Tabs.cbBaudIn4, Tabs.cbBaudOut1, Tabs.cbBaudOut2})
+        connect(box, &QComboBox::activated, this,
+                [this, box] { Guarded([&] { cbBaudIOChange(box); }); });
+    for (QComboBox *box : {Tabs.cbPrioIn1, Tabs.cbPrioIn2, Tabs.cbPrioIn3, Tabs.cbPrioIn4, Tabs.cbPrioN2K})
+        choose(box, &TOptionEditors::cbPrioChange);
+    choose(Tabs.cbPrioTimeout, &TOptionEditors::cbPrioTimeoutChange);
+    for (QComboBox *box : Tabs.ModeInLists())
+        choose(box, &TOptionEditors::cbModeInChange);
+
+    auto *talkerKeys =
+        new TKeyPressFilter(this, [this](QLineEdit *e, int k) { edtTalkIDKeyPress(e, k); });
+    for (QLineEdit *edit : Tabs.TalkerIdEdits())
+        edit->installEventFilter(talkerKeys);
 }
-
-bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
-
-// A list without selection holds a code the list lacks (the device reported one we do not
-// know): the field keeps the model's value, so the command sends back what the device has.
-// A negative value goes out as 0, and the model follows, so that model and device agree.
-void takeCode(const QComboBox *list, qint32 &field)
-{
-    if (list->currentIndex() >= 0)
-        field = list->currentIndex();
-    else if (field < 0)
-        field = 0;
-}
-
-} // namespace
 
 // ---- option bits ----
 
-void TMainForm::OptionBoxClick(QCheckBox *box)
+void TOptionEditors::OptionBoxClick(QCheckBox *box)
 {
-    if (UpdatingControls)
+    if (Model.UpdatingControls)
         return;
-    for (const auto &[b, bit] : std::as_const(FOptionBoxes)) {
+    for (const auto &[b, bit] : std::as_const(Tabs.FOptionBoxes)) {
         if (b != box)
             continue;
-        SetBit(Config.Options, bit, box->isChecked());
+        SetBit(Model.Config.Options, bit, box->isChecked());
         OptionWord.SendOptionsKeepingTags();
         return;
     }
 }
 
-void TMainForm::N2KOptionBoxClick(QCheckBox *box)
+void TOptionEditors::cbModeFilterChange()
 {
-    if (UpdatingControls)
+    if (Model.UpdatingControls)
         return;
-    for (const auto &[b, bit] : std::as_const(FN2KOptionBoxes)) {
-        if (b != box)
-            continue;
-        SetBit(Config.N2KOptions, bit, box->isChecked());
-        SendSentence(ConfigCmd::N2KOptions(Config.N2KOptions));
-        return;
-    }
-}
-
-void TMainForm::cbModeFilterChange()
-{
-    if (UpdatingControls)
-        return;
-    SetBit(Config.Options, OptModeFilterBlock, cbModeFilter->currentIndex() == 1);
+    SetBit(Model.Config.Options, OptModeFilterBlock, Form.cbModeFilter->currentIndex() == 1);
     OptionWord.SendOptionsKeepingTags();
 }
 
-void TMainForm::chbRawSTClick() { OptionBoxClick(chbRawST); }
-void TMainForm::chbPrioGPSStatusClick() { OptionBoxClick(chbPrioGPSStatus); }
-void TMainForm::chbCOGtoHDTClick() { OptionBoxClick(chbCOGtoHDT); }
-void TMainForm::chbHDGConvClick() { OptionBoxClick(chbHDGConv); }
-void TMainForm::chbRevHdngClick() { OptionBoxClick(chbRevHdng); }
-void TMainForm::chbVTGConvClick() { OptionBoxClick(chbVTGConv); }
-void TMainForm::chbVHWConvClick() { OptionBoxClick(chbVHWConv); }
-void TMainForm::chbVWRtoMWVClick() { OptionBoxClick(chbVWRtoMWV); }
-void TMainForm::chbReltoTheorWindClick() { OptionBoxClick(chbReltoTheorWind); }
-void TMainForm::chbNoPinningClick() { OptionBoxClick(chbNoPinning); }
-void TMainForm::chbChanTAGClick() { OptionBoxClick(chbChanTAG); }
-void TMainForm::chbNmeaV15Click() { OptionBoxClick(chbNmeaV15); }
-void TMainForm::chbStDepthMClick() { OptionBoxClick(chbStDepthM); }
-void TMainForm::chbRevSpeedClick() { OptionBoxClick(chbRevSpeed); }
-void TMainForm::chbNoDivClick() { OptionBoxClick(chbNoDiv); }
-void TMainForm::chbAIStoGNSSClick() { OptionBoxClick(chbAIStoGNSS); }
+void TOptionEditors::chbRawSTClick() { OptionBoxClick(Tabs.chbRawST); }
+void TOptionEditors::chbPrioGPSStatusClick() { OptionBoxClick(Tabs.chbPrioGPSStatus); }
+void TOptionEditors::chbCOGtoHDTClick() { OptionBoxClick(Tabs.chbCOGtoHDT); }
+void TOptionEditors::chbHDGConvClick() { OptionBoxClick(Tabs.chbHDGConv); }
+void TOptionEditors::chbRevHdngClick() { OptionBoxClick(Tabs.chbRevHdng); }
+void TOptionEditors::chbVTGConvClick() { OptionBoxClick(Tabs.chbVTGConv); }
+void TOptionEditors::chbVHWConvClick() { OptionBoxClick(Tabs.chbVHWConv); }
+void TOptionEditors::chbVWRtoMWVClick() { OptionBoxClick(Tabs.chbVWRtoMWV); }
+void TOptionEditors::chbReltoTheorWindClick() { OptionBoxClick(Tabs.chbReltoTheorWind); }
+void TOptionEditors::chbNoPinningClick() { OptionBoxClick(Tabs.chbNoPinning); }
+void TOptionEditors::chbChanTAGClick() { OptionBoxClick(Tabs.chbChanTAG); }
+void TOptionEditors::chbNmeaV15Click() { OptionBoxClick(Tabs.chbNmeaV15); }
+void TOptionEditors::chbStDepthMClick() { OptionBoxClick(Tabs.chbStDepthM); }
+void TOptionEditors::chbRevSpeedClick() { OptionBoxClick(Tabs.chbRevSpeed); }
+void TOptionEditors::chbNoDivClick() { OptionBoxClick(Tabs.chbNoDiv); }
+void TOptionEditors::chbAIStoGNSSClick() { OptionBoxClick(Tabs.chbAIStoGNSS); }
 
 // These three show or hide the Modbus and AIS MOB tabs and switch the output-2 controls.
-void TMainForm::chbModbusClick()
+void TOptionEditors::chbModbusClick()
 {
-    if (UpdatingControls)
+    if (Model.UpdatingControls)
         return;
-    OptionBoxClick(chbModbus);
-    UpdateWindow();
+    OptionBoxClick(Tabs.chbModbus);
+    Face.UpdateWindow();
 }
 
-void TMainForm::chbModbusErrorClick()
+void TOptionEditors::chbModbusErrorClick()
 {
-    if (UpdatingControls)
+    if (Model.UpdatingControls)
         return;
-    OptionBoxClick(chbModbusError);
-    UpdateWindow();
+    OptionBoxClick(Form.chbModbusError);
+    Face.UpdateWindow();
 }
 
-void TMainForm::chbAISMobAlarmClick()
+void TOptionEditors::chbAISMobAlarmClick()
 {
-    if (UpdatingControls)
+    if (Model.UpdatingControls)
         return;
-    OptionBoxClick(chbAISMobAlarm);
-    UpdateWindow();
-}
-
-void TMainForm::chbTxRMCClick() { N2KOptionBoxClick(chbTxRMC); }
-void TMainForm::chbTxGGAClick() { N2KOptionBoxClick(chbTxGGA); }
-void TMainForm::chbTxGLLClick() { N2KOptionBoxClick(chbTxGLL); }
-void TMainForm::chbTxVTGClick() { N2KOptionBoxClick(chbTxVTG); }
-void TMainForm::chbTxRMBClick() { N2KOptionBoxClick(chbTxRMB); }
-void TMainForm::chbTxAPBClick() { N2KOptionBoxClick(chbTxAPB); }
-void TMainForm::chbTxXTEClick() { N2KOptionBoxClick(chbTxXTE); }
-void TMainForm::chbTxZDAClick() { N2KOptionBoxClick(chbTxZDA); }
-void TMainForm::chbGNSS10HzClick() { N2KOptionBoxClick(chbGNSS10Hz); }
-void TMainForm::chbConvUnknownPGNsClick() { N2KOptionBoxClick(chbConvUnknownPGNs); }
-void TMainForm::chbConvAllPGNsClick() { N2KOptionBoxClick(chbConvAllPGNs); }
-
-void TMainForm::rbDepthClick()
-{
-    if (UpdatingControls)
-        return;
-    SetBit(Config.N2KOptions, N2KOptDBT, rbDBT->isChecked());
-    SendSentence(ConfigCmd::N2KOptions(Config.N2KOptions));
+    OptionBoxClick(Tabs.chbAISMobAlarm);
+    Face.UpdateWindow();
 }
 
 // ---- routing of the inputs to the outputs ----
 
-void TMainForm::chbRouteClick()
+void TOptionEditors::chbRouteClick()
 {
-    if (UpdatingControls)
+    if (Model.UpdatingControls)
         return;
     // Only the bits with a box change; the others go out as they were read.
-    const auto out1 = RouteBoxesOut1();
-    const auto out2 = RouteBoxesOut2();
+    const auto out1 = Tabs.RouteBoxesOut1();
+    const auto out2 = Tabs.RouteBoxesOut2();
     for (size_t i = 0; i < 6; ++i) {
-        SetBit(Config.RouteOut1, RouteBoxBits[i], out1[i]->isChecked());
-        SetBit(Config.RouteOut2, RouteBoxBits[i], out2[i]->isChecked());
+        SetBit(Model.Config.RouteOut1, TConfigTabs::RouteBoxBits[i], out1[i]->isChecked());
+        SetBit(Model.Config.RouteOut2, TConfigTabs::RouteBoxBits[i], out2[i]->isChecked());
     }
-    takeCode(cbModeOut1, Config.ModeOut1);
-    takeCode(cbModeOut2, Config.ModeOut2);
-    SendSentence(ConfigCmd::Routing(Config));
-    UpdateWindow();
+    takeCode(Tabs.cbModeOut1, Model.Config.ModeOut1);
+    takeCode(Tabs.cbModeOut2, Model.Config.ModeOut2);
+    Sender.SendSentence(ConfigCmd::Routing(Model.Config));
+    Face.UpdateWindow();
 }
 
 // ---- lists ----
 
-void TMainForm::cbBaudIOChange(QComboBox *sender)
+void TOptionEditors::cbBaudIOChange(QComboBox *sender)
 {
     // Input 4 and output 1 are one port.
-    if (sender == cbBaudOut1 && cbBaudOut1->currentIndex() >= 0)
-        cbBaudIn4->setCurrentIndex(cbBaudOut1->currentIndex());
-    else if (sender == cbBaudIn4 && cbBaudIn4->currentIndex() >= 0)
-        cbBaudOut1->setCurrentIndex(cbBaudIn4->currentIndex());
-    takeCode(cbBaudIn1, Config.BaudIn1);
-    takeCode(cbBaudIn2, Config.BaudIn2);
-    takeCode(cbBaudIn3, Config.BaudIn3);
-    takeCode(cbBaudIn4, Config.BaudIn4Out1);
-    takeCode(cbBaudOut2, Config.BaudOut2);
-    SendSentence(ConfigCmd::Speeds(Config));
+    if (sender == Tabs.cbBaudOut1 && Tabs.cbBaudOut1->currentIndex() >= 0)
+        Tabs.cbBaudIn4->setCurrentIndex(Tabs.cbBaudOut1->currentIndex());
+    else if (sender == Tabs.cbBaudIn4 && Tabs.cbBaudIn4->currentIndex() >= 0)
+        Tabs.cbBaudOut1->setCurrentIndex(Tabs.cbBaudIn4->currentIndex());
+    takeCode(Tabs.cbBaudIn1, Model.Config.BaudIn1);
+    takeCode(Tabs.cbBaudIn2, Model.Config.BaudIn2);
+    takeCode(Tabs.cbBaudIn3, Model.Config.BaudIn3);
+    takeCode(Tabs.cbBaudIn4, Model.Config.BaudIn4Out1);
+    takeCode(Tabs.cbBaudOut2, Model.Config.BaudOut2);
+    Sender.SendSentence(ConfigCmd::Speeds(Model.Config));
 }
 
-void TMainForm::cbPrioChange()
+void TOptionEditors::cbPrioChange()
 {
-    if (UpdatingControls)
+    if (Model.UpdatingControls)
         return;
-    const auto prio = PrioInLists();
+    const auto prio = Tabs.PrioInLists();
     for (size_t i = 0; i < 4; ++i)
-        takeCode(prio[i], Config.PrioIn[i]);
-    takeCode(cbPrioN2K, Config.PrioN2K);
-    SendSentence(ConfigCmd::Priorities(Config));
+        takeCode(prio[i], Model.Config.PrioIn[i]);
+    takeCode(Tabs.cbPrioN2K, Model.Config.PrioN2K);
+    Sender.SendSentence(ConfigCmd::Priorities(Model.Config));
 }
 
-void TMainForm::cbPrioTimeoutChange()
+void TOptionEditors::cbPrioTimeoutChange()
 {
-    if (UpdatingControls)
+    if (Model.UpdatingControls)
         return;
-    takeCode(cbPrioTimeout, Config.PrioTimeout);
+    takeCode(Tabs.cbPrioTimeout, Model.Config.PrioTimeout);
     // The host-speed field stays empty: a speed sent along would move the device's host port.
-    SendSentence(ConfigCmd::PrioTimeoutOnly(Config.PrioTimeout));
+    Sender.SendSentence(ConfigCmd::PrioTimeoutOnly(Model.Config.PrioTimeout));
 }
 
-void TMainForm::cbModeInChange()
+void TOptionEditors::cbModeInChange()
 {
-    const auto modes = ModeInLists();
+    const auto modes = Tabs.ModeInLists();
     for (size_t i = 0; i < 4; ++i)
-        takeCode(modes[i], Config.ModeIn[i]);
-    SendSentence(ConfigCmd::InputModes(Config));
+        takeCode(modes[i], Model.Config.ModeIn[i]);
+    Sender.SendSentence(ConfigCmd::InputModes(Model.Config));
     // Kept for the next whole option mask; the device learns the mode from the IN command.
-    SetBit(Config.Options, OptIn1SeaTalk, Config.ModeIn[0] == InputModeSeaTalk);
-    UpdateWindow();
-}
-
-void TMainForm::cbDevFuncInChange()
-{
-    const auto funcs = DevFuncLists();
-    for (size_t i = 0; i < GatewayDeviceCount; ++i)
-        takeCode(funcs[i], Config.DevFunc[i]);
-    SendSentence(ConfigCmd::DeviceFunctions(Config));
-    UpdateWindow();
+    SetBit(Model.Config.Options, OptIn1SeaTalk, Model.Config.ModeIn[0] == InputModeSeaTalk);
+    Face.UpdateWindow();
 }
 
 // ---- text fields: yellow while typed, sent as a group on Enter ----
 
-void TMainForm::edtTalkIDKeyPress(QLineEdit *sender, int key)
+void TOptionEditors::edtTalkIDKeyPress(QLineEdit *sender, int key)
 {
     setPending(sender, true);
     if (!isEnter(key))
         return;
-    const QList<QLineEdit *> edits = TalkerIdEdits();
+    const QList<QLineEdit *> edits = Tabs.TalkerIdEdits();
     for (QLineEdit *edit : edits)
         setPending(edit, false);
     for (int i = 0; i < 5; ++i)
-        Config.TalkerId[i] = edits[i]->text().left(2);
-    SendSentence(ConfigCmd::TalkerIds(Config));
+        Model.Config.TalkerId[i] = edits[i]->text().left(2);
+    Sender.SendSentence(ConfigCmd::TalkerIds(Model.Config));
     sender->deselect();
 }
 
-void TMainForm::edtDIKeyPress(QLineEdit *sender, int key)
+void TOptionEditors::miResetFactorySettingsClick()
 {
-    setPending(sender, true);
-    if (!isEnter(key))
-        return;
-    const auto edits = DevInstEdits();
-    for (QLineEdit *edit : edits)
-        setPending(edit, false);
-    for (size_t i = 0; i < GatewayDeviceCount; ++i) {
-        qint32 value = 0;
-        if (!ReadDecimal(edits[i]->text().toLatin1(), value)) {
-            // The fields before this one keep their new instances; nothing is sent.
-            Ui->Error(QStringLiteral("'%1' is not a valid integer value").arg(edits[i]->text()));
-            return;
-        }
-        // The device takes instances 0 to 251; a larger one keeps the old instance.
-        if (value >= 0 && value <= MaxDeviceInstance)
-            Config.DevInst[i] = value;
-    }
-    SendSentence(ConfigCmd::DeviceInstances(Config));
-    sender->deselect();
+    if (Ui.AskYesNo(QStringLiteral("This will restore the factory settings\rof the multiplexer. "
+                                   "Do you really want to proceed?"),
+                    QStringLiteral("QVL-Config-3")))
+        Sender.SendSentence(ConfigCmd::ResetFactory());
+    Form.btnReadConfigClick();
 }
 
 // ---- frame pieces of the configuration ----
@@ -265,15 +266,3 @@ void TMainForm::cbBaudHostChange()
     Pause(100);
     SaveSettings(false);
 }
-
-void TMainForm::miResetFactorySettingsClick()
-{
-    if (Ui->AskYesNo(QStringLiteral("This will restore the factory settings\rof the multiplexer. "
-                                    "Do you really want to proceed?"),
-                     QStringLiteral("QVL-Config-3")))
-        SendSentence(ConfigCmd::ResetFactory());
-    btnReadConfigClick();
-}
-
-// The NMEA 2000 device list belongs to its own window (tools/N2K); it is opened from here once
-// that window can scan the network.

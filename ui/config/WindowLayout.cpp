@@ -1,11 +1,15 @@
 // Bringing the main window in line with port, connection, command state, capabilities and model.
 #include "ui/MainForm.h"
 
+#include "ui/config/ConfigTabs.h"
+#include "ui/DeviceModel.h"
+
 #include "core/ConfigCodes.h"
 #include "core/Nmea.h"
 #include "ui/tables/BaseGrid.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,9 +49,9 @@ void TMainForm::UpdateWindow()
         break;
     case 0:
         Tables->ApplyCaptureFace(CommandState);
-        if (ControlsEnabled)
-            ApplyConfigLayout();
-        FillConfigControls();
+        if (ConfigTabs->ControlsEnabled)
+            ConfigTabs->ApplyConfigLayout();
+        ConfigTabs->FillConfigControls();
         break;
     default:
         break;
@@ -55,85 +59,123 @@ void TMainForm::UpdateWindow()
     UpdatingControls = false;
 }
 
-void TMainForm::ApplyConfigLayout()
+void TConfigTabs::ApplyConfigLayout()
 {
-    const bool n2k = Capabilities & CapN2K;
+    const bool n2k = Model.Capabilities & CapN2K;
     lblN2KInput->setEnabled(n2k);
     chbRouteN2KOut1->setVisible(n2k);
     chbRouteN2KOut2->setVisible(n2k);
 
     // Modbus takes over output 2.
-    const bool modbus = TestBit(Config.Options, OptModbus);
-    PageControl->setTabVisible(PageControl->indexOf(tabModbus), modbus);
+    const bool modbus = TestBit(Model.Config.Options, OptModbus);
+    Form.PageControl->setTabVisible(Form.PageControl->indexOf(Form.tabModbus), modbus);
     for (QWidget *w : std::initializer_list<QWidget *>{
              chbRouteIn1Out2, chbRouteIn2Out2, chbRouteIn3Out2, chbRouteIn4Out2, chbRouteN2KOut2,
              chbRouteConvOut2, chbNmeaV15, cbModeOut2, chbNoDiv})
         w->setEnabled(!modbus);
-    RouteGrid->SetChannel(TRouteGrid::chOutput2, !modbus);
+    Form.RouteGrid->SetChannel(TRouteGrid::chOutput2, !modbus);
 
-    PageControl->setTabVisible(PageControl->indexOf(tabMobAlarm),
-                               TestBit(Config.Options, OptAISMobAlarm));
+    Form.PageControl->setTabVisible(Form.PageControl->indexOf(Form.tabMobAlarm),
+                                    TestBit(Model.Config.Options, OptAISMobAlarm));
 
     // SeaTalk runs at 4800 baud; the device knows that, so the fixed speed is not sent.
-    const bool seaTalk = Config.ModeIn[0] == InputModeSeaTalk;
+    const bool seaTalk = Model.Config.ModeIn[0] == InputModeSeaTalk;
     if (seaTalk)
-        Config.BaudIn1 = 0;
+        Model.Config.BaudIn1 = 0;
     cbBaudIn1->setEnabled(!seaTalk);
-    RouteGrid->SetChannel(TRouteGrid::chSeaTalk, seaTalk);
+    Form.RouteGrid->SetChannel(TRouteGrid::chSeaTalk, seaTalk);
 
     const QList<QLineEdit *> talkers = TalkerIdEdits();
     for (int i = 0; i < 4; ++i)
-        talkers[i]->setVisible(Config.ModeIn[i] != InputModePlainText);
+        talkers[i]->setVisible(Model.Config.ModeIn[i] != InputModePlainText);
 
-    select(cbPrioTimeout, Config.PrioTimeout);
-    chbPrioGPSStatus->setChecked(TestBit(Config.Options, OptPrioGPSStatus));
+    select(cbPrioTimeout, Model.Config.PrioTimeout);
+    chbPrioGPSStatus->setChecked(TestBit(Model.Config.Options, OptPrioGPSStatus));
     const auto prio = PrioInLists();
     for (int i = 0; i < 4; ++i)
-        select(prio[size_t(i)], Config.PrioIn[i]);
-    select(cbPrioN2K, Config.PrioN2K);
+        select(prio[size_t(i)], Model.Config.PrioIn[i]);
+    select(cbPrioN2K, Model.Config.PrioN2K);
 }
 
-void TMainForm::FillConfigControls()
+void TConfigTabs::FillConfigControls()
 {
     for (const auto &[box, bit] : std::as_const(FOptionBoxes))
         if (box != chbPrioGPSStatus)
-            box->setChecked(TestBit(Config.Options, bit));
+            box->setChecked(TestBit(Model.Config.Options, bit));
     for (const auto &[box, bit] : std::as_const(FN2KOptionBoxes))
-        box->setChecked(TestBit(Config.N2KOptions, bit));
-    if (TestBit(Config.N2KOptions, N2KOptDBT))
+        box->setChecked(TestBit(Model.Config.N2KOptions, bit));
+    if (TestBit(Model.Config.N2KOptions, N2KOptDBT))
         rbDBT->setChecked(true);
     else
         rbDPT->setChecked(true);
 
-    select(cbBaudIn1, Config.BaudIn1);
-    select(cbBaudIn2, Config.BaudIn2);
-    select(cbBaudIn3, Config.BaudIn3);
-    select(cbBaudIn4, Config.BaudIn4Out1);
-    select(cbBaudOut1, Config.BaudIn4Out1);
-    select(cbBaudOut2, Config.BaudOut2);
+    select(cbBaudIn1, Model.Config.BaudIn1);
+    select(cbBaudIn2, Model.Config.BaudIn2);
+    select(cbBaudIn3, Model.Config.BaudIn3);
+    select(cbBaudIn4, Model.Config.BaudIn4Out1);
+    select(cbBaudOut1, Model.Config.BaudIn4Out1);
+    select(cbBaudOut2, Model.Config.BaudOut2);
 
     const QList<QLineEdit *> talkers = TalkerIdEdits();
     for (int i = 0; i < 5; ++i)
-        talkers[i]->setText(Config.TalkerId[i]);
+        talkers[i]->setText(Model.Config.TalkerId[i]);
 
     const auto out1 = RouteBoxesOut1();
     const auto out2 = RouteBoxesOut2();
     for (size_t i = 0; i < 6; ++i) {
-        out1[i]->setChecked(TestBit(Config.RouteOut1, RouteBoxBits[i]));
-        out2[i]->setChecked(TestBit(Config.RouteOut2, RouteBoxBits[i]));
+        out1[i]->setChecked(TestBit(Model.Config.RouteOut1, RouteBoxBits[i]));
+        out2[i]->setChecked(TestBit(Model.Config.RouteOut2, RouteBoxBits[i]));
     }
 
     const auto modes = ModeInLists();
     for (size_t i = 0; i < 4; ++i)
-        select(modes[i], Config.ModeIn[i]);
-    select(cbModeOut1, Config.ModeOut1);
-    select(cbModeOut2, Config.ModeOut2);
-    cbModeFilter->setCurrentIndex(TestBit(Config.Options, OptModeFilterBlock) ? 1 : 0);
+        select(modes[i], Model.Config.ModeIn[i]);
+    select(cbModeOut1, Model.Config.ModeOut1);
+    select(cbModeOut2, Model.Config.ModeOut2);
+    Form.cbModeFilter->setCurrentIndex(TestBit(Model.Config.Options, OptModeFilterBlock) ? 1 : 0);
 
     const auto funcs = DevFuncLists();
     const auto insts = DevInstEdits();
     for (size_t i = 0; i < GatewayDeviceCount; ++i) {
-        select(funcs[i], Config.DevFunc[i]);
-        insts[i]->setText(QString::number(Config.DevInst[i]));
+        select(funcs[i], Model.Config.DevFunc[i]);
+        insts[i]->setText(QString::number(Model.Config.DevInst[i]));
+    }
+}
+
+void TConfigTabs::EnableGroup(QWidget *container, bool enable)
+{
+    if (!qobject_cast<QGroupBox *>(container) && !qobject_cast<TTabSheet *>(container))
+        return;
+    const auto children = container->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        child->setEnabled(enable);
+        if (enable)
+            continue;
+        // Clearing is no user edit: the editors only react to user signals or check
+        // UpdatingControls, so nothing is sent here.
+        const bool wasUpdating = Model.UpdatingControls;
+        Model.UpdatingControls = true;
+        if (auto *box = qobject_cast<QCheckBox *>(child))
+            box->setChecked(false);
+        else if (auto *list = qobject_cast<QComboBox *>(child)) {
+            if (list->isEditable())
+                list->setEditText(QString());
+            list->setCurrentIndex(-1);
+        } else if (auto *edit = qobject_cast<QLineEdit *>(child))
+            edit->clear();
+        Model.UpdatingControls = wasUpdating;
+    }
+}
+
+void TConfigTabs::EnableConfigControls(bool enable)
+{
+    ControlsEnabled = enable;
+    for (QWidget *group : ConfigGroups())
+        EnableGroup(group, enable);
+    if (!enable) {
+        for (QLineEdit *edit : TalkerIdEdits())
+            edit->setPalette(QPalette());
+        for (QLabel *label : SourceAddressLabels())
+            label->setText(QStringLiteral("n/a"));
     }
 }

@@ -278,12 +278,6 @@ void TTableTabs::btnMobStoreClick()
     MobGrid->SetModified(false);
 }
 
-void TMainForm::btnShowN2KDevicesClick()
-{
-    if (N2KDeviceList)
-        N2KDeviceList->ShowInformation();
-}
-
 void TTableTabs::RouteGridPickSource(int row)
 {
     if (!DeviceList || row < 0 || row >= RouteGrid->Count())

@@ -69,13 +69,14 @@ void TTrafficInsight::CreateBudgetPanel()
     connect(routes, &QAbstractItemModel::rowsInserted, this, &TTrafficInsight::BudgetChanged);
     connect(routes, &QAbstractItemModel::rowsRemoved, this, &TTrafficInsight::BudgetChanged);
     connect(routes, &QAbstractItemModel::modelReset, this, &TTrafficInsight::BudgetChanged);
-    for (QComboBox *box : {FForm->cbBaudOut1, FForm->cbBaudOut2, FForm->cbBaudIn4, FForm->cbModeFilter})
+    const TConfigTabs *tabs = FForm->ConfigTabs;
+    for (QComboBox *box : {tabs->cbBaudOut1, tabs->cbBaudOut2, tabs->cbBaudIn4, FForm->cbModeFilter})
         connect(box, &QComboBox::currentIndexChanged, this, &TTrafficInsight::BudgetChanged);
-    for (QCheckBox *box : {FForm->chbRouteIn1Out1, FForm->chbRouteIn2Out1, FForm->chbRouteIn3Out1,
-                           FForm->chbRouteIn4Out1, FForm->chbRouteConvOut1, FForm->chbRouteN2KOut1,
-                           FForm->chbRouteIn1Out2, FForm->chbRouteIn2Out2, FForm->chbRouteIn3Out2,
-                           FForm->chbRouteIn4Out2, FForm->chbRouteConvOut2, FForm->chbRouteN2KOut2,
-                           FForm->chbModbus, FForm->chbNoDiv, FForm->chbChanTAG})
+    for (QCheckBox *box : {tabs->chbRouteIn1Out1, tabs->chbRouteIn2Out1, tabs->chbRouteIn3Out1,
+                           tabs->chbRouteIn4Out1, tabs->chbRouteConvOut1, tabs->chbRouteN2KOut1,
+                           tabs->chbRouteIn1Out2, tabs->chbRouteIn2Out2, tabs->chbRouteIn3Out2,
+                           tabs->chbRouteIn4Out2, tabs->chbRouteConvOut2, tabs->chbRouteN2KOut2,
+                           tabs->chbModbus, tabs->chbNoDiv, tabs->chbChanTAG})
         connect(box, &QCheckBox::toggled, this, &TTrafficInsight::BudgetChanged);
     connect(FForm->PageControl, &QTabWidget::currentChanged, this, &TTrafficInsight::BudgetChanged);
     RecomputeBudget();
