@@ -8,6 +8,7 @@
 #include "core/VersionCheck.h"
 #include "ui/DeviceModel.h"
 #include "ui/Rooms.h"
+#include "ui/connection/Connection.h"
 #include "ui/file/FileCommands.h"
 #include "ui/tools/NetworkTools.h"
 
@@ -66,10 +67,7 @@ class TMainForm : public QMainWindow,
                   public ILineSender,
                   public IWindowFace,
                   public IAnswerTally,
-                  public IChannelInfo,
-                  public ICommandStates,
-                  public IDeviceTables,
-                  public IHostControls {
+                  public IDeviceTables {
     Q_OBJECT
 public:
     // ui: the message and file-dialog services; null gives the program's own message boxes.
@@ -82,60 +80,19 @@ public:
     // ---- frame and saved settings ----
     void FormShow();
     void FormClose();
-    void SaveSettings(bool erase);
-    void ReadSettings();
     void EnableGroup(QWidget *container, bool enable);
     void EnableConfigControls(bool enable) override;
-    void ApplyPortChoiceLayout();
-    void ApplyConnectionFace();
     // The status bar's device, version and serial panels.
     void ShowDeviceIdentity();
-    bool ChannelOpen() const override;
     QLabel *StatusPanel(int index) const override { return FStatusPanels[size_t(index)]; }
-    int PortChoice() const override { return OpenPortChoice; }
-    TComm *Channel() const override { return Comm.get(); }
 
-    // ---- dispatcher and command states ----
-    void NmeaReadTimerTimer();
-    // arrivedMs: when the line was received (ArrivalClockMs); without it, now.
-    void DispatchSentence(const QByteArray &line);
-    void DispatchSentence(const QByteArray &line, qint64 arrivedMs);
+    // ---- dispatcher ----
     // Who takes a received line besides the exchange running; filled once by RegisterAnswers.
     TAnswerTable Answers;
     void RegisterAnswers();
-    // False when nothing went out: no channel, or the connection was found lost.
-    bool SendSentence(const QByteArray &text) override;
-    quint8 State() const override { return CommandState; }
-    void ForceState(quint8 state) override { CommandState = state; }
-    void StartTimeOut(const QString &message) override;
-    void StopTimeOut() override;
-    // The device session's answers to the handlers of the running exchange.
-    void ConnectDeviceSession();
-    void btnConnectClick();
-    void btnReadConfigClick();
-    void StartAutoBaud();
-    void ABTimerTimer();
-    void TimeOutTimerTimer();
     void HandleOVReport(const QByteArray &line);
     void OVTimerTimer();
     void cbViewFilterChange();
-    void cbPortChange();
-    void edtMuxIPChange();
-    // A serial or TCP channel whose port or connection went away: closed face and a message.
-    void ConnectionLost(const QString &error);
-    void ShowDroppedLines();
-    // A line that comes after a pause is drained at once; under a stream drains follow each
-    // other at this distance, so that the window repaints for a batch rather than a line.
-    static constexpr int DrainDelayMs = 50;
-    void LinesQueued();
-    QElapsedTimer LastDrain;
-    static constexpr int DrainBudgetMs = 40;
-    bool InDrain = false;
-    // Above zero while a blocking read of the device owns the queue: no drain runs meanwhile.
-    int DrainPaused = 0;
-    bool LosingConnection = false;
-    quint64 ShownDroppedLines = 0;
-    QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, under the lamps
 
     // ---- monitor, send box, log ----
     void ShowInMonitor(const QByteArray &line);
@@ -173,7 +130,6 @@ public:
 
     // ---- configuration (config/) ----
     void UpdateWindow() override;
-    void HandleVERAnswer(const QByteArray &line);
     void ApplyCapabilities(const QByteArray &text);
     void HandleCFAnswer(const QByteArray &line);
     void HandleDRAnswer(const QByteArray &line);
@@ -188,7 +144,6 @@ public:
     void HandleNFAnswer(const QByteArray &line);
     void HandleNOAnswer(const QByteArray &line);
     void miResetFactorySettingsClick();
-    void cbBaudHostChange();
 
     // ---- handlers of later tools, empty until their tools exist ----
     void HandleFLAnswer(const QByteArray &line);
@@ -203,9 +158,11 @@ public:
     void EmptyTables();
 
     // ---- state ----
+private:
+    std::unique_ptr<TUiServices> FOwnUi;
+
+public:
     TUiServices *Ui = nullptr;
-    std::unique_ptr<TComm> Comm;
-    std::unique_ptr<TKestrimo3> Device;
     TDeviceModel Model;
     // The window's own functions still use the model's names; each goes when its code moves.
     TDeviceConfig &Config = Model.Config;
@@ -219,29 +176,45 @@ public:
     bool &UpdatingControls = Model.UpdatingControls;
     TReadTally &ReadTally = Model.ReadTally;
 
+    // ---- connection (ui/connection) ----
+    // The channel, the drain, the send path and the host group; its option word is the window's.
+    TConnection *Connection;
+    // Names of the connection that the window's other parts still use here.
+    bool SendSentence(const QByteArray &text) override { return Connection->SendSentence(text); }
+    bool ChannelOpen() const { return Connection->ChannelOpen(); }
+    QString ChannelTag() const { return Connection->ChannelTag(); }
+    void ConnectionLost(const QString &error) { Connection->ConnectionLost(error); }
+    void HandleVERAnswer(const QByteArray &line) { Connection->HandleVERAnswer(line); }
+    void btnConnectClick() { Connection->btnConnectClick(); }
+    void btnReadConfigClick() { Connection->btnReadConfigClick(); }
+    void ApplyPortChoiceLayout() { Connection->ApplyPortChoiceLayout(); }
+    void ApplyConnectionFace() { Connection->ApplyConnectionFace(); }
+    void LinesQueued() { Connection->LinesQueued(); }
+    std::unique_ptr<TComm> &Comm = Connection->Comm;
+    std::unique_ptr<TKestrimo3> &Device = Connection->Device;
+    quint8 &CommandState = Connection->CommandState;
+    QString &PendingTimeoutMessage = Connection->PendingTimeoutMessage;
+    bool &LosingConnection = Connection->LosingConnection;
+    bool &InDrain = Connection->InDrain;
+    int &DrainPaused = Connection->DrainPaused;
+    QTimer *&NmeaReadTimer = Connection->NmeaReadTimer;
+    QTimer *&TimeOutTimer = Connection->TimeOutTimer;
+    QGroupBox *&gbHost = Connection->gbHost;
+    QComboBox *&cbBaudHost = Connection->cbBaudHost;
+    QPushButton *&btnReadConfig = Connection->btnReadConfig;
+
     // The TAG-block option word that the view filter, a route capture and Disconnect share.
     TOptionWord OptionWord{[this](const QByteArray &text) { return SendSentence(text); }, Model.Config,
-                           *this};
+                           *Connection};
     qint32 &ViewFilter = OptionWord.ViewFilter;
 
-    // The command states live in the device session; the window sets those of its exchanges.
-    std::unique_ptr<TDeviceSession> Session;
-    quint8 &CommandState;
-    // The port choice of the open channel; re-picking it keeps the connection.
-    int OpenPortChoice = -1;
-    qint32 AutoBaudIndex = -1;
-    QString PendingTimeoutMessage;
     bool ControlsEnabled = false;
-    bool ClearSettingsOnClose = false;
 
     bool LogActive = false;
     bool LogTimestamps = false;
     QString LogFileName;
     QFile LogFile;
     qint32 LogLineCount = 0;
-
-    QIcon ConnectedGlyph;
-    QIcon DisconnectedGlyph;
 
     // ---- the frame's controls ----
     TMonitorView *RXData = nullptr;
@@ -251,15 +224,6 @@ public:
     QComboBox *cbViewFilter = nullptr;
     TLamp *ldOverflow1 = nullptr;
     TLamp *ldOverflow2 = nullptr;
-    QGroupBox *gbHost = nullptr;
-    QComboBox *cbPort = nullptr;
-    QLineEdit *edtMuxIP = nullptr;
-    QLineEdit *edtMuxPort = nullptr;
-    QLabel *lbPort = nullptr;
-    QLabel *lbSpeed = nullptr;
-    QComboBox *cbBaudHost = nullptr;
-    QPushButton *btnConnect = nullptr;
-    QPushButton *btnReadConfig = nullptr;
     QGroupBox *gbSendNmea = nullptr;
     QComboBox *cbSentence = nullptr;
     QPushButton *btnSend = nullptr;
@@ -302,9 +266,6 @@ public:
     QAction *miAutomaticUpdate = nullptr;
 
     // Timers.
-    QTimer *NmeaReadTimer = nullptr;
-    QTimer *TimeOutTimer = nullptr;
-    QTimer *ABTimer = nullptr;
     QTimer *OVTimer = nullptr;
 
     // The other windows, created once by CreateOtherWindows.
@@ -422,11 +383,6 @@ public:
 
     // ---- network module, database, statistics, about (ui/tools) ----
     TNetworkTools *Tools = nullptr;
-    QString HostAddress() const override;
-    void SetHostAddress(const QString &address) override;
-    void SetHostPort(const QString &port) override;
-    void SetPortChoice(int choice) override;
-    void CloseDevice() override;
 
     // ---- end of network tools ----
 
@@ -667,13 +623,11 @@ private:
     void ConnectFrame();
     void SendOptionWord() { OptionWord.SendOptionWord(); }
     bool TagBlocksNeeded() const { return OptionWord.TagBlocksNeeded(); }
-    // What Disconnect does: stop the capture, give the option word back, close, reset the
-    // exchange and its timers, close the configuration groups.
-    void CloseChannel() override;
-    QString ChannelTag() const override;
 
-    std::unique_ptr<TUiServices> FOwnUi;
     std::array<QLabel *, 5> FStatusPanels = {};
     bool FShown = false;
     bool FClosed = false;
+
+    // Reaches the window's other parts where they still live.
+    friend class TConnection;
 };

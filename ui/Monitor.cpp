@@ -93,16 +93,6 @@ void TMainForm::ShowInMonitor(const QByteArray &line)
     RXData->AppendLine(shown, key, source);
 }
 
-QString TMainForm::ChannelTag() const
-{
-    switch (Comm ? Comm->Kind() : 0) {
-    case 1: return QStringLiteral("Ser");
-    case 2: return QStringLiteral("UDP");
-    case 3: return QStringLiteral("TCP");
-    default: return {};
-    }
-}
-
 QByteArray TMainForm::LogPrefix(TLogDirection direction) const
 {
     // Formatted by hand: a time format string parsed for every line costs more than the line.

@@ -255,17 +255,6 @@ void TMainForm::edtDIKeyPress(QLineEdit *sender, int key)
 
 // ---- frame pieces of the configuration ----
 
-void TMainForm::cbBaudHostChange()
-{
-    const int code = cbBaudHost->currentIndex();
-    if (code < 0)
-        return;
-    SendSentence(ConfigCmd::HostSpeed(code));
-    // Give the device time to switch its port before anything else goes out.
-    Pause(100);
-    SaveSettings(false);
-}
-
 void TMainForm::miResetFactorySettingsClick()
 {
     if (Ui->AskYesNo(QStringLiteral("This will restore the factory settings\rof the multiplexer. "
