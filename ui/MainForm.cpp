@@ -97,8 +97,8 @@ TMainForm::~TMainForm()
 {
     // FormDestroy: the channel goes first; the read timer checks for it.
     Connection->NmeaReadTimer->stop();
-    Connection->TimeOutTimer->stop();
-    Connection->ABTimer->stop();
+    Connection->Session->TimeOutTimer->stop();
+    Connection->Session->ABTimer->stop();
     OVTimer->stop();
     if (Connection->Comm)
         Connection->Comm->Close();

@@ -193,12 +193,12 @@ public:
     std::unique_ptr<TComm> &Comm = Connection->Comm;
     std::unique_ptr<TKestrimo3> &Device = Connection->Device;
     quint8 &CommandState = Connection->CommandState;
-    QString &PendingTimeoutMessage = Connection->PendingTimeoutMessage;
+    QString &PendingTimeoutMessage = Connection->Session->PendingTimeoutMessageRef();
     bool &LosingConnection = Connection->LosingConnection;
     bool &InDrain = Connection->InDrain;
     int &DrainPaused = Connection->DrainPaused;
     QTimer *&NmeaReadTimer = Connection->NmeaReadTimer;
-    QTimer *&TimeOutTimer = Connection->TimeOutTimer;
+    QTimer *const &TimeOutTimer = Connection->Session->TimeOutTimer;
     QGroupBox *&gbHost = Connection->gbHost;
     QComboBox *&cbBaudHost = Connection->cbBaudHost;
     QPushButton *&btnReadConfig = Connection->btnReadConfig;

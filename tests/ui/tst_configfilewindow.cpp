@@ -475,7 +475,7 @@ void TestConfigFileWindow::simulatorRoundTrip()
     QVERIFY(sim.tables().Mob.isEmpty());
     QCOMPARE(form.TablesFromGrids().Mob.size(), 1);
     // The Modbus read-back refills the grid from the device.
-    form.Connection->TimeOutTimerTimer();
+    form.Connection->Session->TimeOutTimerTimer();
     QTRY_VERIFY_WITH_TIMEOUT(form.Connection->CommandState == 0, 10000);
     QCOMPARE(form.TablesFromGrids().Modbus.size(), 1);
     QVERIFY(ui.Texts().isEmpty());

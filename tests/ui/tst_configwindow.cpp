@@ -187,7 +187,7 @@ void TestConfigWindow::firmwareVersion()
     QCOMPARE(rig.form.Model.FirmwareVersion, QString::fromLatin1(version));
     QCOMPARE(rig.form.Model.DeviceName, QStringLiteral("Kestrimo-3"));
     QCOMPARE(rig.form.Model.SerialNumber, QStringLiteral("K3-20417"));
-    QVERIFY(!rig.form.Connection->TimeOutTimer->isActive());
+    QVERIFY(!rig.form.Connection->Session->TimeOutTimer->isActive());
     if (supported) {
         QCOMPARE(sent, QList<QByteArray>{"$PZRTCFQ"});
         QCOMPARE(rig.form.Connection->CommandState, quint8(4));
@@ -630,11 +630,11 @@ void TestConfigWindow::speedSearchKeepsGroupsClosed()
     TMainForm &f = rig.form;
     f.Connection->cbBaudHost->setCurrentIndex(9); // "Automatic"
     f.Connection->StartAutoBaud();
-    QCOMPARE(rig.SentBy([&] { f.Connection->ABTimerTimer(); }), QList<QByteArray>{"$PZRTVER"});
+    QCOMPARE(rig.SentBy([&] { f.Connection->Session->ABTimerTimer(); }), QList<QByteArray>{"$PZRTVER"});
     QVERIFY(!f.chbRouteIn1Out2->isEnabled());
     QVERIFY(!f.cbModeOut1->isEnabled());
     QVERIFY(!f.chbNoPinning->isEnabled());
-    f.Connection->ABTimer->stop();
+    f.Connection->Session->ABTimer->stop();
 }
 
 // Picking another port does what Disconnect does; re-picking the same one keeps the connection.
@@ -647,7 +647,7 @@ void TestConfigWindow::portChangeDisconnects()
     choose(f.cbViewFilter, 1);
     QVERIFY(QTest::qWaitFor([&] { return rig.device.Lines.contains("$PZRTOP,C,12,1\r\n"); }, 5000));
     f.Connection->btnReadConfigClick();
-    QVERIFY(f.Connection->TimeOutTimer->isActive());
+    QVERIFY(f.Connection->Session->TimeOutTimer->isActive());
 
     choose(f.Connection->cbPort, 2);
     QVERIFY(f.Connection->ChannelOpen());
@@ -659,8 +659,8 @@ void TestConfigWindow::portChangeDisconnects()
     QVERIFY(QTest::qWaitFor([&] { return rig.device.Lines.contains("$PZRTOP,C,00100809\r\n"); }, 5000));
     QCOMPARE(f.OptionWord.ViewFilter, 0);
     QCOMPARE(f.Connection->CommandState, quint8(0));
-    QVERIFY(!f.Connection->TimeOutTimer->isActive());
-    QVERIFY(!f.Connection->ABTimer->isActive());
+    QVERIFY(!f.Connection->Session->TimeOutTimer->isActive());
+    QVERIFY(!f.Connection->Session->ABTimer->isActive());
     QTest::qWait(2300); // past the time-out: nothing is shown for the closed channel
     QVERIFY(rig.ui.Messages.isEmpty());
 }

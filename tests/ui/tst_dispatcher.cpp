@@ -49,15 +49,15 @@ void TestDispatcher::connectSendsVersionQueryAndTimesOut()
     QVERIFY(ConnectToLoopback(form, device));
     QCOMPARE(device.Lines.first(), QByteArray("$PZRTVER\r\n"));
     QCOMPARE(form.Connection->CommandState, quint8(3));
-    QVERIFY(form.Connection->TimeOutTimer->isActive());
+    QVERIFY(form.Connection->Session->TimeOutTimer->isActive());
     QVERIFY(!form.ControlsEnabled);
     QCOMPARE(form.Connection->btnConnect->text(), QStringLiteral("Disconnect"));
     QVERIFY(form.Connection->btnReadConfig->isEnabled());
 
-    form.Connection->TimeOutTimerTimer(); // the device stays silent
+    form.Connection->Session->TimeOutTimerTimer(); // the device stays silent
     QCOMPARE(ui.Texts(), QStringList{QStringLiteral("Multiplexer does not respond")});
     QCOMPARE(form.Connection->CommandState, quint8(0));
-    QVERIFY(!form.Connection->TimeOutTimer->isActive());
+    QVERIFY(!form.Connection->Session->TimeOutTimer->isActive());
     QVERIFY(form.Connection->btnReadConfig->isEnabled()); // a new attempt is possible
     QVERIFY(form.Connection->ChannelOpen());
 }
@@ -228,25 +228,25 @@ void TestDispatcher::speedSearch()
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     device.Lines.clear();
-    form.Connection->TimeOutTimer->stop();
+    form.Connection->Session->TimeOutTimer->stop();
     form.Connection->CommandState = 0;
     form.Connection->cbBaudHost->setCurrentIndex(9);
     form.Connection->StartAutoBaud();
     QCOMPARE(form.Connection->CommandState, quint8(1));
-    QVERIFY(form.Connection->ABTimer->isActive());
-    form.Connection->ABTimer->stop(); // the test drives the ticks
+    QVERIFY(form.Connection->Session->ABTimer->isActive());
+    form.Connection->Session->ABTimer->stop(); // the test drives the ticks
     QList<int> shown;
     for (int tick = 0; tick < 9; ++tick) {
-        form.Connection->ABTimerTimer();
+        form.Connection->Session->ABTimerTimer();
         shown << form.Connection->cbBaudHost->currentIndex();
     }
     QCOMPARE(shown, (QList<int>{8, 7, 6, 5, 4, 3, 2, 1, 0}));
     QTRY_COMPARE(device.Lines.size(), 9);
     QVERIFY(device.Lines.first() == "$PZRTVER\r\n" && device.Lines.last() == "$PZRTVER\r\n");
-    form.Connection->ABTimerTimer(); // the tenth tick gives up
-    QCOMPARE(form.Connection->AutoBaudIndex, -1);
+    form.Connection->Session->ABTimerTimer(); // the tenth tick gives up
+    QCOMPARE(form.Connection->Session->AutoBaudIndex(), -1);
     QCOMPARE(form.Connection->CommandState, quint8(0));
-    QVERIFY(!form.Connection->ABTimer->isActive());
+    QVERIFY(!form.Connection->Session->ABTimer->isActive());
 }
 
 void TestDispatcher::anySentenceEndsSpeedSearch()
@@ -255,12 +255,12 @@ void TestDispatcher::anySentenceEndsSpeedSearch()
     TMainForm form(&ui);
     form.Connection->cbBaudHost->setCurrentIndex(9);
     form.Connection->StartAutoBaud();
-    form.Connection->ABTimerTimer();
-    form.Connection->ABTimerTimer();
-    form.Connection->ABTimerTimer(); // the third query went out at index 6 (230400)
+    form.Connection->Session->ABTimerTimer();
+    form.Connection->Session->ABTimerTimer();
+    form.Connection->Session->ABTimerTimer(); // the third query went out at index 6 (230400)
     form.Connection->DispatchSentence("$GPRMC,1,2,3\r\n");
     QCOMPARE(form.Connection->CommandState, quint8(0));
-    QVERIFY(!form.Connection->ABTimer->isActive());
+    QVERIFY(!form.Connection->Session->ABTimer->isActive());
     QCOMPARE(form.Connection->cbBaudHost->currentIndex(), 6);
 }
 
@@ -315,7 +315,7 @@ void TestDispatcher::floodDuringModalMessage()
     ui.FileNames.enqueue(log);
     form.miStartLogClick(false);
 
-    form.Connection->TimeOutTimer->stop();
+    form.Connection->Session->TimeOutTimer->stop();
     form.Connection->CommandState = 9; // a restarted device's version answer shows a message
     form.FirmwareUploadSucceeded = true;
     QByteArray burst = "$PZRTVER,2.6.1,Kestrimo-3,123,A010\r\n";

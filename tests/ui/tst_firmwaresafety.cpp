@@ -186,7 +186,7 @@ void TestFirmwareSafety::refusedOverUdp()
     QVERIFY(form.Connection->ChannelOpen());
     form.Model.HostInterface = 1; // as a version answer would have set it
     form.Connection->CommandState = 0; // as if the read had ended
-    form.Connection->TimeOutTimer->stop();
+    form.Connection->Session->TimeOutTimer->stop();
     form.UpdateWindow();
     QVERIFY(form.miAutomaticUpdate->isEnabled());
     ui.Clear();
@@ -196,7 +196,7 @@ void TestFirmwareSafety::refusedOverUdp()
                                                     "UDP. Connect via TCP or USB before updating")});
     QCOMPARE(form.Connection->CommandState, quint8(0));
     QVERIFY(!form.Progress->isVisible());
-    QVERIFY(!form.Connection->TimeOutTimer->isActive());
+    QVERIFY(!form.Connection->Session->TimeOutTimer->isActive());
 }
 
 // A device whose serial host port runs at 460800: the port goes to 38400 for the update, the

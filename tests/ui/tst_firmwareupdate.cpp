@@ -105,8 +105,8 @@ void TestFirmwareUpdate::connectionChecks()
     }
     QCOMPARE(rig.shown().join(u'|'), QString());
     QCOMPARE(rig.form->Connection->CommandState, quint8(8));
-    QCOMPARE(rig.form->Connection->PendingTimeoutMessage, QStringLiteral("Bootloader: Initialisation failed"));
-    QVERIFY(rig.form->Connection->TimeOutTimer->isActive());
+    QCOMPARE(rig.form->Connection->Session->PendingTimeoutMessage(), QStringLiteral("Bootloader: Initialisation failed"));
+    QVERIFY(rig.form->Connection->Session->TimeOutTimer->isActive());
     QVERIFY(!rig.form->Connection->gbHost->isEnabled());
     QVERIFY(!rig.form->Connection->btnReadConfig->isEnabled());
     QVERIFY(rig.form->Progress->isVisible());
@@ -219,13 +219,13 @@ void TestFirmwareUpdate::ldrAnswer()
     form.BootloaderDeviceType = 0x55;
     form.miUpdateFirmware->setVisible(false);
     form.miSep2->setVisible(false);
-    form.Connection->TimeOutTimer->start();
+    form.Connection->Session->TimeOutTimer->start();
     form.Connection->DispatchSentence(line);
     QCOMPARE(int(form.BootloaderDeviceType), type);
     QVERIFY(form.miUpdateFirmware->isVisible());
     QVERIFY(form.miUpdateFirmware->isEnabled());
     QVERIFY(form.miSep2->isVisible());
-    QVERIFY(!form.Connection->TimeOutTimer->isActive());
+    QVERIFY(!form.Connection->Session->TimeOutTimer->isActive());
     QCOMPARE(form.Connection->CommandState, quint8(0));
     QVERIFY(!form.Progress->isVisible());
     QVERIFY(ui.Texts().isEmpty());
@@ -249,7 +249,7 @@ void TestFirmwareUpdate::update()
     QVERIFY(rig.form->Connection->btnReadConfig->isEnabled());
     QVERIFY(QTest::qWaitFor([&] { return rig.form->Connection->CommandState == 0 && rig.form->ControlsEnabled; }, 5000));
     QCOMPARE(rig.shown(), QStringList{Success});
-    QVERIFY(!rig.form->Connection->TimeOutTimer->isActive());
+    QVERIFY(!rig.form->Connection->Session->TimeOutTimer->isActive());
     // The restarted device was read afresh, its configuration kept.
     QCOMPARE(rig.form->Model.FirmwareVersion, QStringLiteral("2.4.0"));
     QCOMPARE(rig.form->Model.Config.BaudIn1, 5);
@@ -360,7 +360,7 @@ void TestFirmwareUpdate::portVanishesMidUpload()
     QVERIFY2(texts[0].contains(QStringLiteral("The Kestrimo stays in its bootloader")), qPrintable(texts[0]));
     QVERIFY(!rig.form->Connection->ChannelOpen());
     QCOMPARE(rig.form->Connection->CommandState, quint8(0));
-    QVERIFY(!rig.form->Connection->TimeOutTimer->isActive());
+    QVERIFY(!rig.form->Connection->Session->TimeOutTimer->isActive());
     QVERIFY(!rig.form->Progress->isVisible());
     QVERIFY(rig.form->Connection->gbHost->isEnabled());
 }
@@ -410,7 +410,7 @@ void TestFirmwareUpdate::cancel()
     QVERIFY(!rig.form->ControlsEnabled);
     QVERIFY(rig.form->miAutomaticUpdate->isEnabled());
     QCOMPARE(rig.form->Connection->CommandState, quint8(0));
-    QVERIFY(!rig.form->Connection->TimeOutTimer->isActive());
+    QVERIFY(!rig.form->Connection->Session->TimeOutTimer->isActive());
     QVERIFY(!rig.form->Progress->isVisible());
     QVERIFY(rig.form->Connection->btnReadConfig->isEnabled());
     QVERIFY(rig.sim.run([](KestrimoSim &s) { return s.bootloader().active() && s.bootloader().pagesProgrammed() < 284; }));
@@ -435,7 +435,7 @@ void TestFirmwareUpdate::cancelWhileWaitingForBootloader()
     QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
     QVERIFY(!rig.form->ControlsEnabled);
     QCOMPARE(rig.form->Connection->CommandState, quint8(0));
-    QVERIFY(!rig.form->Connection->TimeOutTimer->isActive());
+    QVERIFY(!rig.form->Connection->Session->TimeOutTimer->isActive());
     QVERIFY(!rig.form->Progress->isVisible());
     QVERIFY(rig.form->Connection->gbHost->isEnabled());
 }

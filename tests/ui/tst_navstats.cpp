@@ -97,12 +97,12 @@ private slots:
         Form f;
         f.form.Tools->NavDBForm->ClearList();
         f.form.Connection->CommandState = 7;
-        f.form.Connection->TimeOutTimer->start();
+        f.form.Connection->Session->TimeOutTimer->start();
         for (const QString &l : lines)
             f.form.Connection->DispatchSentence('$' + l.toLatin1() + "\r\n");
         QCOMPARE(rowsOf(f.form.Tools->NavDBForm->DBGrid), rows);
         QCOMPARE(int(f.form.Connection->CommandState), state);
-        QCOMPARE(f.form.Connection->TimeOutTimer->isActive(), state == 7);
+        QCOMPARE(f.form.Connection->Session->TimeOutTimer->isActive(), state == 7);
         QCOMPARE(f.ui.Texts(), shown);
     }
 
@@ -119,7 +119,7 @@ private slots:
         QVERIFY(rows.contains("Latitude|52 22.514 N|NMEA 2000"));
         QVERIFY(rows.contains("Depth|12.6 m|SeaTalk1"));
         QVERIFY(!rows.join('\n').contains("stale") && !rows.join('\n').contains("Filter State"));
-        QVERIFY(!c.form.Connection->TimeOutTimer->isActive());
+        QVERIFY(!c.form.Connection->Session->TimeOutTimer->isActive());
         QVERIFY(c.ui.Messages.isEmpty());
     }
 

@@ -295,7 +295,7 @@ private slots:
         // Connected to a bare device, which stays silent; its time-out is no part of this test.
         TLoopbackDevice device;
         QVERIFY(ConnectToLoopback(rig.form, device));
-        rig.form.Connection->TimeOutTimer->stop();
+        rig.form.Connection->Session->TimeOutTimer->stop();
         rig.form.Connection->CommandState = 0;
         main.replaceInStrings("device", QString::number(device.Port()));
         TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
@@ -406,7 +406,7 @@ private slots:
         Rig rig;
         TLoopbackDevice device;
         QVERIFY(ConnectToLoopback(rig.form, device));
-        rig.form.Connection->TimeOutTimer->stop();
+        rig.form.Connection->Session->TimeOutTimer->stop();
         rig.form.Connection->CommandState = 0;
         // The view filter has switched TAG blocks on in the device.
         rig.form.cbViewFilter->setCurrentIndex(2);

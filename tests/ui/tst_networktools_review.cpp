@@ -86,7 +86,7 @@ private slots:
         rig.module.Run([&](SimXPort &s) { s.faults().RefuseStore = refused; });
         TLoopbackDevice device;
         QVERIFY(ConnectToLoopback(rig.form, device));
-        rig.form.Connection->TimeOutTimer->stop();
+        rig.form.Connection->Session->TimeOutTimer->stop();
         rig.form.Connection->CommandState = 0;
         rig.form.cbViewFilter->setCurrentIndex(2);
         rig.form.cbViewFilterChange();

@@ -175,7 +175,7 @@ void TestReceive::droppedLinesMarkedInLog()
     QVERIFY(ConnectToLoopback(form, device));
     HoldDrains(form);
     form.Connection->CommandState = 0;
-    form.Connection->TimeOutTimer->stop();
+    form.Connection->Session->TimeOutTimer->stop();
     const int data = int(TComm::MaxQueuedLines) + 904;
     QByteArray flood;
     for (int i = 0; i < data; ++i)
@@ -257,7 +257,7 @@ void TestReceive::lostConnectionClosesChannel()
     QVERIFY2(ui.Messages.first().Text.startsWith(LostText), qPrintable(ui.Messages.first().Text));
     QCOMPARE(form.Connection->btnConnect->text(), QStringLiteral("Connect"));
     QCOMPARE(form.Connection->CommandState, quint8(0));
-    QVERIFY(!form.Connection->TimeOutTimer->isActive());
+    QVERIFY(!form.Connection->Session->TimeOutTimer->isActive());
     QCOMPARE(form.OptionWord.ViewFilter, 0);
     QVERIFY(!form.cbViewFilter->isEnabled());
 }
@@ -270,14 +270,14 @@ void TestReceive::failedSendStartsNoExchange()
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     HoldDrains(form); // the loss is found by the send, not by the tick
-    form.Connection->TimeOutTimer->stop();
+    form.Connection->Session->TimeOutTimer->stop();
     form.Connection->CommandState = 0;
     device.Drop();
     QTRY_VERIFY(form.Connection->Comm->Lost());
     form.Connection->btnReadConfigClick();
     QVERIFY(!form.Connection->ChannelOpen());
     QCOMPARE(form.Connection->CommandState, quint8(0));
-    QVERIFY(!form.Connection->TimeOutTimer->isActive());
+    QVERIFY(!form.Connection->Session->TimeOutTimer->isActive());
     QCOMPARE(ui.Messages.size(), 1);
     QVERIFY(ui.Messages.first().Text.startsWith(LostText));
 }
@@ -295,7 +295,7 @@ void TestReceive::lostSerialPort()
     form.Connection->cbBaudHost->setCurrentIndex(7); // no speed search
     form.Connection->btnConnectClick();
     QVERIFY(form.Connection->ChannelOpen());
-    form.Connection->TimeOutTimer->stop();
+    form.Connection->Session->TimeOutTimer->stop();
     pair.kill();
     QTRY_VERIFY(!form.Connection->ChannelOpen());
     QCOMPARE(ui.Messages.size(), 1);

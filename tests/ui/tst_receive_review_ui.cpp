@@ -71,7 +71,7 @@ void TestReceiveReviewUi::connectionGoes()
     QVERIFY(form.Connection->ChannelOpen());
     QVERIFY(server.waitForNewConnection(5000));
     std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
-    form.Connection->TimeOutTimer->stop();
+    form.Connection->Session->TimeOutTimer->stop();
     form.Connection->CommandState = 0;
     QTimer stream;
     int sent = 0;
@@ -115,7 +115,7 @@ void TestReceiveReviewUi::serialPortGoesWhileStreaming()
     form.Connection->cbBaudHost->setCurrentIndex(7); // no speed search
     form.Connection->btnConnectClick();
     QVERIFY(form.Connection->ChannelOpen());
-    form.Connection->TimeOutTimer->stop();
+    form.Connection->Session->TimeOutTimer->stop();
     form.Connection->CommandState = 0;
     QTimer stream;
     int sent = 0;

@@ -99,7 +99,7 @@ void TestRoundTripWindow::saveThenLoad()
                  }),
                  qPrintable(fail("the second device did not get the whole load")));
         // The Modbus store's read-back, as its timer would start it.
-        formB.Connection->TimeOutTimerTimer();
+        formB.Connection->Session->TimeOutTimerTimer();
         QVERIFY2(drive(formB, [&] { return formB.Connection->CommandState == 0; }), qPrintable(fail("no Modbus read-back")));
 
         const QStringList b = deviceB.run(carried);

@@ -116,7 +116,7 @@ void TestSession::silentDevice()
     QCOMPARE(form.Connection->CommandState, quint8(0));
     QVERIFY(!form.ControlsEnabled);
     QVERIFY(form.Connection->btnReadConfig->isEnabled());
-    QVERIFY(!form.Connection->TimeOutTimer->isActive());
+    QVERIFY(!form.Connection->Session->TimeOutTimer->isActive());
 }
 
 void TestSession::garbageFromDevice()
@@ -150,7 +150,7 @@ void TestSession::speedSearchPicksAnsweredQuery()
     QCOMPARE(form->Connection->cbBaudHost->currentIndex(), 6); // the third query went out at 230400
     QTRY_COMPARE(form->Connection->CommandState, quint8(0));
     QVERIFY(form->ControlsEnabled);
-    QVERIFY(!form->Connection->ABTimer->isActive());
+    QVERIFY(!form->Connection->Session->ABTimer->isActive());
 }
 
 void TestSession::disconnectDuringSpeedSearch()
@@ -166,7 +166,7 @@ void TestSession::disconnectDuringSpeedSearch()
     form->Connection->btnConnectClick();
     QVERIFY(!form->Connection->ChannelOpen());
     QCOMPARE(form->Connection->CommandState, quint8(0));
-    QVERIFY(!form->Connection->ABTimer->isActive());
+    QVERIFY(!form->Connection->Session->ABTimer->isActive());
     QCOMPARE(form->Connection->btnConnect->text(), QStringLiteral("Connect"));
     QTest::qWait(300);
     QVERIFY(ui.Messages.isEmpty());
@@ -189,7 +189,7 @@ void TestSession::speedSearchWaitsWithoutSpinning()
     form->Connection->btnConnectClick(); // returns when the last speed has been tried
     const double cpuMs = double(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC;
     const qint64 wallMs = wall.elapsed();
-    QCOMPARE(form->Connection->AutoBaudIndex, -1);
+    QCOMPARE(form->Connection->Session->AutoBaudIndex(), -1);
     QVERIFY2(wallMs >= 1500, qPrintable(QString::number(wallMs)));
     QVERIFY2(cpuMs < wallMs * 0.5, qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wallMs)));
     form->Connection->btnConnectClick();

@@ -147,7 +147,7 @@ private slots:
             QCOMPARE(rig.ui.Texts(), QStringList{message});
             // No read-back of a table that was not stored.
             QCOMPARE(rig.form.Connection->CommandState, quint8(0));
-            QVERIFY(!rig.form.Connection->TimeOutTimer->isActive());
+            QVERIFY(!rig.form.Connection->Session->TimeOutTimer->isActive());
             QVERIFY(store->isEnabled());
         }
     }

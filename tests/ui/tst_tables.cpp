@@ -521,8 +521,8 @@ private slots:
         QCOMPARE(rig.form.Connection->CommandState, quint8(5));
         QVERIFY(!rig.form.btnModbusStore->isEnabled());
         QCOMPARE(g->Cell(0, 10), QString());
-        QVERIFY(rig.form.Connection->TimeOutTimer->isActive());
-        rig.form.Connection->TimeOutTimerTimer(); // the two seconds are up
+        QVERIFY(rig.form.Connection->Session->TimeOutTimer->isActive());
+        rig.form.Connection->Session->TimeOutTimerTimer(); // the two seconds are up
         QCOMPARE(rig.form.Connection->CommandState, quint8(6));
         QCOMPARE(g->Count(), 0);
         QVERIFY(rig.WaitFor([&] { return rig.form.Connection->CommandState == 0; }));
@@ -545,7 +545,7 @@ private slots:
         rig.form.btnModbusStore->click();
         QVERIFY(rig.form.ModbusReadBackTimer->isActive());
         rig.sim.faults().Silent = true;
-        rig.form.Connection->TimeOutTimerTimer();
+        rig.form.Connection->Session->TimeOutTimerTimer();
         QCOMPARE(rig.form.Connection->CommandState, quint8(6));
         QVERIFY(rig.form.ModbusReadBackTimer->isActive());
         QVERIFY(rig.ui.Messages.isEmpty());

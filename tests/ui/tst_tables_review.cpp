@@ -157,7 +157,7 @@ private slots:
         QVERIFY(f.Connection->btnConnect->isEnabled());
         // Nothing waits for a device that is gone.
         if (path == u"read")
-            QTest::qWait(f.Connection->TimeOutTimer->interval() + 300);
+            QTest::qWait(f.Connection->Session->TimeOutTimer->interval() + 300);
         f.Connection->NmeaReadTimerTimer();
         QCOMPARE(rig.ui.Texts().size(), 2); // the question and the lost connection
         QVERIFY(rig.ui.Texts().at(1).startsWith(QStringLiteral("The connection to the multiplexer was lost.")));

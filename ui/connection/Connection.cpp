@@ -68,7 +68,7 @@ bool IsReadAnswer(int type)
 
 TConnection::TConnection(TMainForm &form, TUiServices &ui, TDeviceModel &model, IWindowFace &face,
                          TAnswerTable &answers, TOptionWord &optionWord)
-    : QObject(&form), Session(std::make_unique<TDeviceSession>()), CommandState(Session->StateRef()),
+    : QObject(&form), Session(new TDeviceSession(this)), CommandState(Session->StateRef()),
       Form(form), Ui(ui), Model(model), Face(face), Answers(answers), OptionWord(optionWord)
 {
     setObjectName(QStringLiteral("Connection"));
@@ -76,10 +76,10 @@ TConnection::TConnection(TMainForm &form, TUiServices &ui, TDeviceModel &model, 
     NmeaReadTimer = named<QTimer>("NmeaReadTimer", this);
     NmeaReadTimer->setInterval(DrainDelayMs);
     NmeaReadTimer->setSingleShot(true);
-    TimeOutTimer = named<QTimer>("TimeOutTimer", this);
-    TimeOutTimer->setInterval(2000);
-    ABTimer = named<QTimer>("ABTimer", this);
-    ABTimer->setInterval(200);
+    // The window's exchanges send, log and notice a lost link on its own path.
+    Session->SendLine = [this](const QByteArray &text) { return SendSentence(text); };
+    // The window's time-out has always been the ordinary timer's two seconds.
+    Session->TimeOutTimer->setTimerType(Qt::CoarseTimer);
 }
 
 TConnection::~TConnection() = default;
@@ -150,8 +150,6 @@ void TConnection::Start()
     connect(NmeaReadTimer, &QTimer::timeout, this, GuardedSlot([this] { NmeaReadTimerTimer(); }));
     connect(Comm.get(), &TComm::LinesQueued, this, &TConnection::LinesQueued);
     ConnectDeviceSession();
-    connect(TimeOutTimer, &QTimer::timeout, this, GuardedSlot([this] { TimeOutTimerTimer(); }));
-    connect(ABTimer, &QTimer::timeout, this, GuardedSlot([this] { ABTimerTimer(); }));
 
     connect(btnConnect, &QPushButton::clicked, this, GuardedSlot([this] { btnConnectClick(); }));
     connect(btnReadConfig, &QPushButton::clicked, this, GuardedSlot([this] {
@@ -312,11 +310,43 @@ void TConnection::ConnectDeviceSession()
 {
     // Over "UDP All" the window's own version query heard back opens the window.
     Session->TakeBareVersion = true;
-    TDeviceSession *s = Session.get();
-    connect(s, &TDeviceSession::speedFound, this, [this](int, const QByteArray &line) {
-        if (AutoBaudIndex >= 0)
-            cbBaudHost->setCurrentIndex(AutoBaudIndex);
-        ABTimer->stop();
+    TDeviceSession *s = Session;
+    // The session's timers run the window's handlers the way its other slots do.
+    disconnect(s->TimeOutTimer, &QTimer::timeout, s, nullptr);
+    disconnect(s->ABTimer, &QTimer::timeout, s, nullptr);
+    connect(s->TimeOutTimer, &QTimer::timeout, this, GuardedSlot([s] { s->TimeOutTimerTimer(); }));
+    connect(s->ABTimer, &QTimer::timeout, this, GuardedSlot([s] { s->ABTimerTimer(); }));
+    s->TimeOutFilter = [this](quint8 state) {
+        if (state == 9 && Form.FirmwareWaitTimedOut())
+            return true;
+        if (state == 8) {
+            if (Form.Progress)
+                Form.Progress->hide();
+            QApplication::restoreOverrideCursor();
+            gbHost->setEnabled(true);
+            btnReadConfig->setEnabled(true);
+            // The reset went out: the device may sit in its bootloader unheard, and the window
+            // holds nothing read since. The groups open again with the next read.
+            Face.EnableConfigControls(Model.ConfigLoaded);
+        }
+        return false;
+    };
+    connect(s, &TDeviceSession::timedOut, this, [this](const QString &message) {
+        Face.UpdateWindow();
+        Ui.ShowMessage(message);
+    });
+    connect(s, &TDeviceSession::modbusReadStarted, this, [this] { Form.ModbusGrid->Clear(); });
+    connect(s, &TDeviceSession::speedSelected, this, [this](int index) {
+        cbBaudHost->setCurrentIndex(index);
+        // The groups hold no configuration before a read: opening them would let a click send
+        // the cleared controls' values over what the device has.
+        Face.EnableConfigControls(Model.ConfigLoaded);
+    });
+    connect(s, &TDeviceSession::speedSearchEnded, this,
+            [this] { Face.EnableConfigControls(Model.ConfigLoaded); });
+    connect(s, &TDeviceSession::speedFound, this, [this](int index, const QByteArray &line) {
+        if (index >= 0)
+            cbBaudHost->setCurrentIndex(index);
         QByteArray address;
         if (GetField(line, 0, address) >= 0 && GetSentenceType(address) == stVER)
             HandleVERAnswer(line);
@@ -358,7 +388,7 @@ void TConnection::ConnectDeviceSession()
         Answers.Answer(rx);
     });
     connect(s, &TDeviceSession::modbusTableRead, this, [this] { Form.SetModbusReadBack(false); });
-    connect(s, &TDeviceSession::databaseRead, this, [this] { TimeOutTimer->stop(); });
+    connect(s, &TDeviceSession::databaseRead, this, [this] { Session->StopTimeOut(); });
     connect(s, &TDeviceSession::bootloaderStarted, this, [this] { Form.FirmwareUpload(); });
     connect(s, &TDeviceSession::deviceRestarted, this,
             [this](const QByteArray &line) { Form.FirmwareDeviceRestarted(line); });
@@ -471,8 +501,8 @@ void TConnection::CloseChannel()
     OpenPortChoice = -1;
     Model.ConfigLoaded = false;
     CommandState = 0;
-    TimeOutTimer->stop();
-    ABTimer->stop();
+    Session->StopTimeOut();
+    Session->ABTimer->stop();
     Face.EnableConfigControls(false);
     cbBaudHost->setEnabled(true);
     if (Form.Traffic)
@@ -487,66 +517,20 @@ void TConnection::btnReadConfigClick()
     Model.UpdatingControls = true;
     Form.EmptyTables();
     Face.EnableConfigControls(false);
-    PendingTimeoutMessage = QStringLiteral("Multiplexer does not respond");
-    TimeOutTimer->start();
+    Session->StartTimeOut(QStringLiteral("Multiplexer does not respond"));
     SendSentence("PZRTVER");
 }
 
 void TConnection::StartAutoBaud()
 {
-    CommandState = 1;
-    AutoBaudIndex = cbBaudHost->currentIndex();
-    ABTimer->start();
+    Session->StartSpeedSearch(cbBaudHost->currentIndex());
     Face.UpdateWindow();
     Face.EnableConfigControls(false);
 }
 
-void TConnection::ABTimerTimer()
-{
-    if (AutoBaudIndex <= 0) {
-        AutoBaudIndex = -1;
-        ABTimer->stop();
-        CommandState = 0;
-    } else {
-        --AutoBaudIndex;
-        SendSentence("PZRTVER");
-        cbBaudHost->setCurrentIndex(AutoBaudIndex);
-    }
-    // The groups hold no configuration before a read: opening them would let a click send
-    // the cleared controls' values over what the device has.
-    Face.EnableConfigControls(Model.ConfigLoaded);
-}
-
-void TConnection::TimeOutTimerTimer()
-{
-    if (CommandState == 5) {
-        Form.ModbusGrid->Clear();
-        TimeOutTimer->stop();
-        if (SendSentence("PZRTMB"))
-            CommandState = 6;
-        return;
-    }
-    if (CommandState == 9 && Form.FirmwareWaitTimedOut())
-        return;
-    if (CommandState == 8) {
-        if (Form.Progress)
-            Form.Progress->hide();
-        QApplication::restoreOverrideCursor();
-        gbHost->setEnabled(true);
-        btnReadConfig->setEnabled(true);
-        // The reset went out: the device may sit in its bootloader unheard, and the window holds
-        // nothing read since. The groups open again with the next read.
-        Face.EnableConfigControls(Model.ConfigLoaded);
-    }
-    CommandState = 0;
-    Face.UpdateWindow();
-    TimeOutTimer->stop();
-    Ui.ShowMessage(PendingTimeoutMessage);
-}
-
 void TConnection::HandleVERAnswer(const QByteArray &line)
 {
-    TimeOutTimer->stop();
+    Session->StopTimeOut();
 
     // "UDP All" listens to every device on the network: no one device's identity to read.
     // The monitor's background: normal while the device can be configured, grey when it cannot.
@@ -748,13 +732,9 @@ QString TConnection::ChannelTag() const
     }
 }
 
-void TConnection::StartTimeOut(const QString &message)
-{
-    PendingTimeoutMessage = message;
-    TimeOutTimer->start();
-}
+void TConnection::StartTimeOut(const QString &message) { Session->StartTimeOut(message); }
 
-void TConnection::StopTimeOut() { TimeOutTimer->stop(); }
+void TConnection::StopTimeOut() { Session->StopTimeOut(); }
 
 QString TConnection::HostAddress() const { return edtMuxIP->text(); }
 

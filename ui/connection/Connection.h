@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DeviceSession.h"
 #include "ui/Rooms.h"
 
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@ class QPushButton;
 class QTimer;
 class TAnswerTable;
 class TComm;
-class TDeviceSession;
 class TKestrimo3;
 class TMainForm;
 class TOptionWord;
@@ -25,7 +25,7 @@ struct TDeviceModel;
 
 // The connection to the multiplexer: its host group, the channel, the drain of the received
 // lines into the answer table and the device session, the one send path, and the exchanges the
-// window starts itself (speed search, identification) with their timers.
+// window starts itself (speed search, identification) on the session.
 class TConnection : public QObject,
                     public ILineSender,
                     public IChannelInfo,
@@ -54,8 +54,6 @@ public:
     void btnConnectClick();
     void btnReadConfigClick();
     void StartAutoBaud();
-    void ABTimerTimer();
-    void TimeOutTimerTimer();
     void HandleVERAnswer(const QByteArray &line);
     void cbPortChange();
     void edtMuxIPChange();
@@ -88,13 +86,12 @@ public:
 
     std::unique_ptr<TComm> Comm;
     std::unique_ptr<TKestrimo3> Device;
-    // The command states live in the device session; the window sets those of its exchanges.
-    std::unique_ptr<TDeviceSession> Session;
+    // The command states, the time-out and the speed search live in the device session; the
+    // window sets the states of its own exchanges.
+    TDeviceSession *Session;
     quint8 &CommandState;
     // The port choice of the open channel; re-picking it keeps the connection.
     int OpenPortChoice = -1;
-    qint32 AutoBaudIndex = -1;
-    QString PendingTimeoutMessage;
     bool ClearSettingsOnClose = false;
 
     // A line that comes after a pause is drained at once; under a stream drains follow each
@@ -123,8 +120,6 @@ public:
     QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, under the lamps
 
     QTimer *NmeaReadTimer = nullptr;
-    QTimer *TimeOutTimer = nullptr;
-    QTimer *ABTimer = nullptr;
 
 private:
     TMainForm &Form;
