@@ -77,7 +77,7 @@ public:
     // Creates the other windows of the program, each once, in start-up order.
     void CreateOtherWindows();
 
-    // ---- frame and saved settings ----
+    // ---- frame ----
     void FormShow();
     void FormClose();
     void EnableGroup(QWidget *container, bool enable);
@@ -177,7 +177,7 @@ public:
     TReadTally &ReadTally = Model.ReadTally;
 
     // ---- connection (ui/connection) ----
-    // The channel, the drain, the send path and the host group; its option word is the window's.
+    // The channel, the drain, the send path, the host group and the device session.
     TConnection *Connection;
     // Names of the connection that the window's other parts still use here.
     bool SendSentence(const QByteArray &text) override { return Connection->SendSentence(text); }
