@@ -85,8 +85,8 @@ int main(int argc, char *argv[])
     TLoopbackDevice device;
     if (!ConnectToLoopback(form, device))
         qFatal("no loopback connection");
-    form.DispatchSentence("$PZRTVER,2.6.1,Kestrimo-3,K3-20417,A010\r\n");
-    form.DispatchSentence("$PZRTRDY\r\n");
+    form.Connection->DispatchSentence("$PZRTVER,2.6.1,Kestrimo-3,K3-20417,A010\r\n");
+    form.Connection->DispatchSentence("$PZRTRDY\r\n");
     form.Tables->FillGridsFromTables(tables);
     const int gridRoutes = int(form.Tables->TablesFromGrids().Routes.size());
     const int windowRepetitions = qMax(1, repetitions / 10);

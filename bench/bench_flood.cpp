@@ -146,7 +146,7 @@ int main(int argc, char *argv[])
         const long rss0 = residentKiB();
         TFloodPeer peer(seconds, lines);
         ConnectNetwork(form, 2, peer.Port);
-        if (!form.ChannelOpen())
+        if (!form.Connection->ChannelOpen())
             qFatal("cannot connect to the peer");
 
         // The longest gap between two ticks of a 10 ms timer is the longest the window froze.
@@ -172,12 +172,12 @@ int main(int argc, char *argv[])
         runFor(1000); // the reset reaches the window, the queue empties
         probe.stop();
         const long after = residentKiB();
-        const quint64 taken = form.Comm->ReceivedLines();
-        const quint64 dropped = form.Comm->DroppedLines();
+        const quint64 taken = form.Connection->Comm->ReceivedLines();
+        const quint64 dropped = form.Connection->Comm->DroppedLines();
         if (argc > 3 && !log)
             form.grab().save(QString::fromLocal8Bit(argv[3]));
-        if (form.ChannelOpen())
-            form.btnConnectClick();
+        if (form.Connection->ChannelOpen())
+            form.Connection->btnConnectClick();
         runFor(200);
         const long closed = residentKiB();
         qint64 answers = -1;

@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     TMainForm form(&ui);
     form.show();
     ConnectNetwork(form, 2, port);
-    if (!form.ChannelOpen())
+    if (!form.Connection->ChannelOpen())
         qFatal("cannot connect to the simulator");
     runFor(2000); // the configuration read and the first paints
 
@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
         form.Monitor->chbNoScroll->setChecked(table);
         form.Monitor->chbNoScrollClick();
         runFor(500);
-        const quint64 lines0 = form.Comm->ReceivedLines();
+        const quint64 lines0 = form.Connection->Comm->ReceivedLines();
         const double cpu0 = cpuSeconds();
         const double ui0 = threadCpuSeconds();
         QElapsedTimer wall;
@@ -85,14 +85,14 @@ int main(int argc, char *argv[])
         const double cpu = cpuSeconds() - cpu0;
         const double uiCpu = threadCpuSeconds() - ui0;
         const double elapsed = wall.elapsed() / 1000.0;
-        const double lines = double(form.Comm->ReceivedLines() - lines0);
+        const double lines = double(form.Connection->Comm->ReceivedLines() - lines0);
         std::printf("%-10s %10.0f %10.3f %10.3f %10.2f %12.1f\n", table ? "table" : "scrolling",
                     lines, cpu, uiCpu, 100.0 * cpu / elapsed, lines / cpu / lineRate);
         std::fflush(stdout);
         if (table && argc > 3)
             form.grab().save(QString::fromLocal8Bit(argv[3]));
     }
-    form.btnConnectClick();
+    form.Connection->btnConnectClick();
     sim.kill();
     sim.waitForFinished();
     return 0;

@@ -127,7 +127,7 @@ void wholeProgram(int devices, int rounds, const QString &simPath)
     form.CreateOtherWindows();
     form.show();
     ConnectNetwork(form, 2, port);
-    if (!form.ChannelOpen())
+    if (!form.Connection->ChannelOpen())
         qFatal("cannot connect to the simulator");
     runFor(2000); // the configuration read and the first paints
 
@@ -152,7 +152,7 @@ void wholeProgram(int devices, int rounds, const QString &simPath)
     runFor(10000);
     std::printf("idle CPU s per 10 s, connected, no scan: %.3f\n", cpuSeconds() - idle0);
     dl->hide();
-    form.btnConnectClick();
+    form.Connection->btnConnectClick();
     sim.kill();
     sim.waitForFinished();
 }

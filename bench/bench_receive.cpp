@@ -73,14 +73,14 @@ int main(int argc, char *argv[])
             for (qsizetype pos = 0; pos < bytes.size(); pos += 1024) {
                 const qsizetype n = qMin<qsizetype>(1024, bytes.size() - pos);
                 assembler.Feed(bytes.constData() + pos, n, [&](const char *line, qsizetype len) {
-                    QMutexLocker lock(&form.Comm->Lock());
-                    form.Comm->Queue().emplace_back(line, len);
+                    QMutexLocker lock(&form.Connection->Comm->Lock());
+                    form.Connection->Comm->Queue().emplace_back(line, len);
                     ++sentences;
                 });
                 if ((pos / 1024) % 5 == 4)
-                    form.NmeaReadTimerTimer();
+                    form.Connection->NmeaReadTimerTimer();
             }
-            form.NmeaReadTimerTimer();
+            form.Connection->NmeaReadTimerTimer();
             now = cpuSeconds();
         }
         const double rate = double(sentences) / (now - start);

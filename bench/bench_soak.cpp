@@ -50,9 +50,9 @@ int main(int argc, char *argv[])
     // A plain log counts every line that reaches the monitor.
     ui.FileNames.enqueue(dir.filePath(QStringLiteral("soak.txt")));
     form.SendLog->miStartLogClick(false);
-    form.cbPort->setCurrentIndex(form.cbPort->findText(pty));
-    form.btnConnectClick();
-    if (!form.ChannelOpen())
+    form.Connection->cbPort->setCurrentIndex(form.Connection->cbPort->findText(pty));
+    form.Connection->btnConnectClick();
+    if (!form.Connection->ChannelOpen())
         qFatal("cannot open %s", qPrintable(pty));
 
     std::printf("%6s %12s %12s %10s %8s\n", "s", "lines", "lines/s", "RSS KiB", "CPU %");
@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
     });
     sample.start(5000);
     app.exec();
-    form.btnConnectClick();
+    form.Connection->btnConnectClick();
     sim.kill();
     sim.waitForFinished();
     return 0;

@@ -137,7 +137,7 @@ int main(int argc, char *argv[])
     TMainForm form(&ui);
     form.show();
     ConnectNetwork(form, 2, port);
-    if (!form.ChannelOpen())
+    if (!form.Connection->ChannelOpen())
         qFatal("cannot connect to the simulator");
     runFor(2000); // the configuration read and the first paints
     bareCpu(reader);
@@ -165,7 +165,7 @@ int main(int argc, char *argv[])
                 form.SendLog->miStartLogClick(c.log == 2);
             }
             runFor(500);
-            const quint64 lines0 = form.Comm->ReceivedLines();
+            const quint64 lines0 = form.Connection->Comm->ReceivedLines();
             const double cpu0 = cpuSeconds();
             const double ui0 = threadCpuSeconds();
             const double bare0 = bareCpu(reader);
@@ -185,7 +185,7 @@ int main(int argc, char *argv[])
             }
             const double bare = bareCpu(reader) - bare0;
             const double elapsed = double(wall.elapsed()) / 1000.0;
-            const double lines = double(form.Comm->ReceivedLines() - lines0);
+            const double lines = double(form.Connection->Comm->ReceivedLines() - lines0);
             if (c.log)
                 form.SendLog->miStopLogClick();
             c.cpu.push_back(100.0 * cpu / elapsed);
@@ -196,7 +196,7 @@ int main(int argc, char *argv[])
             c.seconds += elapsed;
         }
     }
-    form.btnConnectClick();
+    form.Connection->btnConnectClick();
 
     std::printf("platform %s, %d rounds of %d s per case, medians\n",
                 qPrintable(QGuiApplication::platformName()), rounds, seconds);
@@ -229,7 +229,7 @@ int main(int argc, char *argv[])
     if (!quietPort)
         qFatal("the quiet simulator gave no TCP port");
     ConnectNetwork(form, 2, quietPort);
-    if (!form.ChannelOpen())
+    if (!form.Connection->ChannelOpen())
         qFatal("cannot connect to the quiet simulator");
     runFor(3000);
     const double idle0 = cpuSeconds();
@@ -240,7 +240,7 @@ int main(int argc, char *argv[])
     const double elapsed = double(wall.elapsed()) / 1000.0;
     std::printf("idle, connected to a silent device: %.3f %% of a core (user-interface thread %.3f %%)\n",
                 100.0 * (cpuSeconds() - idle0) / elapsed, 100.0 * (threadCpuSeconds() - idleUi0) / elapsed);
-    form.btnConnectClick();
+    form.Connection->btnConnectClick();
     quiet.kill();
     quiet.waitForFinished();
     return 0;

@@ -65,11 +65,11 @@ int main(int argc, char *argv[])
     // A plain log counts the lines in every case, the counters' own count aside.
     ui.FileNames.enqueue(dir.filePath(QStringLiteral("traffic.txt")));
     form.SendLog->miStartLogClick(false);
-    form.cbPort->setCurrentIndex(2);
-    form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    form.edtMuxPort->setText(port);
-    form.btnConnectClick();
-    if (!form.ChannelOpen())
+    form.Connection->cbPort->setCurrentIndex(2);
+    form.Connection->edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+    form.Connection->edtMuxPort->setText(port);
+    form.Connection->btnConnectClick();
+    if (!form.Connection->ChannelOpen())
         qFatal("cannot connect to the simulator on port %s", qPrintable(port));
     runFor(3000); // configuration read, stream settles
 
@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
         std::printf("%-18s %8.2f %10.0f %14.2f %9.1f%%\n", c.name, 100.0 * c.cpu / c.wall,
                     double(c.lines) / c.wall, m, 100.0 * (m - base) / base);
     }
-    form.btnConnectClick();
+    form.Connection->btnConnectClick();
     sim.kill();
     sim.waitForFinished();
     return 0;

@@ -32,15 +32,17 @@ const QString NoResponse = QStringLiteral("Multiplexer does not respond");
 TDeviceSession::TDeviceSession(TComm &comm, QObject *parent) : TDeviceSession(parent) { FComm = &comm; }
 
 TDeviceSession::TDeviceSession(QObject *parent)
-    : QObject(parent), FTimeOut(new QTimer(this)), FSpeedTimer(new QTimer(this))
+    : QObject(parent), TimeOutTimer(new QTimer(this)), ABTimer(new QTimer(this))
 {
+    TimeOutTimer->setInterval(AnswerTimeout);
+    ABTimer->setInterval(SpeedStepMs);
     // A time-out of two seconds means two seconds, not up to a twentieth more or less.
-    FTimeOut->setTimerType(Qt::PreciseTimer);
-    FTimeOut->setSingleShot(true);
-    FTimeOut->setObjectName(QStringLiteral("TimeOutTimer"));
-    connect(FTimeOut, &QTimer::timeout, this, &TDeviceSession::TimeOutTimerTimer);
-    FSpeedTimer->setObjectName(QStringLiteral("ABTimer"));
-    connect(FSpeedTimer, &QTimer::timeout, this, &TDeviceSession::SpeedStep);
+    TimeOutTimer->setTimerType(Qt::PreciseTimer);
+    TimeOutTimer->setSingleShot(true);
+    TimeOutTimer->setObjectName(QStringLiteral("TimeOutTimer"));
+    connect(TimeOutTimer, &QTimer::timeout, this, &TDeviceSession::TimeOutTimerTimer);
+    ABTimer->setObjectName(QStringLiteral("ABTimer"));
+    connect(ABTimer, &QTimer::timeout, this, &TDeviceSession::ABTimerTimer);
 }
 
 void TDeviceSession::Enter(quint8 state)
@@ -53,6 +55,8 @@ void TDeviceSession::Enter(quint8 state)
 
 bool TDeviceSession::Send(const QByteArray &text)
 {
+    if (SendLine)
+        return SendLine(text);
     if (!FComm) {
         Fail(QStringLiteral("Unable to open communication channel"));
         return false;
@@ -69,7 +73,7 @@ bool TDeviceSession::Send(const QByteArray &text)
 void TDeviceSession::Fail(const QString &error)
 {
     Disarm();
-    FSpeedTimer->stop();
+    ABTimer->stop();
     FCheckedRead = false;
     FKeepSnapshot = false;
     FError = error;
@@ -85,22 +89,27 @@ void TDeviceSession::Arm(const QString &message, int firstMs, int totalMs)
     FAnswered = false;
     FSince.start();
     if (firstMs > 0)
-        FTimeOut->start(firstMs);
+        TimeOutTimer->start(firstMs);
     else
-        FTimeOut->stop();
+        TimeOutTimer->stop();
 }
 
 void TDeviceSession::Disarm()
 {
-    FTimeOut->stop();
+    TimeOutTimer->stop();
     FFirstMs = FTotalMs = 0;
 }
+
+void TDeviceSession::StartTimeOut(const QString &message) { Arm(message, AnswerTimeout, AnswerTimeout); }
+
+void TDeviceSession::StopTimeOut() { Disarm(); }
 
 bool TDeviceSession::Begin()
 {
     Stop();
     FError.clear();
-    if (!FComm || FComm->Kind() == 0) {
+    // An owner's own send path knows its channel and tells its failures itself.
+    if (!SendLine && (!FComm || FComm->Kind() == 0)) {
         Fail(QStringLiteral("Unable to open communication channel"));
         return false;
     }
@@ -110,7 +119,7 @@ bool TDeviceSession::Begin()
 void TDeviceSession::Stop()
 {
     Disarm();
-    FSpeedTimer->stop();
+    ABTimer->stop();
     FSpeedIndex = -1;
     FCheckedRead = false;
     FKeepSnapshot = false;
@@ -183,21 +192,22 @@ void TDeviceSession::StartSpeedSearch(int fromIndex)
         return;
     FSpeedIndex = fromIndex;
     Enter(csSpeedSearch);
-    FSpeedTimer->start(SpeedStepMs);
+    ABTimer->start(SpeedStepMs);
 }
 
-void TDeviceSession::SpeedStep()
+void TDeviceSession::ABTimerTimer()
 {
     if (FSpeedIndex <= 0) {
         FSpeedIndex = -1;
-        FSpeedTimer->stop();
+        ABTimer->stop();
         Enter(csIdle);
         emit speedSearchEnded();
         return;
     }
     --FSpeedIndex;
-    // The query goes out before the speed changes, as it always has.
-    if (!Send("PZRTVER"))
+    // The query goes out before the speed changes, as it always has. Over an owner's send path
+    // the next speed is shown even when the query did not go out.
+    if (!Send("PZRTVER") && !SendLine)
         return;
     emit speedSelected(FSpeedIndex);
 }
@@ -235,6 +245,8 @@ void TDeviceSession::AwaitRestart()
 
 void TDeviceSession::TimeOutTimerTimer()
 {
+    if (TimeOutFilter && TimeOutFilter(FState))
+        return;
     if (FState == csModbusWait) {
         Disarm();
         emit modbusReadStarted();
@@ -246,13 +258,15 @@ void TDeviceSession::TimeOutTimerTimer()
     if (FAnswered && FTotalMs > FFirstMs) {
         const qint64 left = FTotalMs - FSince.elapsed();
         if (left > 0) {
-            FTimeOut->start(int(left));
+            TimeOutTimer->start(int(left));
             return;
         }
     }
     if (FState == csIdle)
         return;
-    Fail(FPendingMessage);
+    const QString message = FPendingMessage;
+    Fail(message);
+    emit timedOut(message);
 }
 
 void TDeviceSession::HandleVersion(const QByteArray &line)
@@ -298,7 +312,7 @@ void TDeviceSession::HandleLine(const QByteArray &line)
     switch (FState) {
     case csSpeedSearch: {
         const int index = FSpeedIndex;
-        FSpeedTimer->stop();
+        ABTimer->stop();
         FSpeedIndex = -1;
         Enter(csIdle);
         emit speedFound(index, line);

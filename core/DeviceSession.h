@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTimer;
 class TComm;
 
@@ -46,6 +48,13 @@ public:
     int ReadTimeout = 10000;
     // Milliseconds between the speeds of the speed search.
     int SpeedStepMs = 200;
+    // The owner's own send path (the window's logs and notices a lost link itself); without
+    // one the session sends on the channel and fails the exchange on an error.
+    std::function<bool(const QByteArray &)> SendLine;
+    // Asked first when the time-out runs out, with the state it ran out in; true when the owner
+    // has dealt with it (the window's firmware update), false for the session's own course.
+    std::function<bool(quint8 state)> TimeOutFilter;
+
     // Identification takes a bare "$PZRTVER" too (the window's has always done so: over "UDP
     // All" its own query heard back shows a live network); otherwise that is a query, no answer.
     bool TakeBareVersion = false;
@@ -57,6 +66,18 @@ public:
     bool Busy() const { return FState != csIdle; }
     // The text that a time-out of the running exchange reports.
     QString PendingTimeoutMessage() const { return FPendingMessage; }
+    QString &PendingTimeoutMessageRef() { return FPendingMessage; }
+    // The speed index of the running speed search; -1 when none runs.
+    qint32 AutoBaudIndex() const { return FSpeedIndex; }
+
+    // The time-out of an exchange whose state the owner set itself: AnswerTimeout, then
+    // failed() and timedOut() with message.
+    void StartTimeOut(const QString &message);
+    void StopTimeOut();
+    // The time-out (AnswerTimeout, objectName "TimeOutTimer") and the speed search's steps
+    // (SpeedStepMs, "ABTimer").
+    QTimer *const TimeOutTimer;
+    QTimer *const ABTimer;
 
     // The version query alone: identified() and back to idle.
     bool Identify();
@@ -93,6 +114,8 @@ public:
     void HandleLine(const QByteArray &line);
     // The time-out of the running exchange, as its timer calls it; public for tests.
     void TimeOutTimerTimer();
+    // One step of the speed search, as its timer calls it; public for tests.
+    void ABTimerTimer();
 
     const TDeviceSnapshot &Snapshot() const { return FSnapshot; }
     QString Error() const { return FError; }
@@ -121,6 +144,8 @@ signals:
     // The running exchange ended without its answer: a time-out, a lost channel, a device this
     // program does not configure, or a send that failed.
     void failed(const QString &error);
+    // The time-out ran out (after failed()): what the user reads.
+    void timedOut(const QString &message);
     void stateChanged(quint8 state);
 
 private:
@@ -131,7 +156,6 @@ private:
     // start) once any sentence has come; 0 for none.
     void Arm(const QString &message, int firstMs, int totalMs);
     void Disarm();
-    void SpeedStep();
     void HandleVersion(const QByteArray &line);
     bool Begin();
 
@@ -145,8 +169,6 @@ private:
     int FTotalMs = 0;
     bool FAnswered = false;
     QElapsedTimer FSince;
-    QTimer *FTimeOut;
-    QTimer *FSpeedTimer;
     TDeviceSnapshot FSnapshot;
     QString FError;
     QStringList FProblems;

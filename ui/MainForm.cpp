@@ -1,4 +1,4 @@
-// The main window's life cycle, saved settings, the configuration switch and the frame's faces.
+// The main window's life cycle, the configuration switch and the frame's faces.
 #include "ui/MainForm.h"
 
 #include "core/ConfigSentences.h"
@@ -35,20 +35,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
 
 namespace {
-
-const QString SettingsOrganization = QStringLiteral("Trevandel");
-const QString SettingsApplication = QStringLiteral("QVLConfig-3");
-
-QSettings settingsKey()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, SettingsOrganization,
-                     SettingsApplication);
-}
 
 QTimer *namedTimer(QObject *owner, const char *name, int period)
 {
@@ -62,14 +52,14 @@ QTimer *namedTimer(QObject *owner, const char *name, int period)
 
 TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     : QMainWindow(parent), FOwnUi(ui ? nullptr : std::make_unique<TWidgetUiServices>(this)),
-      Ui(ui ? ui : FOwnUi.get()), Session(std::make_unique<TDeviceSession>()), CommandState(Session->StateRef())
+      Ui(ui ? ui : FOwnUi.get()), Connection(new TConnection(*this, *Ui, Model, *this, Answers, OptionWord))
 {
     setObjectName(QStringLiteral("MainForm"));
     SetGeneralErrorHandler(Ui);
 
-    Files = new TFileCommands(this, *Ui, Model, *this, *this, *this, *this, OptionWord, *Tables,
+    Files = new TFileCommands(this, *Ui, Model, *Connection, *Connection, *Connection, *this, OptionWord, *Tables,
                               [this] { return Firmware->WaitsInBootloader; });
-    Tools = new TNetworkTools(this, *Ui, *this, *this, *this, OptionWord, *this, *this);
+    Tools = new TNetworkTools(this, *Ui, *Connection, *Connection, *Connection, OptionWord, *Connection, *this);
     Tools->PlaceBesideMain = [this](QWidget *window) {
         if (Traffic)
             Traffic->PlaceBesideMain(window);
@@ -78,14 +68,14 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     };
     Tools->ParameterError = [this](const QByteArray &line) { ConfigTabs->ParameterError(line); };
     Tools->ClearSettingsAndClose = [this] {
-        ClearSettingsOnClose = true;
+        Connection->ClearSettingsOnClose = true;
         close();
     };
 
     ConfigTabs = new TConfigTabs(*this, *Ui, Model);
     OptionEditors = new TOptionEditors(*this, *ConfigTabs, Model, *this, *Ui, *this, OptionWord);
     N2KEditors = new TN2KEditors(*this, *ConfigTabs, Model, *this, *Ui, *this);
-    SendLog = new TSendLogPanel(this, *Ui, *this, *this, *this, *Files, [this] { return InDrain; });
+    SendLog = new TSendLogPanel(this, *Ui, *Connection, *Connection, *this, *Files, [this] { return InDrain; });
     Monitor = new TMonitorPanel(this, *this, OptionWord, Model, [this](QByteArrayView text) {
         if (SendLog->LogActive)
             SendLog->WriteLogLine(text.toByteArray(), TSendLogPanel::ldReceived);
@@ -105,30 +95,9 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
 
-    // Started by the channel when lines arrive, not by a clock.
-    NmeaReadTimer = namedTimer(this, "NmeaReadTimer", DrainDelayMs);
-    NmeaReadTimer->setSingleShot(true);
-    TimeOutTimer = namedTimer(this, "TimeOutTimer", 2000);
-    ABTimer = namedTimer(this, "ABTimer", 200);
 
-    cbBaudHost->setCurrentIndex(-1);
-    cbPort->setCurrentIndex(-1);
     ViewFilter = 0;
-
-    Comm = std::make_unique<TComm>();
-    Device = std::make_unique<TKestrimo3>(Comm.get());
-    Session->SetChannel(Comm.get());
-
-    AddSerialPorts(cbPort, GetSerialPorts());
-    cbPort->insertItem(0, QStringLiteral("UDP All"));
-    cbPort->insertItem(1, QStringLiteral("UDP"));
-    cbPort->insertItem(2, QStringLiteral("TCP"));
-    cbPort->setCurrentIndex(-1);
-    ReadSettings();
-
-    ConnectedGlyph = QIcon(QStringLiteral(":/CONN_ON.png"));
-    DisconnectedGlyph = QIcon(QStringLiteral(":/CONN_OFF.png"));
-    btnConnect->setIcon(DisconnectedGlyph);
+    Connection->Start();
 
     PageControl->setCurrentIndex(0);
     ConnectFrame();
@@ -142,13 +111,13 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
 TMainForm::~TMainForm()
 {
     // FormDestroy: the channel goes first; the read timer checks for it.
-    NmeaReadTimer->stop();
-    TimeOutTimer->stop();
-    ABTimer->stop();
-    if (Comm)
-        Comm->Close();
-    Device.reset();
-    Comm.reset();
+    Connection->NmeaReadTimer->stop();
+    Connection->Session->TimeOutTimer->stop();
+    Connection->Session->ABTimer->stop();
+    if (Connection->Comm)
+        Connection->Comm->Close();
+    Connection->Device.reset();
+    Connection->Comm.reset();
     if (SendLog->LogFile.isOpen())
         SendLog->LogFile.close();
     SetGeneralErrorHandler(nullptr);
@@ -165,80 +134,11 @@ void TMainForm::CreateOtherWindows()
 void TMainForm::ConnectFrame()
 {
     auto slot = [](auto f) { return [f] { Guarded(f); }; };
-    connect(NmeaReadTimer, &QTimer::timeout, this, slot([this] { NmeaReadTimerTimer(); }));
-    connect(Comm.get(), &TComm::LinesQueued, this, &TMainForm::LinesQueued);
-    ConnectDeviceSession();
-    connect(TimeOutTimer, &QTimer::timeout, this, slot([this] { TimeOutTimerTimer(); }));
-    connect(ABTimer, &QTimer::timeout, this, slot([this] { ABTimerTimer(); }));
-
-    connect(btnConnect, &QPushButton::clicked, this, slot([this] { btnConnectClick(); }));
-    connect(btnReadConfig, &QPushButton::clicked, this, slot([this] {
-                // The connection may be lost while the question waits.
-                if (DiscardUnstoredTables() && ChannelOpen())
-                    btnReadConfigClick();
-            }));
-    connect(cbPort, &QComboBox::activated, this, slot([this] { cbPortChange(); }));
-    connect(cbBaudHost, &QComboBox::activated, this, slot([this] { cbBaudHostChange(); }));
-    connect(edtMuxIP, &QLineEdit::textChanged, this, slot([this] { edtMuxIPChange(); }));
-    connect(edtMuxPort, &QLineEdit::textChanged, this, slot([this] { edtMuxIPChange(); }));
 
 
     connect(miExit, &QAction::triggered, this, [this] { close(); });
 
     Tables->ConnectTableTabs();
-}
-
-void TMainForm::ReadSettings()
-{
-    QSettings s = settingsKey();
-    // One guarded block: the first value that is missing or of the wrong type ends it silently,
-    // and the values after it keep their defaults.
-    auto readInt = [&s](const char *name, int &value) {
-        const QVariant v = s.value(QLatin1String(name));
-        bool ok = false;
-        value = v.isValid() ? v.toInt(&ok) : 0;
-        return ok;
-    };
-    auto readString = [&s](const char *name, QString &value) {
-        const QVariant v = s.value(QLatin1String(name));
-        if (!v.isValid() || (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray))
-            return false;
-        value = v.toString();
-        return true;
-    };
-    auto select = [](QComboBox *box, int index) {
-        box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-    };
-    int baud = -1, port = -1;
-    QString ip, netPort;
-    if (readInt("BaudRate", baud)) {
-        select(cbBaudHost, baud);
-        if (readInt("Port", port)) {
-            select(cbPort, port);
-            if (readString("IP", ip)) {
-                edtMuxIP->setText(ip);
-                if (readString("NetPort", netPort))
-                    edtMuxPort->setText(netPort);
-            }
-        }
-    }
-    if (edtMuxPort->text().isEmpty())
-        edtMuxPort->setText(QStringLiteral("10110"));
-}
-
-void TMainForm::SaveSettings(bool erase)
-{
-    QSettings s = settingsKey();
-    if (erase) {
-        s.clear();
-        s.sync();
-        return;
-    }
-    s.setValue(QStringLiteral("BaudRate"), cbBaudHost->currentIndex());
-    s.setValue(QStringLiteral("Port"), cbPort->currentIndex());
-    s.setValue(QStringLiteral("IP"), edtMuxIP->text());
-    s.setValue(QStringLiteral("NetPort"), edtMuxPort->text());
-    s.sync();
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -299,124 +199,17 @@ void TMainForm::FormClose()
             Ui->Error(e.text());
         }
     }
-    Device->Close();
-    SaveSettings(ClearSettingsOnClose);
+    Connection->Device->Close();
+    Connection->SaveSettings(Connection->ClearSettingsOnClose);
     if (SendLog->LogActive)
         SendLog->CloseLog();
 }
-
-void TMainForm::cbPortChange()
-{
-    // The list reports a pick even when it did not change: keep the connection then.
-    if (ChannelOpen() && cbPort->currentIndex() == OpenPortChoice)
-        return;
-    // Kept only while there is still a connection to keep: it may be lost while the question waits.
-    if (ChannelOpen() && !DiscardUnstoredTables() && ChannelOpen()) {
-        cbPort->setCurrentIndex(OpenPortChoice);
-        return;
-    }
-    if (ChannelOpen())
-        CloseChannel();
-    else
-        Device->Close();
-    EnableConfigControls(false);
-    UpdateWindow();
-    cbBaudHost->setEnabled(true);
-    SaveSettings(false);
-}
-
-void TMainForm::edtMuxIPChange()
-{
-    const int choice = cbPort->currentIndex();
-    if (choice >= 0 && choice <= 2)
-        btnConnect->setEnabled(!edtMuxIP->text().isEmpty());
-}
-
-bool TMainForm::ChannelOpen() const { return Comm && Comm->Kind() != 0; }
-
-QString TMainForm::ChannelTag() const
-{
-    switch (Comm ? Comm->Kind() : 0) {
-    case 1: return QStringLiteral("Ser");
-    case 2: return QStringLiteral("UDP");
-    case 3: return QStringLiteral("TCP");
-    default: return {};
-    }
-}
-
-void TMainForm::StartTimeOut(const QString &message)
-{
-    PendingTimeoutMessage = message;
-    TimeOutTimer->start();
-}
-
-void TMainForm::StopTimeOut() { TimeOutTimer->stop(); }
-
-QString TMainForm::HostAddress() const { return edtMuxIP->text(); }
-
-void TMainForm::SetHostAddress(const QString &address) { edtMuxIP->setText(address); }
-
-void TMainForm::SetHostPort(const QString &port) { edtMuxPort->setText(port); }
-
-void TMainForm::SetPortChoice(int choice) { cbPort->setCurrentIndex(choice); }
-
-void TMainForm::CloseDevice() { Device->Close(); }
 
 void TMainForm::EnableConfigControls(bool enable)
 {
     EnableGroup(gbSendNmea, enable);
     ConfigTabs->EnableConfigControls(enable);
     UpdateWindow();
-}
-
-void TMainForm::ApplyPortChoiceLayout()
-{
-    const int choice = cbPort->currentIndex();
-    if (choice < 0) {
-        btnConnect->setEnabled(false);
-        return;
-    }
-    const bool network = choice <= 2;
-    lbSpeed->setText(network ? QStringLiteral("Host:") : QStringLiteral("Speed:"));
-    lbSpeed->setVisible(network);
-    lbPort->setVisible(network);
-    edtMuxIP->setVisible(network);
-    edtMuxPort->setVisible(network);
-    cbBaudHost->setVisible(false);
-    Tools->miKestrimo3E->menuAction()->setVisible(network);
-    btnConnect->setEnabled(network ? !edtMuxIP->text().isEmpty() : true);
-}
-
-void TMainForm::ApplyConnectionFace()
-{
-    const bool open = ChannelOpen();
-    if (!open)
-        EmptyTables();
-    btnConnect->setText(open ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
-    btnConnect->setIcon(open ? ConnectedGlyph : DisconnectedGlyph);
-    edtMuxIP->setEnabled(!open);
-    edtMuxPort->setEnabled(!open);
-    btnReadConfig->setEnabled(open);
-    for (QAction *a : {Files->miLoadConfig, Files->miSaveConfig, Files->miSaveConfigAs, Files->miCompareConfig,
-                       Files->miRestoreBackup,
-                       OptionEditors->miResetFactorySettings, Tools->miShowNavDB, Tools->miStats})
-        a->setEnabled(open);
-    // A device in its bootloader takes no configuration.
-    for (QAction *a : {Files->miLoadConfig, Files->miRestoreBackup, OptionEditors->miResetFactorySettings})
-        a->setEnabled(open && !WaitsInBootloader);
-    ApplyFirmwareItems();
-    if (open)
-        EnableGroup(gbSendNmea, true);
-    ShowDeviceIdentity();
-    if (open) {
-        cbViewFilter->setEnabled(true);
-        // Dropped files need an open channel: text files are sent, configurations loaded into it.
-        setAcceptDrops(true);
-    } else {
-        cbViewFilter->setCurrentIndex(0);
-        cbViewFilter->setEnabled(false);
-        setAcceptDrops(false);
-    }
 }
 
 void TMainForm::ShowDeviceIdentity()

@@ -11,6 +11,7 @@
 #include "ui/config/ConfigTabs.h"
 #include "ui/config/N2KEditors.h"
 #include "ui/config/OptionEditors.h"
+#include "ui/connection/Connection.h"
 #include "ui/file/FileCommands.h"
 #include "ui/monitor/MonitorPanel.h"
 #include "ui/sendlog/SendLog.h"
@@ -72,10 +73,7 @@ public:
 class TMainForm : public QMainWindow,
                   public ILineSender,
                   public IWindowFace,
-                  public IAnswerTally,
-                  public IChannelInfo,
-                  public ICommandStates,
-                  public IHostControls {
+                  public IAnswerTally {
     Q_OBJECT
 public:
     // ui: the message and file-dialog services; null gives the program's own message boxes.
@@ -85,60 +83,19 @@ public:
     // Creates the other windows of the program, each once, in start-up order.
     void CreateOtherWindows();
 
-    // ---- frame and saved settings ----
+    // ---- frame ----
     void FormShow();
     void FormClose();
-    void SaveSettings(bool erase);
-    void ReadSettings();
     void EnableGroup(QWidget *container, bool enable) { ConfigTabs->EnableGroup(container, enable); }
     void EnableConfigControls(bool enable) override;
-    void ApplyPortChoiceLayout();
-    void ApplyConnectionFace();
     // The status bar's device, version and serial panels.
     void ShowDeviceIdentity();
-    bool ChannelOpen() const override;
     QLabel *StatusPanel(int index) const override { return FStatusPanels[size_t(index)]; }
-    int PortChoice() const override { return OpenPortChoice; }
-    TComm *Channel() const override { return Comm.get(); }
 
-    // ---- dispatcher and command states ----
-    void NmeaReadTimerTimer();
-    // arrivedMs: when the line was received (ArrivalClockMs); without it, now.
-    void DispatchSentence(const QByteArray &line);
-    void DispatchSentence(const QByteArray &line, qint64 arrivedMs);
+    // ---- dispatcher ----
     // Who takes a received line besides the exchange running; filled once by RegisterAnswers.
     TAnswerTable Answers;
     void RegisterAnswers();
-    // False when nothing went out: no channel, or the connection was found lost.
-    bool SendSentence(const QByteArray &text) override;
-    quint8 State() const override { return CommandState; }
-    void ForceState(quint8 state) override { CommandState = state; }
-    void StartTimeOut(const QString &message) override;
-    void StopTimeOut() override;
-    // The device session's answers to the handlers of the running exchange.
-    void ConnectDeviceSession();
-    void btnConnectClick();
-    void btnReadConfigClick();
-    void StartAutoBaud();
-    void ABTimerTimer();
-    void TimeOutTimerTimer();
-    void cbPortChange();
-    void edtMuxIPChange();
-    // A serial or TCP channel whose port or connection went away: closed face and a message.
-    void ConnectionLost(const QString &error);
-    void ShowDroppedLines();
-    // A line that comes after a pause is drained at once; under a stream drains follow each
-    // other at this distance, so that the window repaints for a batch rather than a line.
-    static constexpr int DrainDelayMs = 50;
-    void LinesQueued();
-    QElapsedTimer LastDrain;
-    static constexpr int DrainBudgetMs = 40;
-    bool InDrain = false;
-    // Above zero while a blocking read of the device owns the queue: no drain runs meanwhile.
-    int DrainPaused = 0;
-    bool LosingConnection = false;
-    quint64 ShownDroppedLines = 0;
-    QLabel *lblDroppedLines = nullptr; // lines the queue had no room for, under the lamps
 
     // ---- monitor (ui/monitor) ----
     TMonitorPanel *Monitor = nullptr;
@@ -156,7 +113,6 @@ public:
 
     // ---- configuration (config/) ----
     void UpdateWindow() override;
-    void HandleVERAnswer(const QByteArray &line);
     // The configuration tabs, their layout and the answers of a read (config/).
     TConfigTabs *ConfigTabs = nullptr;
     // Their editors: NMEA I/O, options and conversions; the NMEA 2000 tab.
@@ -180,7 +136,6 @@ public:
     {
         ConfigTabs->TakeAnswer(type, line, result);
     }
-    void cbBaudHostChange();
 
     // ---- handlers of later tools, empty until their tools exist ----
     void HandleFLAnswer(const QByteArray &line) { Tables->HandleFLAnswer(line); }
@@ -196,8 +151,6 @@ public:
     // The message services the window made itself when it was given none; first, for the rooms.
     std::unique_ptr<TUiServices> FOwnUi;
     TUiServices *Ui = nullptr;
-    std::unique_ptr<TComm> Comm;
-    std::unique_ptr<TKestrimo3> Device;
     TDeviceModel Model;
     // The window's own functions still use the model's names; each goes when its code moves.
     TDeviceConfig &Config = Model.Config;
@@ -211,33 +164,38 @@ public:
     bool &UpdatingControls = Model.UpdatingControls;
     TReadTally &ReadTally = Model.ReadTally;
 
+    // ---- connection (ui/connection) ----
+    // The channel, the drain, the send path, the host group and the device session.
+    TConnection *Connection;
+    // Names of the connection that the window's other parts still use here.
+    bool SendSentence(const QByteArray &text) override { return Connection->SendSentence(text); }
+    bool ChannelOpen() const { return Connection->ChannelOpen(); }
+    QString ChannelTag() const { return Connection->ChannelTag(); }
+    void ConnectionLost(const QString &error) { Connection->ConnectionLost(error); }
+    void HandleVERAnswer(const QByteArray &line) { Connection->HandleVERAnswer(line); }
+    void btnConnectClick() { Connection->btnConnectClick(); }
+    void btnReadConfigClick() { Connection->btnReadConfigClick(); }
+    void ApplyPortChoiceLayout() { Connection->ApplyPortChoiceLayout(); }
+    void ApplyConnectionFace() { Connection->ApplyConnectionFace(); }
+    void LinesQueued() { Connection->LinesQueued(); }
+    std::unique_ptr<TComm> &Comm = Connection->Comm;
+    std::unique_ptr<TKestrimo3> &Device = Connection->Device;
+    quint8 &CommandState = Connection->CommandState;
+    QString &PendingTimeoutMessage = Connection->Session->PendingTimeoutMessageRef();
+    bool &LosingConnection = Connection->LosingConnection;
+    bool &InDrain = Connection->InDrain;
+    int &DrainPaused = Connection->DrainPaused;
+    QTimer *&NmeaReadTimer = Connection->NmeaReadTimer;
+    QTimer *const &TimeOutTimer = Connection->Session->TimeOutTimer;
+    QGroupBox *&gbHost = Connection->gbHost;
+    QComboBox *&cbBaudHost = Connection->cbBaudHost;
+    QPushButton *&btnReadConfig = Connection->btnReadConfig;
+
     // The TAG-block option word that the view filter, a route capture and Disconnect share.
     TOptionWord OptionWord{[this](const QByteArray &text) { return SendSentence(text); }, Model.Config,
-                           *this};
+                           *Connection};
     qint32 &ViewFilter = OptionWord.ViewFilter;
 
-    // The command states live in the device session; the window sets those of its exchanges.
-    std::unique_ptr<TDeviceSession> Session;
-    quint8 &CommandState;
-    // The port choice of the open channel; re-picking it keeps the connection.
-    int OpenPortChoice = -1;
-    qint32 AutoBaudIndex = -1;
-    QString PendingTimeoutMessage;
-    bool ClearSettingsOnClose = false;
-
-    QIcon ConnectedGlyph;
-    QIcon DisconnectedGlyph;
-
-    // ---- the frame's controls ----
-    QGroupBox *gbHost = nullptr;
-    QComboBox *cbPort = nullptr;
-    QLineEdit *edtMuxIP = nullptr;
-    QLineEdit *edtMuxPort = nullptr;
-    QLabel *lbPort = nullptr;
-    QLabel *lbSpeed = nullptr;
-    QComboBox *cbBaudHost = nullptr;
-    QPushButton *btnConnect = nullptr;
-    QPushButton *btnReadConfig = nullptr;
     QGroupBox *ControlPanel = nullptr;
     QTabWidget *PageControl = nullptr;
     QLabel *Logo = nullptr;
@@ -246,9 +204,6 @@ public:
     QAction *miExit = nullptr;
 
     // Timers.
-    QTimer *NmeaReadTimer = nullptr;
-    QTimer *TimeOutTimer = nullptr;
-    QTimer *ABTimer = nullptr;
 
     // The other windows, created once by CreateOtherWindows.
     QPointer<TProgress> Progress;
@@ -259,7 +214,7 @@ public:
     static inline const QString &SaveDialogFilter = TFileCommands::SaveDialogFilter;
 
     // ---- tables (ui/tables) ----
-    TTableTabs *Tables = new TTableTabs(this, *Ui, Model, *this, *this, *this, *this, *this, OptionWord,
+    TTableTabs *Tables = new TTableTabs(this, *Ui, Model, *Connection, *Connection, *Connection, *this, *this, OptionWord,
                                         TimeOutTimer, N2KDeviceList, Traffic);
     // Forwarders for the other rooms' code until it reaches the tables itself.
     TDeviceTables TablesFromGrids() const { return Tables->TablesFromGrids(); }
@@ -281,7 +236,7 @@ public:
     // ---- end of configuration file ----
 
     // ---- firmware update (ui/firmware) ----
-    TFirmwareUpdate *Firmware = new TFirmwareUpdate(*this, *Ui, Model, *this, *this, *Tables, Files, Progress);
+    TFirmwareUpdate *Firmware = new TFirmwareUpdate(*this, *Ui, Model, *Connection, *this, *Tables, Files, Progress);
     // Forwarders for the other rooms' code until it reaches the update itself.
     void UpdateFirmware(QObject *sender) { Firmware->UpdateFirmware(sender == this ? Firmware : sender); }
     QString UpdateRefusal() const { return Firmware->UpdateRefusal(); }
@@ -300,11 +255,6 @@ public:
 
     // ---- network module, database, statistics, about (ui/tools) ----
     TNetworkTools *Tools = nullptr;
-    QString HostAddress() const override;
-    void SetHostAddress(const QString &address) override;
-    void SetHostPort(const QString &port) override;
-    void SetPortChoice(int choice) override;
-    void CloseDevice() override;
 
     // ---- end of network tools ----
 
@@ -329,12 +279,11 @@ private:
     void ConnectFrame();
     void SendOptionWord() { OptionWord.SendOptionWord(); }
     bool TagBlocksNeeded() const { return OptionWord.TagBlocksNeeded(); }
-    // What Disconnect does: stop the capture, give the option word back, close, reset the
-    // exchange and its timers, close the configuration groups.
-    void CloseChannel() override;
-    QString ChannelTag() const override;
 
     std::array<QLabel *, 5> FStatusPanels = {};
     bool FShown = false;
     bool FClosed = false;
+
+    // Reaches the window's other parts where they still live.
+    friend class TConnection;
 };

@@ -41,13 +41,9 @@ void TMainForm::CreateFrame()
     // Monitor and view options; what the connection shows under the lamps follows them.
     QBoxLayout *top = Monitor->CreateMonitor();
     QVBoxLayout *view = Monitor->ViewOptions;
-    // Lines the window had no room for under a flood; shown only once there are any.
-    lblDroppedLines = named<QLabel>("lblDroppedLines");
-    lblDroppedLines->setToolTip(QStringLiteral(
-        "Data lines that arrived faster than the window could take them (configuration answers are always kept)"));
-    lblDroppedLines->hide();
+    QGroupBox *host = Connection->CreateHostGroup();
     view->addSpacing(6);
-    view->addWidget(lblDroppedLines);
+    view->addWidget(Connection->lblDroppedLines);
     view->addStretch();
     outer->addLayout(top);
 
@@ -57,39 +53,7 @@ void TMainForm::CreateFrame()
     auto *left = new QVBoxLayout;
     left->setSpacing(4);
 
-    gbHost = named<QGroupBox>("gbHost", QStringLiteral("Kestrimo Connection"));
-    auto *hostGrid = new QGridLayout(gbHost);
-    hostGrid->setContentsMargins(6, 4, 6, 6);
-    hostGrid->setHorizontalSpacing(4);
-    hostGrid->setVerticalSpacing(3);
-    hostGrid->addWidget(named<QLabel>("lbPortChoice", QStringLiteral("Port:")), 0, 0);
-    cbPort = named<QComboBox>("cbPort");
-    hostGrid->addWidget(cbPort, 0, 1, 1, 3);
-    lbSpeed = named<QLabel>("lbSpeed", QStringLiteral("Host:"));
-    hostGrid->addWidget(lbSpeed, 1, 0);
-    edtMuxIP = named<QLineEdit>("edtMuxIP");
-    hostGrid->addWidget(edtMuxIP, 1, 1, 1, 3);
-    cbBaudHost = named<QComboBox>("cbBaudHost");
-    cbBaudHost->addItems(HostSpeedTexts);
-    cbBaudHost->setEnabled(false);
-    cbBaudHost->hide();
-    hostGrid->addWidget(cbBaudHost, 1, 1, 1, 3);
-    lbPort = named<QLabel>("lbPort", QStringLiteral("Port:"));
-    hostGrid->addWidget(lbPort, 2, 0);
-    edtMuxPort = named<QLineEdit>("edtMuxPort", QStringLiteral("10110"));
-    edtMuxPort->setMaximumWidth(60);
-    hostGrid->addWidget(edtMuxPort, 2, 1);
-    hostGrid->setColumnStretch(3, 1);
-    btnConnect = named<QPushButton>("btnConnect", QStringLiteral("Connect"));
-    btnReadConfig = named<QPushButton>("btnReadConfig", QStringLiteral("Read Configuration"));
-    btnConnect->setMinimumHeight(26);
-    btnReadConfig->setMinimumHeight(26);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(4);
-    buttons->addWidget(btnConnect);
-    buttons->addWidget(btnReadConfig);
-    hostGrid->addLayout(buttons, 3, 0, 1, 4);
-    left->addWidget(gbHost);
+    left->addWidget(host);
 
     left->addWidget(SendLog->CreateSendBox());
     left->addStretch();

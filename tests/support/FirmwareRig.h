@@ -55,8 +55,8 @@ struct Rig {
             form = std::make_unique<TMainForm>(&ui);
             qunsetenv("QVL_SERIAL_PORTS");
             form->CreateOtherWindows();
-            form->cbPort->setCurrentIndex(form->cbPort->findText(pty));
-            form->btnConnectClick();
+            form->Connection->cbPort->setCurrentIndex(form->Connection->cbPort->findText(pty));
+            form->Connection->btnConnectClick();
             Pty = pty;
         } else {
             const quint16 port = sim.run([](KestrimoSim &s) { return s.startTcp(); });
@@ -64,13 +64,13 @@ struct Rig {
             form->CreateOtherWindows();
             ConnectNetwork(*form, 2, port);
         }
-        if (!form->ChannelOpen()
-            || !QTest::qWaitFor([this] { return form->CommandState == 0 && form->ConfigTabs->ControlsEnabled; }, 5000))
+        if (!form->Connection->ChannelOpen()
+            || !QTest::qWaitFor([this] { return form->Connection->CommandState == 0 && form->ConfigTabs->ControlsEnabled; }, 5000))
             return false;
         // A serial channel already at 38400, as the update needs it: no switch to offer.
         if (serial && at38400) {
-            form->Device->Close();
-            if (form->Device->Open(1, Pty, 3) != 1)
+            form->Connection->Device->Close();
+            if (form->Connection->Device->Open(1, Pty, 3) != 1)
                 return false;
         }
         return true;

@@ -14,10 +14,10 @@
 // Presses Connect with a network port choice (0 "UDP All", 1 "UDP", 2 "TCP") to 127.0.0.1.
 inline void ConnectNetwork(TMainForm &form, int choice, quint16 port)
 {
-    form.cbPort->setCurrentIndex(choice);
-    form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    form.edtMuxPort->setText(QString::number(port));
-    form.btnConnectClick();
+    form.Connection->cbPort->setCurrentIndex(choice);
+    form.Connection->edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+    form.Connection->edtMuxPort->setText(QString::number(port));
+    form.Connection->btnConnectClick();
 }
 
 // Keeps the window from draining the queue by itself, as when it is busy elsewhere: the
@@ -25,8 +25,8 @@ inline void ConnectNetwork(TMainForm &form, int choice, quint16 port)
 // NmeaReadTimerTimer.
 inline void HoldDrains(TMainForm &form)
 {
-    form.NmeaReadTimer->stop();
-    QObject::disconnect(form.Comm.get(), &TComm::LinesQueued, &form, nullptr);
+    form.Connection->NmeaReadTimer->stop();
+    QObject::disconnect(form.Connection->Comm.get(), &TComm::LinesQueued, form.Connection, nullptr);
 }
 
 // Connects a main window over loopback TCP to a bare device and waits until the connection is
@@ -34,7 +34,7 @@ inline void HoldDrains(TMainForm &form)
 inline bool ConnectToLoopback(TMainForm &form, TLoopbackDevice &device)
 {
     ConnectNetwork(form, 2, device.Port());
-    if (!form.ChannelOpen())
+    if (!form.Connection->ChannelOpen())
         return false;
     return QTest::qWaitFor([&] { return !device.Lines.isEmpty(); }, 5000);
 }

@@ -20,14 +20,14 @@ struct TSimForm {
         if (!port)
             return false;
         ConnectNetwork(form, 2, port);
-        return form.ChannelOpen()
-            && QTest::qWaitFor([this] { return form.CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000);
+        return form.Connection->ChannelOpen()
+            && QTest::qWaitFor([this] { return form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000);
     }
     // Drains the receive queue at once instead of waiting for the 50 ms tick.
     bool WaitFor(const std::function<bool()> &done, int ms = 10000)
     {
         return QTest::qWaitFor([&] {
-            form.NmeaReadTimerTimer();
+            form.Connection->NmeaReadTimerTimer();
             return done();
         }, ms);
     }

@@ -42,7 +42,7 @@ struct TRig : TSimForm {
     bool Settled()
     {
         const QByteArray mark = "PZRTMARK," + QByteArray::number(++Marks);
-        form.SendSentence(mark);
+        form.Connection->SendSentence(mark);
         return WaitFor([&] { return sim.received().contains(QString::fromLatin1("$" + mark)); });
     }
     int Marks = 0;

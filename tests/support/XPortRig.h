@@ -19,7 +19,7 @@ struct TXPortRig {
     {
         form.CreateOtherWindows();
         TXPort::DefaultOptions().Adapters = [] { return QList<TAdapter>{}; };
-        form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+        form.Connection->edtMuxIP->setText(QStringLiteral("127.0.0.1"));
     }
     int setupReads() { return module.Get<int>([](SimXPort &s) { return s.SetupReads; }); }
 };

@@ -42,7 +42,7 @@ public:
     bool ConnectAndRead()
     {
         ConnectNetwork(form, 2, device.Port());
-        if (!form.ChannelOpen() || !QTest::qWaitFor([this] { return device.Lines.contains("$PZRTVER\r\n"); }, 5000))
+        if (!form.Connection->ChannelOpen() || !QTest::qWaitFor([this] { return device.Lines.contains("$PZRTVER\r\n"); }, 5000))
             return false;
         feed("$PZRTVER,2.6.1,Kestrimo-3,K3-20417,A010");
         if (!QTest::qWaitFor([this] { return device.Lines.contains("$PZRTCFQ\r\n"); }, 5000))
@@ -51,7 +51,7 @@ public:
             feed(a);
         feed("$PZRTRDY");
         device.Lines.clear();
-        return form.CommandState == 0;
+        return form.Connection->CommandState == 0;
     }
 
     // What the program sends while action runs.
@@ -59,7 +59,7 @@ public:
     {
         device.Lines.clear();
         action();
-        form.SendSentence("PZRTMARK");
+        form.Connection->SendSentence("PZRTMARK");
         if (!QTest::qWaitFor([this] { return device.Lines.contains("$PZRTMARK\r\n"); }, 5000))
             return {"no marker"};
         QList<QByteArray> sent;
@@ -74,7 +74,7 @@ public:
     TMainForm form;
 
 private:
-    void feed(const QByteArray &line) { form.DispatchSentence(line + "\r\n"); }
+    void feed(const QByteArray &line) { form.Connection->DispatchSentence(line + "\r\n"); }
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -205,7 +205,7 @@ void TestConfigFileWindow::tablesRoundTrip()
     QCOMPARE(back.Mob.size(), 1);
     QCOMPARE(back.Mob[0].Mmsi, QString("970123456"));
     // The Modbus store goes on with its read-back.
-    QCOMPARE(rig.form.CommandState, quint8(5));
+    QCOMPARE(rig.form.Connection->CommandState, quint8(5));
 }
 
 void TestConfigFileWindow::emptyTablesStillDelete()
@@ -441,8 +441,8 @@ void TestConfigFileWindow::simulatorRoundTrip()
     TRecordingUi ui;
     TMainForm form(&ui);
     ConnectNetwork(form, 2, port);
-    QVERIFY(form.ChannelOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.ConfigTabs->ControlsEnabled, 10000);
+    QVERIFY(form.Connection->ChannelOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled, 10000);
     QCOMPARE(form.Tables->TablesFromGrids().Routes.size(), 2);
     const QString path = dir.filePath("sim.ini");
     ui.FileNames.enqueue(path);
@@ -452,8 +452,8 @@ void TestConfigFileWindow::simulatorRoundTrip()
     // The device loses its configuration; the comparison shows what the file would bring back.
     sim.factoryReset();
     sim.config().Options = initial.Options;
-    form.btnReadConfigClick();
-    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.Tables->TablesFromGrids().Routes.isEmpty(), 10000);
+    form.Connection->btnReadConfigClick();
+    QTRY_VERIFY_WITH_TIMEOUT(form.Connection->CommandState == 0 && form.Tables->TablesFromGrids().Routes.isEmpty(), 10000);
     form.Files->miCompareConfigClick();
     TCompareDlg *dlg = form.findChild<TCompareDlg *>("CompareDlg");
     QVERIFY(dlg);
@@ -475,8 +475,8 @@ void TestConfigFileWindow::simulatorRoundTrip()
     QVERIFY(sim.tables().Mob.isEmpty());
     QCOMPARE(form.Tables->TablesFromGrids().Mob.size(), 1);
     // The Modbus read-back refills the grid from the device.
-    form.TimeOutTimerTimer();
-    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0, 10000);
+    form.Connection->Session->TimeOutTimerTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(form.Connection->CommandState == 0, 10000);
     QCOMPARE(form.Tables->TablesFromGrids().Modbus.size(), 1);
     QVERIFY(ui.Texts().isEmpty());
 }

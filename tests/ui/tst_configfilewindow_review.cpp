@@ -42,13 +42,13 @@ void TestConfigFileReviewWindow::vanishedBeforeLoad()
     TMainForm form(&ui);
     form.show();
     ConnectNetwork(form, 2, device.Port());
-    QVERIFY(form.ChannelOpen());
+    QVERIFY(form.Connection->ChannelOpen());
     QVERIFY(QTest::qWaitFor([&] { return device.Lines.contains("$PZRTVER\r\n"); }, 5000));
-    form.DispatchSentence("$PZRTVER,2.6.1,Kestrimo-3,K3-20417,A010\r\n");
+    form.Connection->DispatchSentence("$PZRTVER,2.6.1,Kestrimo-3,K3-20417,A010\r\n");
     QVERIFY(QTest::qWaitFor([&] { return device.Lines.contains("$PZRTCFQ\r\n"); }, 5000));
-    form.DispatchSentence("$PZRTSP,R,1,2,3,4,5\r\n");
-    form.DispatchSentence("$PZRTRDY\r\n");
-    QCOMPARE(form.CommandState, 0);
+    form.Connection->DispatchSentence("$PZRTSP,R,1,2,3,4,5\r\n");
+    form.Connection->DispatchSentence("$PZRTRDY\r\n");
+    QCOMPARE(form.Connection->CommandState, 0);
 
     QTemporaryDir dir;
     TDeviceConfig other = form.Model.Config;
@@ -80,7 +80,7 @@ void TestConfigFileReviewWindow::vanishedBeforeLoad()
     ui.Answers.enqueue(true);
     device.Lines.clear();
     dlg->btnCompareLoad->click();
-    form.SendSentence("PZRTMARK");
+    form.Connection->SendSentence("PZRTMARK");
     QVERIFY(QTest::qWaitFor([&] { return device.Lines.contains("$PZRTMARK\r\n"); }, 5000));
     QCOMPARE(device.Lines, QList<QByteArray>{"$PZRTMARK\r\n"});
     QCOMPARE(form.Model.Config.BaudIn1, 1);

@@ -58,10 +58,10 @@ public:
     bool Connect()
     {
         ConnectNetwork(form, 2, device.Port());
-        return form.ChannelOpen() && QTest::qWaitFor([this] { return device.Lines.contains("$PZRTVER\r\n"); }, 5000);
+        return form.Connection->ChannelOpen() && QTest::qWaitFor([this] { return device.Lines.contains("$PZRTVER\r\n"); }, 5000);
     }
 
-    void Feed(const QByteArray &line) { form.DispatchSentence(crlf(line)); }
+    void Feed(const QByteArray &line) { form.Connection->DispatchSentence(crlf(line)); }
 
     // The version answer, the reports and the end of the read, as the dispatcher gets them.
     // Returns what the program sent meanwhile.
@@ -81,7 +81,7 @@ public:
     {
         const qsizetype from = device.Lines.size();
         action();
-        form.SendSentence("PZRTMARK");
+        form.Connection->SendSentence("PZRTMARK");
         if (!QTest::qWaitFor([this] { return device.Lines.contains("$PZRTMARK\r\n"); }, 5000))
             return {"no marker"};
         QList<QByteArray> sent;
@@ -187,15 +187,15 @@ void TestConfigWindow::firmwareVersion()
     QCOMPARE(rig.form.Model.FirmwareVersion, QString::fromLatin1(version));
     QCOMPARE(rig.form.Model.DeviceName, QStringLiteral("Kestrimo-3"));
     QCOMPARE(rig.form.Model.SerialNumber, QStringLiteral("K3-20417"));
-    QVERIFY(!rig.form.TimeOutTimer->isActive());
+    QVERIFY(!rig.form.Connection->Session->TimeOutTimer->isActive());
     if (supported) {
         QCOMPARE(sent, QList<QByteArray>{"$PZRTCFQ"});
-        QCOMPARE(rig.form.CommandState, quint8(4));
+        QCOMPARE(rig.form.Connection->CommandState, quint8(4));
         QVERIFY(rig.ui.Messages.isEmpty());
         QVERIFY(!rig.form.Monitor->RXData->IsGrey());
     } else {
         QVERIFY(sent.isEmpty());
-        QCOMPARE(rig.form.CommandState, quint8(0));
+        QCOMPARE(rig.form.Connection->CommandState, quint8(0));
         QCOMPARE(rig.ui.Messages.size(), 1);
         QCOMPARE(rig.ui.Messages[0].Kind, QStringLiteral("question"));
         QCOMPARE(rig.ui.Messages[0].Text, QStringLiteral("QVL-Config-3 has detected old firmware in your\r"
@@ -239,19 +239,19 @@ void TestConfigWindow::capabilities()
     QFETCH(QString, message);
     Rig rig;
     QVERIFY(rig.Connect());
-    rig.form.cbBaudHost->setEnabled(true);
+    rig.form.Connection->cbBaudHost->setEnabled(true);
     rig.form.Tables->RouteGrid->SetChannel(TRouteGrid::chWiFi, true); // a WiFi device read before
     const QList<QByteArray> sent = rig.Read(field);
 
     // The read goes on whatever the capability word says.
     QCOMPARE(sent.first(), QByteArray("$PZRTCFQ"));
-    QCOMPARE(rig.form.CommandState, quint8(0));
+    QCOMPARE(rig.form.Connection->CommandState, quint8(0));
     QCOMPARE(rig.form.Model.HostInterface, hostInterface);
     QCOMPARE(rig.TabShown(rig.form.ConfigTabs->tabN2K), n2kTab);
     QCOMPARE(bool(rig.form.Tables->RouteGrid->Channels() & TRouteGrid::chN2K), n2kTab);
     if (hostInterface >= 0)
         QCOMPARE(bool(rig.form.Tables->RouteGrid->Channels() & TRouteGrid::chWiFi), wifi);
-    QCOMPARE(rig.form.cbBaudHost->isEnabled(), hostSpeedEnabled);
+    QCOMPARE(rig.form.Connection->cbBaudHost->isEnabled(), hostSpeedEnabled);
     if (field == "8013")
         QCOMPARE(rig.form.Model.Capabilities, quint16(0x8013)); // kept, but not applied
     if (field.size() != 4)
@@ -320,8 +320,8 @@ void TestConfigWindow::conversionFailure()
     for (int i = 0; i < 6; ++i)
         c.DevInst[i] = c.DevFunc[i] = 7;
     c.TagSource = QStringLiteral("seven");
-    form.CommandState = 4;
-    form.DispatchSentence(crlf(line));
+    form.Connection->CommandState = 4;
+    form.Connection->DispatchSentence(crlf(line));
 
     auto list = [](auto... v) { return QStringList{QString::number(v)...}.join(QLatin1Char(' ')); };
     auto hex = [](quint32 v) { return QString::number(v, 16).toUpper(); };
@@ -360,7 +360,7 @@ void TestConfigWindow::conversionFailure()
         QVERIFY(ui.Messages.isEmpty());
     }
     // A report changes the model only; the controls wait for the end of the read.
-    QCOMPARE(form.CommandState, quint8(4));
+    QCOMPARE(form.Connection->CommandState, quint8(4));
 }
 
 void TestConfigWindow::readFillsEveryControl()
@@ -371,7 +371,7 @@ void TestConfigWindow::readFillsEveryControl()
     QCOMPARE(sent, QList<QByteArray>{"$PZRTCFQ"});
     QVERIFY(rig.ui.Messages.isEmpty());
     TMainForm &f = rig.form;
-    QCOMPARE(f.CommandState, quint8(0));
+    QCOMPARE(f.Connection->CommandState, quint8(0));
     QVERIFY(f.ConfigTabs->ControlsEnabled);
     QVERIFY(!f.Model.UpdatingControls);
     QCOMPARE(f.StatusPanel(0)->text(), QStringLiteral("Device: Kestrimo-3"));
@@ -453,17 +453,17 @@ void TestConfigWindow::udpAllOpensWithoutRead()
     TRecordingUi ui;
     TMainForm form(&ui);
     ConnectNetwork(form, 0, port);
-    QVERIFY(form.ChannelOpen());
-    QCOMPARE(form.CommandState, quint8(3));
-    form.DispatchSentence("$PZRTVER,2.6.1,Other-Device,X1,A010\r\n");
-    QCOMPARE(form.CommandState, quint8(0));
+    QVERIFY(form.Connection->ChannelOpen());
+    QCOMPARE(form.Connection->CommandState, quint8(3));
+    form.Connection->DispatchSentence("$PZRTVER,2.6.1,Other-Device,X1,A010\r\n");
+    QCOMPARE(form.Connection->CommandState, quint8(0));
     QVERIFY(form.ConfigTabs->ControlsEnabled);
     QVERIFY(form.ConfigTabs->cbBaudIn1->isEnabled());
     // Nothing of the answer is read, and no configuration query goes out.
     QCOMPARE(form.Model.DeviceName, QString());
     QCOMPARE(form.Model.HostInterface, -1);
     // The channel hears its own datagrams on loopback, so the monitor shows what went out.
-    form.SendSentence("PZRTMARK");
+    form.Connection->SendSentence("PZRTMARK");
     QTRY_VERIFY_WITH_TIMEOUT(form.Monitor->RXData->toPlainText().contains(QStringLiteral("PZRTMARK")), 5000);
     QVERIFY(form.Monitor->RXData->toPlainText().contains(QStringLiteral("$PZRTVER")));
     QVERIFY(!form.Monitor->RXData->toPlainText().contains(QStringLiteral("PZRTCFQ")));
@@ -494,15 +494,15 @@ void TestConfigWindow::routeCaptureFace()
     rig.Read();
     TMainForm &f = rig.form;
     f.Tables->btnRouteDel->setEnabled(true);
-    f.CommandState = 2;
+    f.Connection->CommandState = 2;
     f.EnableConfigControls(false);
-    QVERIFY(!f.btnReadConfig->isEnabled());
+    QVERIFY(!f.Connection->btnReadConfig->isEnabled());
     QVERIFY(f.Tables->btnRouteCapture->isEnabled());
     QCOMPARE(f.Tables->btnRouteCapture->text(), QStringLiteral("Stop"));
     QVERIFY(!f.Model.UpdatingControls);
-    f.CommandState = 0;
+    f.Connection->CommandState = 0;
     f.EnableConfigControls(true);
-    QVERIFY(f.btnReadConfig->isEnabled());
+    QVERIFY(f.Connection->btnReadConfig->isEnabled());
     QCOMPARE(f.Tables->btnRouteCapture->text(), QStringLiteral("Capture"));
     QVERIFY(!f.Tables->btnRouteDel->isEnabled());
     QCOMPARE(f.ConfigTabs->cbBaudIn3->currentIndex(), 3); // filled again from the model
@@ -628,13 +628,13 @@ void TestConfigWindow::speedSearchKeepsGroupsClosed()
     Rig rig;
     QVERIFY(rig.Connect());
     TMainForm &f = rig.form;
-    f.cbBaudHost->setCurrentIndex(9); // "Automatic"
-    f.StartAutoBaud();
-    QCOMPARE(rig.SentBy([&] { f.ABTimerTimer(); }), QList<QByteArray>{"$PZRTVER"});
+    f.Connection->cbBaudHost->setCurrentIndex(9); // "Automatic"
+    f.Connection->StartAutoBaud();
+    QCOMPARE(rig.SentBy([&] { f.Connection->Session->ABTimerTimer(); }), QList<QByteArray>{"$PZRTVER"});
     QVERIFY(!f.ConfigTabs->chbRouteIn1Out2->isEnabled());
     QVERIFY(!f.ConfigTabs->cbModeOut1->isEnabled());
     QVERIFY(!f.ConfigTabs->chbNoPinning->isEnabled());
-    f.ABTimer->stop();
+    f.Connection->Session->ABTimer->stop();
 }
 
 // Picking another port does what Disconnect does; re-picking the same one keeps the connection.
@@ -646,21 +646,21 @@ void TestConfigWindow::portChangeDisconnects()
     rig.Read();
     choose(f.Monitor->cbViewFilter, 1);
     QVERIFY(QTest::qWaitFor([&] { return rig.device.Lines.contains("$PZRTOP,C,12,1\r\n"); }, 5000));
-    f.btnReadConfigClick();
-    QVERIFY(f.TimeOutTimer->isActive());
+    f.Connection->btnReadConfigClick();
+    QVERIFY(f.Connection->Session->TimeOutTimer->isActive());
 
-    choose(f.cbPort, 2);
-    QVERIFY(f.ChannelOpen());
-    QCOMPARE(f.CommandState, quint8(3));
+    choose(f.Connection->cbPort, 2);
+    QVERIFY(f.Connection->ChannelOpen());
+    QCOMPARE(f.Connection->CommandState, quint8(3));
 
     rig.device.Lines.clear();
-    choose(f.cbPort, 1);
-    QVERIFY(!f.ChannelOpen());
+    choose(f.Connection->cbPort, 1);
+    QVERIFY(!f.Connection->ChannelOpen());
     QVERIFY(QTest::qWaitFor([&] { return rig.device.Lines.contains("$PZRTOP,C,00100809\r\n"); }, 5000));
     QCOMPARE(f.OptionWord.ViewFilter, 0);
-    QCOMPARE(f.CommandState, quint8(0));
-    QVERIFY(!f.TimeOutTimer->isActive());
-    QVERIFY(!f.ABTimer->isActive());
+    QCOMPARE(f.Connection->CommandState, quint8(0));
+    QVERIFY(!f.Connection->Session->TimeOutTimer->isActive());
+    QVERIFY(!f.Connection->Session->ABTimer->isActive());
     QTest::qWait(2300); // past the time-out: nothing is shown for the closed channel
     QVERIFY(rig.ui.Messages.isEmpty());
 }
@@ -768,7 +768,7 @@ void TestConfigWindow::modbusAndMobTabs()
     QVERIFY(!rig.TabShown(f.Tables->tabMobAlarm));
 
     // A device that reports Modbus and the MOB alarm shows both tabs after the read.
-    rig.SentBy([&] { f.btnReadConfigClick(); });
+    rig.SentBy([&] { f.Connection->btnReadConfigClick(); });
     rig.Read("A010", {"$PZRTOP,R,00104000"});
     QVERIFY(rig.TabShown(f.Tables->tabModbus));
     QVERIFY(!rig.TabShown(f.Tables->tabMobAlarm));
@@ -811,7 +811,7 @@ void TestConfigWindow::talkerIds()
     // Disabling the groups gives the fields their normal colour again.
     QTest::keyClicks(f.ConfigTabs->edtTalkID1, QStringLiteral("a"));
     QVERIFY(isPending(f.ConfigTabs->edtTalkID1));
-    rig.SentBy([&] { f.btnReadConfigClick(); });
+    rig.SentBy([&] { f.Connection->btnReadConfigClick(); });
     QVERIFY(!isPending(f.ConfigTabs->edtTalkID1));
 }
 
@@ -859,7 +859,7 @@ void TestConfigWindow::factoryReset()
     QCOMPARE(rig.ui.Messages[0].Text, QStringLiteral("This will restore the factory settings\rof the multiplexer. "
                                                      "Do you really want to proceed?"));
     QCOMPARE(rig.ui.Messages[0].Caption, QStringLiteral("QVL-Config-3"));
-    QCOMPARE(rig.form.CommandState, quint8(3));
+    QCOMPARE(rig.form.Connection->CommandState, quint8(3));
     QVERIFY(!rig.form.ConfigTabs->ControlsEnabled);
 
     rig.ui.Answers.enqueue(true);
@@ -871,7 +871,7 @@ void TestConfigWindow::hostSpeed()
 {
     Rig rig;
     QVERIFY(rig.Connect());
-    QCOMPARE(rig.SentBy([&] { choose(rig.form.cbBaudHost, 5); }), QList<QByteArray>{"$PZRTCF,C,5"});
+    QCOMPARE(rig.SentBy([&] { choose(rig.form.Connection->cbBaudHost, 5); }), QList<QByteArray>{"$PZRTCF,C,5"});
     QSettings key(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Trevandel"),
                   QStringLiteral("QVLConfig-3"));
     QCOMPARE(key.value("BaudRate").toInt(), 5);
@@ -912,7 +912,7 @@ void TestConfigWindow::programChangesSendNothing()
     f.Model.UpdatingControls = false;
 
     // Clearing the groups for a new read: only the query goes out.
-    QCOMPARE(rig.SentBy([&] { f.btnReadConfigClick(); }), QList<QByteArray>{"$PZRTVER"});
+    QCOMPARE(rig.SentBy([&] { f.Connection->btnReadConfigClick(); }), QList<QByteArray>{"$PZRTVER"});
     QVERIFY(!f.ConfigTabs->chbNoPinning->isEnabled());
     QCOMPARE(f.ConfigTabs->cbBaudIn2->currentIndex(), -1);
     QCOMPARE(f.ConfigTabs->edtDIHost->text(), QString());
@@ -921,8 +921,8 @@ void TestConfigWindow::programChangesSendNothing()
 
     // Disconnecting clears the window and sends nothing.
     rig.device.Lines.clear();
-    f.btnConnectClick();
-    QVERIFY(!f.ChannelOpen());
+    f.Connection->btnConnectClick();
+    QVERIFY(!f.Connection->ChannelOpen());
     QTRY_VERIFY_WITH_TIMEOUT(!rig.device.Connected(), 5000);
     QCOMPARE(rig.device.Lines, QList<QByteArray>{});
     QVERIFY(!f.ConfigTabs->cbModeIn1->isEnabled());
@@ -950,8 +950,8 @@ void TestConfigWindow::simulatorReadAndEdit()
     TRecordingUi ui;
     TMainForm form(&ui);
     ConnectNetwork(form, 2, port);
-    QVERIFY(form.ChannelOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(form.CommandState == 0 && form.ConfigTabs->ControlsEnabled, 10000);
+    QVERIFY(form.Connection->ChannelOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled, 10000);
     QVERIFY2(ui.Messages.isEmpty(), qPrintable(ui.Texts().join(QLatin1Char('|'))));
 
     // Every control shows the device's value.

@@ -51,8 +51,8 @@ void TestDemoUpdate::automaticUpdateInTheDemo()
     TMainForm form(&ui);
     form.CreateOtherWindows();
     ConnectNetwork(form, 2, port);
-    QVERIFY(form.ChannelOpen());
-    QVERIFY(QTest::qWaitFor([&] { return form.CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000));
+    QVERIFY(form.Connection->ChannelOpen());
+    QVERIFY(QTest::qWaitFor([&] { return form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000));
     QCOMPARE(form.DeviceName, QStringLiteral("Kestrimo-3E"));
     QVERIFY(form.Firmware->miAutomaticUpdate->isEnabled());
 
@@ -60,7 +60,7 @@ void TestDemoUpdate::automaticUpdateInTheDemo()
     form.Firmware->miAutomaticUpdate->trigger();
     // Through the bootloader and back to a device that answers as before.
     QVERIFY2(QTest::qWaitFor([&] { return form.Firmware->FirmwareUploadSucceeded; }, 40000), qPrintable(ui.Texts().join('|')));
-    QVERIFY(QTest::qWaitFor([&] { return form.CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 15000));
     QStringList refusals;
     for (const auto &m : ui.Messages)
         if (m.Kind == QLatin1String("error") || m.Text.contains(QLatin1String("cannot be updated")))

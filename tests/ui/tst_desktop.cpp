@@ -38,10 +38,10 @@ void TestDesktop::portThatWillNotOpen()
     TRecordingUi ui;
     TMainForm form(&ui);
     qunsetenv("QVL_SERIAL_PORTS");
-    form.cbPort->setCurrentIndex(form.cbPort->findText(path));
-    QVERIFY(form.cbPort->currentIndex() >= 3);
-    form.btnConnectClick();
-    QVERIFY(!form.ChannelOpen());
+    form.Connection->cbPort->setCurrentIndex(form.Connection->cbPort->findText(path));
+    QVERIFY(form.Connection->cbPort->currentIndex() >= 3);
+    form.Connection->btnConnectClick();
+    QVERIFY(!form.Connection->ChannelOpen());
     QCOMPARE(ui.Texts().size(), 1);
     // The message itself first, then the device and the reason on a line of their own.
     QVERIFY2(ui.Texts()[0].startsWith(QStringLiteral("Unable to open communication channel\r\r") + path

@@ -48,18 +48,18 @@ void TestDispatcher::connectSendsVersionQueryAndTimesOut()
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     QCOMPARE(device.Lines.first(), QByteArray("$PZRTVER\r\n"));
-    QCOMPARE(form.CommandState, quint8(3));
-    QVERIFY(form.TimeOutTimer->isActive());
+    QCOMPARE(form.Connection->CommandState, quint8(3));
+    QVERIFY(form.Connection->Session->TimeOutTimer->isActive());
     QVERIFY(!form.ConfigTabs->ControlsEnabled);
-    QCOMPARE(form.btnConnect->text(), QStringLiteral("Disconnect"));
-    QVERIFY(form.btnReadConfig->isEnabled());
+    QCOMPARE(form.Connection->btnConnect->text(), QStringLiteral("Disconnect"));
+    QVERIFY(form.Connection->btnReadConfig->isEnabled());
 
-    form.TimeOutTimerTimer(); // the device stays silent
+    form.Connection->Session->TimeOutTimerTimer(); // the device stays silent
     QCOMPARE(ui.Texts(), QStringList{QStringLiteral("Multiplexer does not respond")});
-    QCOMPARE(form.CommandState, quint8(0));
-    QVERIFY(!form.TimeOutTimer->isActive());
-    QVERIFY(form.btnReadConfig->isEnabled()); // a new attempt is possible
-    QVERIFY(form.ChannelOpen());
+    QCOMPARE(form.Connection->CommandState, quint8(0));
+    QVERIFY(!form.Connection->Session->TimeOutTimer->isActive());
+    QVERIFY(form.Connection->btnReadConfig->isEnabled()); // a new attempt is possible
+    QVERIFY(form.Connection->ChannelOpen());
 }
 
 void TestDispatcher::viewFilter_data()
@@ -91,7 +91,7 @@ void TestDispatcher::viewFilter()
     TMainForm form(&ui);
     form.Model.Config.TagSource = QStringLiteral("KM3");
     form.OptionWord.ViewFilter = filter;
-    form.DispatchSentence(line);
+    form.Connection->DispatchSentence(line);
     QCOMPARE(!form.Monitor->RXData->toPlainText().isEmpty(), shown);
 }
 
@@ -99,8 +99,8 @@ void TestDispatcher::statisticsNeverShown()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.DispatchSentence("$PZRTSTAT,1,2,3,4\r\n");
-    form.DispatchSentence("\\s:KM3-1*00\\$PZRTSTAT,1,2,3,4\r\n");
+    form.Connection->DispatchSentence("$PZRTSTAT,1,2,3,4\r\n");
+    form.Connection->DispatchSentence("\\s:KM3-1*00\\$PZRTSTAT,1,2,3,4\r\n");
     QVERIFY(form.Monitor->RXData->toPlainText().isEmpty());
     QVERIFY(!form.Model.UpdatingControls);
 }
@@ -132,12 +132,12 @@ void TestDispatcher::disconnectRestoresOptionWord()
     form.Monitor->cbViewFilter->setCurrentIndex(5);
     form.Monitor->cbViewFilterChange();
     QTRY_COMPARE(device.Lines.size(), 2);
-    form.btnConnectClick(); // disconnect
+    form.Connection->btnConnectClick(); // disconnect
     QTRY_COMPARE(device.Lines.size(), 3);
     QCOMPARE(device.Lines[2], QByteArray("$PZRTOP,C,00000000\r\n"));
     QCOMPARE(form.OptionWord.ViewFilter, 0);
-    QVERIFY(!form.ChannelOpen());
-    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+    QVERIFY(!form.Connection->ChannelOpen());
+    QCOMPARE(form.Connection->btnConnect->text(), QStringLiteral("Connect"));
     QVERIFY(!form.Monitor->cbViewFilter->isEnabled());
 }
 
@@ -154,13 +154,13 @@ void TestDispatcher::disconnectFromLostConnection()
     QTRY_COMPARE(device.Lines.size(), 2);
     HoldDrains(form); // the user is quicker than the tick that would notice the loss
     device.Drop();
-    QTRY_VERIFY(!form.Comm->Receiving());
-    form.btnConnectClick();
-    QVERIFY(!form.ChannelOpen());
+    QTRY_VERIFY(!form.Connection->Comm->Receiving());
+    form.Connection->btnConnectClick();
+    QVERIFY(!form.Connection->ChannelOpen());
     QCOMPARE(form.OptionWord.ViewFilter, 0);
     QCOMPARE(ui.Messages.size(), 1);
     QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
-    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+    QCOMPARE(form.Connection->btnConnect->text(), QStringLiteral("Connect"));
 }
 
 void TestDispatcher::closeRestoresOptionWordBeforeClosing()
@@ -175,17 +175,17 @@ void TestDispatcher::closeRestoresOptionWordBeforeClosing()
     form.close();
     QTRY_COMPARE(device.Lines.size(), 3);
     QCOMPARE(device.Lines[2], QByteArray("$PZRTOP,C,0001F000\r\n"));
-    QVERIFY(!form.ChannelOpen());
+    QVERIFY(!form.Connection->ChannelOpen());
 }
 
 void TestDispatcher::readyWithoutCapabilitiesKeepsWindowDisabled()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.CommandState = 4;
+    form.Connection->CommandState = 4;
     form.Model.HostInterface = -1;
-    form.DispatchSentence("$PZRTRDY*00\r\n");
-    QCOMPARE(form.CommandState, quint8(0));
+    form.Connection->DispatchSentence("$PZRTRDY*00\r\n");
+    QCOMPARE(form.Connection->CommandState, quint8(0));
     QVERIFY(!form.ConfigTabs->ControlsEnabled);
 }
 
@@ -210,8 +210,8 @@ void TestDispatcher::overflowLamps()
     TRecordingUi ui;
     TMainForm form(&ui);
     for (quint8 state : {quint8(0), quint8(4)}) { // reports count in every state
-        form.CommandState = state;
-        form.DispatchSentence(line);
+        form.Connection->CommandState = state;
+        form.Connection->DispatchSentence(line);
         QCOMPARE(form.Monitor->ldOverflow1->IsOn(), out1);
         QCOMPARE(form.Monitor->ldOverflow2->IsOn(), out2);
         QCOMPARE(form.Monitor->OVTimer->isActive(), out1 || out2);
@@ -228,40 +228,40 @@ void TestDispatcher::speedSearch()
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     device.Lines.clear();
-    form.TimeOutTimer->stop();
-    form.CommandState = 0;
-    form.cbBaudHost->setCurrentIndex(9);
-    form.StartAutoBaud();
-    QCOMPARE(form.CommandState, quint8(1));
-    QVERIFY(form.ABTimer->isActive());
-    form.ABTimer->stop(); // the test drives the ticks
+    form.Connection->Session->TimeOutTimer->stop();
+    form.Connection->CommandState = 0;
+    form.Connection->cbBaudHost->setCurrentIndex(9);
+    form.Connection->StartAutoBaud();
+    QCOMPARE(form.Connection->CommandState, quint8(1));
+    QVERIFY(form.Connection->Session->ABTimer->isActive());
+    form.Connection->Session->ABTimer->stop(); // the test drives the ticks
     QList<int> shown;
     for (int tick = 0; tick < 9; ++tick) {
-        form.ABTimerTimer();
-        shown << form.cbBaudHost->currentIndex();
+        form.Connection->Session->ABTimerTimer();
+        shown << form.Connection->cbBaudHost->currentIndex();
     }
     QCOMPARE(shown, (QList<int>{8, 7, 6, 5, 4, 3, 2, 1, 0}));
     QTRY_COMPARE(device.Lines.size(), 9);
     QVERIFY(device.Lines.first() == "$PZRTVER\r\n" && device.Lines.last() == "$PZRTVER\r\n");
-    form.ABTimerTimer(); // the tenth tick gives up
-    QCOMPARE(form.AutoBaudIndex, -1);
-    QCOMPARE(form.CommandState, quint8(0));
-    QVERIFY(!form.ABTimer->isActive());
+    form.Connection->Session->ABTimerTimer(); // the tenth tick gives up
+    QCOMPARE(form.Connection->Session->AutoBaudIndex(), -1);
+    QCOMPARE(form.Connection->CommandState, quint8(0));
+    QVERIFY(!form.Connection->Session->ABTimer->isActive());
 }
 
 void TestDispatcher::anySentenceEndsSpeedSearch()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.cbBaudHost->setCurrentIndex(9);
-    form.StartAutoBaud();
-    form.ABTimerTimer();
-    form.ABTimerTimer();
-    form.ABTimerTimer(); // the third query went out at index 6 (230400)
-    form.DispatchSentence("$GPRMC,1,2,3\r\n");
-    QCOMPARE(form.CommandState, quint8(0));
-    QVERIFY(!form.ABTimer->isActive());
-    QCOMPARE(form.cbBaudHost->currentIndex(), 6);
+    form.Connection->cbBaudHost->setCurrentIndex(9);
+    form.Connection->StartAutoBaud();
+    form.Connection->Session->ABTimerTimer();
+    form.Connection->Session->ABTimerTimer();
+    form.Connection->Session->ABTimerTimer(); // the third query went out at index 6 (230400)
+    form.Connection->DispatchSentence("$GPRMC,1,2,3\r\n");
+    QCOMPARE(form.Connection->CommandState, quint8(0));
+    QVERIFY(!form.Connection->Session->ABTimer->isActive());
+    QCOMPARE(form.Connection->cbBaudHost->currentIndex(), 6);
 }
 
 // Lines queued by the receive thread are all dispatched in one tick, in order, and the lock is
@@ -272,18 +272,18 @@ void TestDispatcher::drainsWholeQueueAndReleasesLock()
     TMainForm form(&ui);
     HoldDrains(form);
     {
-        QMutexLocker lock(&form.Comm->Lock());
+        QMutexLocker lock(&form.Connection->Comm->Lock());
         for (int i = 0; i < 300; ++i)
-            form.Comm->Queue().push_back(QByteArray("$GPTXT,") + QByteArray::number(i) + "\r\n");
+            form.Connection->Comm->Queue().push_back(QByteArray("$GPTXT,") + QByteArray::number(i) + "\r\n");
     }
-    form.NmeaReadTimerTimer();
-    QVERIFY(form.Comm->Queue().empty());
+    form.Connection->NmeaReadTimerTimer();
+    QVERIFY(form.Connection->Comm->Queue().empty());
     const QStringList lines = form.Monitor->RXData->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 101);
     QCOMPARE(lines.last(), QStringLiteral("$GPTXT,299"));
     QCOMPARE(lines.first(), QStringLiteral("$GPTXT,199"));
 
-    QVERIFY(FreeForOtherThreads(form.Comm->Lock()));
+    QVERIFY(FreeForOtherThreads(form.Connection->Comm->Lock()));
 }
 
 namespace {
@@ -315,8 +315,8 @@ void TestDispatcher::floodDuringModalMessage()
     ui.FileNames.enqueue(log);
     form.SendLog->miStartLogClick(false);
 
-    form.TimeOutTimer->stop();
-    form.CommandState = 9; // a restarted device's version answer shows a message
+    form.Connection->Session->TimeOutTimer->stop();
+    form.Connection->CommandState = 9; // a restarted device's version answer shows a message
     form.Firmware->FirmwareUploadSucceeded = true;
     QByteArray burst = "$PZRTVER,2.6.1,Kestrimo-3,123,A010\r\n";
     for (int i = 0; i < 3000; ++i)
@@ -351,10 +351,10 @@ void TestDispatcher::errorInHandlerReachesUser()
     QTRY_VERIFY_WITH_TIMEOUT(!ui.Messages.isEmpty(), 5000);
     QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
     QVERIFY(!ui.Messages.first().Text.isEmpty());
-    QVERIFY(!form.Model.UpdatingControls || !form.ChannelOpen());
+    QVERIFY(!form.Model.UpdatingControls || !form.Connection->ChannelOpen());
 
-    QVERIFY(FreeForOtherThreads(form.Comm->Lock()));
-    QVERIFY(!form.ChannelOpen()); // the lost connection closed the channel
+    QVERIFY(FreeForOtherThreads(form.Connection->Comm->Lock()));
+    QVERIFY(!form.Connection->ChannelOpen()); // the lost connection closed the channel
 }
 
 void TestDispatcher::refusedAndBadConnections()
@@ -367,27 +367,27 @@ void TestDispatcher::refusedAndBadConnections()
     TRecordingUi ui;
     TMainForm form(&ui);
     ConnectNetwork(form, 2, port);
-    QVERIFY(!form.ChannelOpen());
+    QVERIFY(!form.Connection->ChannelOpen());
     QCOMPARE(ui.Messages.size(), 1);
     QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
     QVERIFY2(ui.Messages.first().Text.contains(QStringLiteral("refused"), Qt::CaseInsensitive),
              qPrintable(ui.Messages.first().Text));
-    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+    QCOMPARE(form.Connection->btnConnect->text(), QStringLiteral("Connect"));
 
     ui.Clear();
-    form.edtMuxPort->setText(QStringLiteral("abc"));
-    form.btnConnectClick();
-    QVERIFY(!form.ChannelOpen());
+    form.Connection->edtMuxPort->setText(QStringLiteral("abc"));
+    form.Connection->btnConnectClick();
+    QVERIFY(!form.Connection->ChannelOpen());
     QCOMPARE(ui.Messages.size(), 1);
 
     // A UDP port already in use: the general error report shows the text.
     QUdpSocket taken;
     QVERIFY(taken.bind(QHostAddress::AnyIPv4, 0));
     ui.Clear();
-    form.cbPort->setCurrentIndex(1);
-    form.edtMuxPort->setText(QString::number(taken.localPort()));
-    Guarded([&] { form.btnConnectClick(); });
-    QVERIFY(!form.ChannelOpen());
+    form.Connection->cbPort->setCurrentIndex(1);
+    form.Connection->edtMuxPort->setText(QString::number(taken.localPort()));
+    Guarded([&] { form.Connection->btnConnectClick(); });
+    QVERIFY(!form.Connection->ChannelOpen());
     QCOMPARE(ui.Messages.size(), 1);
     QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
 }

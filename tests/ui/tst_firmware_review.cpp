@@ -75,16 +75,16 @@ void TestFirmwareReview::noBackupOfPartialRead()
     Rig rig;
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.config().BaudIn1 = 4; }));
     QCOMPARE(rig.form->Model.Config.BaudIn1, 4);
-    rig.form->btnConnectClick(); // disconnect
-    QVERIFY(!rig.form->ChannelOpen());
+    rig.form->Connection->btnConnectClick(); // disconnect
+    QVERIFY(!rig.form->Connection->ChannelOpen());
     rig.sim.run([fault](KestrimoSim &s) {
         s.identity().SerialNumber = QStringLiteral("K3-00888");
         s.config().BaudIn1 = 1;
         s.faults().Reports.insert(QStringLiteral("SP"), ReportFault(fault));
     });
     rig.ui.Clear();
-    rig.form->btnConnectClick();
-    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
+    rig.form->Connection->btnConnectClick();
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->Connection->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
     QCOMPARE(rig.form->Model.SerialNumber, QStringLiteral("K3-00888"));
     rig.ui.Clear();
     rig.automatic();
@@ -157,7 +157,7 @@ void TestFirmwareReview::oldFirmwareRefusedUpdateNotOffered()
              qPrintable(shown[0]));
     QVERIFY2(shown[0].endsWith(reason), qPrintable(shown[0]));
     QVERIFY(!rig.resetSent());
-    QCOMPARE(rig.form->CommandState, quint8(0));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
     QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
 }
 
@@ -170,14 +170,14 @@ void TestFirmwareReview::initialisationFailureKeepsControlsClosed()
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = true; }));
     rig.ui.Clear();
     rig.automatic();
-    QCOMPARE(rig.form->CommandState, quint8(8));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(8));
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("Bootloader: Initialisation failed")});
-    QCOMPARE(rig.form->CommandState, quint8(0));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
     QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     QVERIFY(!rig.form->ConfigTabs->chbNoPinning->isEnabled());
-    QVERIFY(rig.form->btnReadConfig->isEnabled());
-    QVERIFY(rig.form->gbHost->isEnabled());
+    QVERIFY(rig.form->Connection->btnReadConfig->isEnabled());
+    QVERIFY(rig.form->Connection->gbHost->isEnabled());
     QVERIFY(!rig.form->Progress->isVisible());
 }
 
@@ -205,13 +205,13 @@ void TestFirmwareReview::tcpResetBeforeBootloader()
     QVERIFY2(texts[0].contains(QStringLiteral("The Kestrimo stays in its bootloader until it is updated.")),
              qPrintable(texts[0]));
     QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
-    QVERIFY(!rig.form->ChannelOpen());
+    QVERIFY(!rig.form->Connection->ChannelOpen());
     QVERIFY(!rig.form->Progress->isVisible());
-    QVERIFY(rig.form->gbHost->isEnabled());
+    QVERIFY(rig.form->Connection->gbHost->isEnabled());
 
     rig.ui.Clear();
-    rig.form->btnConnectClick();
-    QVERIFY(rig.form->ChannelOpen());
+    rig.form->Connection->btnConnectClick();
+    QVERIFY(rig.form->Connection->ChannelOpen());
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("Multiplexer does not respond")});
     QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
@@ -236,14 +236,14 @@ void TestFirmwareReview::disconnectDuringSpeedSwitch()
     rig.sim.run([](KestrimoSim &s) { s.faults().Silent = true; });
     rig.ui.Clear();
     QTimer::singleShot(400, rig.form.get(), [&] {
-        if (rig.form->ChannelOpen())
-            rig.form->btnConnectClick();
+        if (rig.form->Connection->ChannelOpen())
+            rig.form->Connection->btnConnectClick();
     });
     rig.automatic();
     QTest::qWait(300);
-    QVERIFY(!rig.form->ChannelOpen());
+    QVERIFY(!rig.form->Connection->ChannelOpen());
     QVERIFY(!rig.resetSent());
-    QCOMPARE(rig.form->CommandState, quint8(0));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("The connection was closed while the Kestrimo port was set to 38400 baud.\r"
                                                      "Nothing was updated; the Kestrimo port may now run at 38400 baud.")});
 }
@@ -289,14 +289,14 @@ void TestFirmwareReview::announcementDuringRead()
     Rig rig;
     QVERIFY(rig.connect(false));
     if (fresh) {
-        rig.form->btnConnectClick(); // disconnect
+        rig.form->Connection->btnConnectClick(); // disconnect
         rig.sim.run([](KestrimoSim &s) { s.faults().Silent = true; });
-        rig.form->btnConnectClick();
-        QCOMPARE(rig.form->CommandState, quint8(3));
+        rig.form->Connection->btnConnectClick();
+        QCOMPARE(rig.form->Connection->CommandState, quint8(3));
     } else {
         rig.sim.run([](KestrimoSim &s) { s.faults().Reports.insert(QStringLiteral("RDY"), ReportFault::Omit); });
-        rig.form->btnReadConfigClick();
-        QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 4; }, 3000));
+        rig.form->Connection->btnReadConfigClick();
+        QVERIFY(QTest::qWaitFor([&] { return rig.form->Connection->CommandState == 4; }, 3000));
         QTest::qWait(200);
     }
     rig.ui.Clear();
@@ -308,7 +308,7 @@ void TestFirmwareReview::announcementDuringRead()
     QVERIFY(rig.waitMessages(1));
     QTest::qWait(2500);
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("The Kestrimo has started its bootloader.\r") + InBootloader});
-    QCOMPARE(rig.form->CommandState, quint8(0));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
     QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
     rig.ui.Clear();
@@ -349,11 +349,11 @@ void TestFirmwareReview::announcementAfterFailedUpload()
     rig.automatic();
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("Erase application command:\rUnknown command")});
-    QCOMPARE(rig.form->CommandState, quint8(9));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(9));
     rig.sim.run([](KestrimoSim &s) { s.sendRaw("$PZRTLDR,00\r\n"); });
     QVERIFY(rig.waitMessages(2));
     QCOMPARE(rig.shown(), (QStringList{QStringLiteral("Erase application command:\rUnknown command"), FailedInBootloader}));
-    QCOMPARE(rig.form->CommandState, quint8(0));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
     QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
 }

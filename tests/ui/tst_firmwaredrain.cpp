@@ -72,14 +72,14 @@ void TestFirmwareDrain::nestedReadsUnderStream()
         rig.ui.Clear();
         if (oldFirmware) {
             // The old-firmware question comes while connecting: a new connection.
-            rig.form->btnConnectClick();
-            QVERIFY(!rig.form->ChannelOpen());
+            rig.form->Connection->btnConnectClick();
+            QVERIFY(!rig.form->Connection->ChannelOpen());
             rig.sim.run([](KestrimoSim &s) {
                 s.identity().FirmwareVersion = QStringLiteral("2.3.0");
                 s.setRate(StreamRate);
             });
             rig.ui.Answers.enqueue(true);
-            rig.form->btnConnectClick();
+            rig.form->Connection->btnConnectClick();
         } else {
             rig.sim.run([](KestrimoSim &s) { s.setRate(StreamRate); });
             rig.automatic();

@@ -80,21 +80,21 @@ void TestFirmwareLate::lateAnswerEndsUpdate()
     QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
     QCOMPARE(rig.ui.Messages.last().Caption, QStringLiteral("QVL-Config-3"));
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
-    QCOMPARE(rig.form->CommandState, quint8(0));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
     QVERIFY(!rig.form->Progress->isVisible());
     QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     if (serial)
-        QCOMPARE(rig.form->Comm->SerialBaud(), 38400);
+        QCOMPARE(rig.form->Connection->Comm->SerialBaud(), 38400);
     if (readMeanwhile)
-        rig.form->btnReadConfigClick();
+        rig.form->Connection->btnReadConfigClick();
 
     QVERIFY(rig.waitMessages(2));
     QCOMPARE(rig.shown(), (QStringList{NotYetAnswered, Success}));
     // The fresh read of the restarted device, over the port at its former speed.
-    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->Connection->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
     QCOMPARE(rig.form->FirmwareVersion, QStringLiteral("2.4.0"));
     if (serial) {
-        QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
+        QCOMPARE(rig.form->Connection->Comm->SerialBaud(), 460800);
         QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.config().BaudHost; }), 7);
     }
     // Nothing else is said later, not even a read's time-out.
@@ -133,14 +133,14 @@ void TestFirmwareLate::disconnectEndsWait()
     rig.automatic();
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{NotYetAnswered});
-    rig.form->btnConnectClick(); // disconnect
-    QVERIFY(!rig.form->ChannelOpen());
+    rig.form->Connection->btnConnectClick(); // disconnect
+    QVERIFY(!rig.form->Connection->ChannelOpen());
     rig.ui.Clear();
-    rig.form->btnConnectClick();
-    QVERIFY(rig.form->ChannelOpen());
+    rig.form->Connection->btnConnectClick();
+    QVERIFY(rig.form->Connection->ChannelOpen());
     // The restarted device answers the new connection's read (or, when it was slower, the
     // read's own query after its announcement); either way nothing about the update is said.
-    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 6000));
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->Connection->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 6000));
     QTest::qWait(300);
     QVERIFY2(!rig.shown().contains(Success), qPrintable(rig.shown().join(QLatin1Char('|'))));
 }

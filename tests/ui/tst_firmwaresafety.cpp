@@ -119,7 +119,7 @@ void TestFirmwareSafety::oneBackupPerUpdate()
     Rig rig;
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = true; }));
     rig.automatic();
-    QCOMPARE(rig.form->CommandState, quint8(8));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(8));
     QTest::mouseClick(rig.form->Progress->btnCancel, Qt::LeftButton);
     QCOMPARE(Backups().size(), 1);
     rig.sim.run([](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = false; });
@@ -145,8 +145,8 @@ void TestFirmwareSafety::oldFirmwareBackup()
     Rig rig;
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.config().BaudIn1 = 4; }));
     QCOMPARE(rig.form->Model.Config.BaudIn1, 4);
-    rig.form->btnConnectClick(); // disconnect
-    QVERIFY(!rig.form->ChannelOpen());
+    rig.form->Connection->btnConnectClick(); // disconnect
+    QVERIFY(!rig.form->Connection->ChannelOpen());
     rig.sim.run([answers](KestrimoSim &s) {
         s.identity().FirmwareVersion = QStringLiteral("2.3.0");
         s.identity().SerialNumber = QStringLiteral("K3-00777");
@@ -158,7 +158,7 @@ void TestFirmwareSafety::oldFirmwareBackup()
     });
     rig.ui.Clear();
     rig.ui.Answers.enqueue(true); // the old-firmware question
-    rig.form->btnConnectClick();
+    rig.form->Connection->btnConnectClick();
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.questions().size(), 1);
     QCOMPARE(rig.shown(), QStringList{Success});
@@ -183,10 +183,10 @@ void TestFirmwareSafety::refusedOverUdp()
     TMainForm form(&ui);
     form.CreateOtherWindows();
     ConnectNetwork(form, 1, port);
-    QVERIFY(form.ChannelOpen());
+    QVERIFY(form.Connection->ChannelOpen());
     form.Model.HostInterface = 1; // as a version answer would have set it
-    form.CommandState = 0; // as if the read had ended
-    form.TimeOutTimer->stop();
+    form.Connection->CommandState = 0; // as if the read had ended
+    form.Connection->Session->TimeOutTimer->stop();
     form.UpdateWindow();
     QVERIFY(form.Firmware->miAutomaticUpdate->isEnabled());
     ui.Clear();
@@ -194,9 +194,9 @@ void TestFirmwareSafety::refusedOverUdp()
     form.Firmware->miAutomaticUpdate->trigger();
     QCOMPARE(ui.Texts(), QStringList{QStringLiteral("The Kestrimo firmware cannot be updated via\r"
                                                     "UDP. Connect via TCP or USB before updating")});
-    QCOMPARE(form.CommandState, quint8(0));
+    QCOMPARE(form.Connection->CommandState, quint8(0));
     QVERIFY(!form.Progress->isVisible());
-    QVERIFY(!form.TimeOutTimer->isActive());
+    QVERIFY(!form.Connection->Session->TimeOutTimer->isActive());
 }
 
 // A device whose serial host port runs at 460800: the port goes to 38400 for the update, the
@@ -209,7 +209,7 @@ void TestFirmwareSafety::switchesPortTo38400()
         s.setPtySpeedChecked(true);
         s.config().BaudHost = 7;
     }));
-    QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
+    QCOMPARE(rig.form->Connection->Comm->SerialBaud(), 460800);
     rig.ui.Clear();
     rig.automatic();
     QVERIFY(rig.waitMessages(1));
@@ -219,8 +219,8 @@ void TestFirmwareSafety::switchesPortTo38400()
     QVERIFY(rig.questions()[0].contains(QStringLiteral("back to 460800 baud")));
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
     // The port has its former speed again, and the restarted device is read over it.
-    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
-    QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->Connection->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
+    QCOMPARE(rig.form->Connection->Comm->SerialBaud(), 460800);
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.config().BaudHost; }), 7);
     const QStringList received = rig.received();
     const qsizetype to38400 = received.indexOf(QStringLiteral("$PZRTCF,C,3"));
@@ -245,8 +245,8 @@ void TestFirmwareSafety::switchDeclined()
     QTest::qWait(100);
     QVERIFY(!Contains(rig.received(), QStringLiteral("$PZRTCF,C,3")));
     QVERIFY(!rig.resetSent());
-    QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
-    QCOMPARE(rig.form->CommandState, quint8(0));
+    QCOMPARE(rig.form->Connection->Comm->SerialBaud(), 460800);
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
 }
 
 // A device that does not answer once switched: both go back, nothing is updated.
@@ -263,9 +263,9 @@ void TestFirmwareSafety::noAnswerAt38400()
     rig.automatic();
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("The Kestrimo does not answer at 38400 baud.\rNothing was updated.")});
     QVERIFY(!rig.resetSent());
-    QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
+    QCOMPARE(rig.form->Connection->Comm->SerialBaud(), 460800);
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.config().BaudHost; }), 7);
-    QCOMPARE(rig.form->CommandState, quint8(0));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
 }
 
 // A failed update over a serial port at 460800, a new connection (at 460800 again), then the
@@ -284,10 +284,10 @@ void TestFirmwareSafety::serialRetryAfterReconnect()
     QVERIFY(rig.waitMessages(2));
     QCOMPARE(rig.shown(), (QStringList{QStringLiteral("Bootloader: Programming timeout"), FailedInBootloader}));
 
-    rig.form->btnConnectClick(); // disconnect
+    rig.form->Connection->btnConnectClick(); // disconnect
     rig.ui.Clear();
-    rig.form->btnConnectClick();
-    QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
+    rig.form->Connection->btnConnectClick();
+    QCOMPARE(rig.form->Connection->Comm->SerialBaud(), 460800);
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("Multiplexer does not respond")});
     QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
@@ -298,8 +298,8 @@ void TestFirmwareSafety::serialRetryAfterReconnect()
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{Success});
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.bootloader().pagesProgrammed(); }), 284);
-    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
-    QCOMPARE(rig.form->Comm->SerialBaud(), 460800);
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->Connection->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
+    QCOMPARE(rig.form->Connection->Comm->SerialBaud(), 460800);
     QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.config().BaudHost; }), 7);
 }
 
@@ -350,7 +350,7 @@ void TestFirmwareSafety::automaticAsksOnce()
     QVERIFY(questions[0].contains(QStringLiteral("built-in firmware 2.4.0")));
     QVERIFY(questions[0].contains(QStringLiteral("Do not switch the Kestrimo off")));
     QCOMPARE(questions[0].contains(QStringLiteral("older")), device != QLatin1String("2.4.0"));
-    QCOMPARE(rig.form->CommandState, quint8(answer ? 8 : 0));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(answer ? 8 : 0));
     QTest::qWait(100);
     QCOMPARE(rig.resetSent(), answer);
     if (answer) {
@@ -385,15 +385,15 @@ void TestFirmwareSafety::tcpResetMidUpload()
     QVERIFY(texts[0].contains(QStringLiteral("The Kestrimo stays in its bootloader until it is updated.")));
     QVERIFY(!texts[0].contains(QStringLiteral("timeout")));
     QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
-    QVERIFY(!rig.form->ChannelOpen());
-    QCOMPARE(rig.form->CommandState, quint8(0));
+    QVERIFY(!rig.form->Connection->ChannelOpen());
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
     QVERIFY(!rig.form->Progress->isVisible());
-    QVERIFY(rig.form->gbHost->isEnabled());
+    QVERIFY(rig.form->Connection->gbHost->isEnabled());
 
     // Connected again, the bootloader answers no version query; the update starts all the same.
     rig.ui.Clear();
-    rig.form->btnConnectClick();
-    QVERIFY(rig.form->ChannelOpen());
+    rig.form->Connection->btnConnectClick();
+    QVERIFY(rig.form->Connection->ChannelOpen());
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{QStringLiteral("Multiplexer does not respond")});
     QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);

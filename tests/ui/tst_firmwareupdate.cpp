@@ -96,7 +96,7 @@ void TestFirmwareUpdate::connectionChecks()
     }
     if (!message.isEmpty()) {
         QCOMPARE(rig.shown(), QStringList{message});
-        QCOMPARE(rig.form->CommandState, quint8(0));
+        QCOMPARE(rig.form->Connection->CommandState, quint8(0));
         QVERIFY(!rig.form->Firmware->LoadedFirmware);
         QVERIFY(!rig.form->Progress->isVisible());
         QTest::qWait(100);
@@ -104,11 +104,11 @@ void TestFirmwareUpdate::connectionChecks()
         return;
     }
     QCOMPARE(rig.shown().join(u'|'), QString());
-    QCOMPARE(rig.form->CommandState, quint8(8));
-    QCOMPARE(rig.form->PendingTimeoutMessage, QStringLiteral("Bootloader: Initialisation failed"));
-    QVERIFY(rig.form->TimeOutTimer->isActive());
-    QVERIFY(!rig.form->gbHost->isEnabled());
-    QVERIFY(!rig.form->btnReadConfig->isEnabled());
+    QCOMPARE(rig.form->Connection->CommandState, quint8(8));
+    QCOMPARE(rig.form->Connection->Session->PendingTimeoutMessage(), QStringLiteral("Bootloader: Initialisation failed"));
+    QVERIFY(rig.form->Connection->Session->TimeOutTimer->isActive());
+    QVERIFY(!rig.form->Connection->gbHost->isEnabled());
+    QVERIFY(!rig.form->Connection->btnReadConfig->isEnabled());
     QVERIFY(rig.form->Progress->isVisible());
     QCOMPARE(rig.form->Progress->windowTitle(), QStringLiteral("Updating Kestrimo Firmware"));
     QCOMPARE(rig.form->Progress->lblTask->text(), QStringLiteral("Starting bootloader..."));
@@ -155,7 +155,7 @@ void TestFirmwareUpdate::versionQuestion()
         QCOMPARE(questions[0], QStringLiteral("The version of this firmware file is lower than the version\r"
                                               "of the multiplexer. Do you really want to proceed?"));
     const bool proceeds = !asked || answer;
-    QCOMPARE(rig.form->CommandState, quint8(proceeds ? 8 : 0));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(proceeds ? 8 : 0));
     QTest::qWait(100);
     QCOMPARE(rig.resetSent(), proceeds);
 }
@@ -190,7 +190,7 @@ void TestFirmwareUpdate::fileChoice()
     QCOMPARE(rig.ui.Messages.first().Kind, QStringLiteral("open"));
     QCOMPARE(rig.ui.Messages.first().Caption, QStringLiteral("2")); // "Kestrimo Firmware Image (*.qvl)"
     QCOMPARE(rig.shown(), messages);
-    QCOMPARE(rig.form->CommandState, quint8(0));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
     QVERIFY(!rig.form->Firmware->LoadedFirmware);
     QVERIFY(!rig.form->Progress->isVisible());
     QTest::qWait(100);
@@ -219,14 +219,14 @@ void TestFirmwareUpdate::ldrAnswer()
     form.Firmware->BootloaderDeviceType = 0x55;
     form.Firmware->miUpdateFirmware->setVisible(false);
     form.Firmware->miSep2->setVisible(false);
-    form.TimeOutTimer->start();
-    form.DispatchSentence(line);
+    form.Connection->Session->TimeOutTimer->start();
+    form.Connection->DispatchSentence(line);
     QCOMPARE(int(form.Firmware->BootloaderDeviceType), type);
     QVERIFY(form.Firmware->miUpdateFirmware->isVisible());
     QVERIFY(form.Firmware->miUpdateFirmware->isEnabled());
     QVERIFY(form.Firmware->miSep2->isVisible());
-    QVERIFY(!form.TimeOutTimer->isActive());
-    QCOMPARE(form.CommandState, quint8(0));
+    QVERIFY(!form.Connection->Session->TimeOutTimer->isActive());
+    QCOMPARE(form.Connection->CommandState, quint8(0));
     QVERIFY(!form.Progress->isVisible());
     QVERIFY(ui.Texts().isEmpty());
 }
@@ -237,19 +237,19 @@ void TestFirmwareUpdate::update()
     QVERIFY(rig.connect(true, [](KestrimoSim &s) { s.config().BaudIn1 = 5; }));
     rig.ui.Clear();
     rig.automatic();
-    QCOMPARE(rig.form->CommandState, quint8(8));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(8));
     // The bootloader announces itself, the upload runs inside that drain and the window comes
     // back waiting for the restarted device.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.form->CommandState, quint8(9), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.form->Connection->CommandState, quint8(9), 5000);
     QVERIFY(!rig.form->Progress->isVisible());
     QCOMPARE(rig.form->Progress->lblTask->text(), QStringLiteral("Programming..."));
     QCOMPARE(rig.form->Progress->Bar->maximum(), 283);
     QCOMPARE(rig.form->Progress->Bar->value(), 283);
-    QVERIFY(rig.form->gbHost->isEnabled());
-    QVERIFY(rig.form->btnReadConfig->isEnabled());
-    QVERIFY(QTest::qWaitFor([&] { return rig.form->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
+    QVERIFY(rig.form->Connection->gbHost->isEnabled());
+    QVERIFY(rig.form->Connection->btnReadConfig->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return rig.form->Connection->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
     QCOMPARE(rig.shown(), QStringList{Success});
-    QVERIFY(!rig.form->TimeOutTimer->isActive());
+    QVERIFY(!rig.form->Connection->Session->TimeOutTimer->isActive());
     // The restarted device was read afresh, its configuration kept.
     QCOMPARE(rig.form->Model.FirmwareVersion, QStringLiteral("2.4.0"));
     QCOMPARE(rig.form->Model.Config.BaudIn1, 5);
@@ -323,16 +323,16 @@ void TestFirmwareUpdate::failures()
         rig.ui.FileNames.enqueue(WriteImage(dir, 2, 4, 0, quint32(imageType)));
         rig.form->Firmware->miUpdateFirmware->trigger();
     }
-    QCOMPARE(rig.form->CommandState, quint8(8));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(8));
     if (uploaded)
-        QTRY_COMPARE_WITH_TIMEOUT(rig.form->CommandState, quint8(9), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.form->Connection->CommandState, quint8(9), 5000);
     QVERIFY(rig.waitMessages(messages.size()));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.form->CommandState == 0 || rig.form->CommandState == 4, true, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.form->Connection->CommandState == 0 || rig.form->Connection->CommandState == 4, true, 5000);
     QTest::qWait(50);
     QCOMPARE(rig.shown(), messages);
     QVERIFY(!rig.form->Progress->isVisible());
-    QVERIFY(rig.form->gbHost->isEnabled());
-    QVERIFY(rig.form->btnReadConfig->isEnabled());
+    QVERIFY(rig.form->Connection->gbHost->isEnabled());
+    QVERIFY(rig.form->Connection->btnReadConfig->isEnabled());
     if (messages.last() == FailedInBootloader) {
         // The device waits in its bootloader: nothing of its configuration can be changed.
         QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
@@ -358,11 +358,11 @@ void TestFirmwareUpdate::portVanishesMidUpload()
     QVERIFY2(texts[0].startsWith(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r")),
              qPrintable(texts[0]));
     QVERIFY2(texts[0].contains(QStringLiteral("The Kestrimo stays in its bootloader")), qPrintable(texts[0]));
-    QVERIFY(!rig.form->ChannelOpen());
-    QCOMPARE(rig.form->CommandState, quint8(0));
-    QVERIFY(!rig.form->TimeOutTimer->isActive());
+    QVERIFY(!rig.form->Connection->ChannelOpen());
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
+    QVERIFY(!rig.form->Connection->Session->TimeOutTimer->isActive());
     QVERIFY(!rig.form->Progress->isVisible());
-    QVERIFY(rig.form->gbHost->isEnabled());
+    QVERIFY(rig.form->Connection->gbHost->isEnabled());
 }
 
 void TestFirmwareUpdate::portVanishesWhileWaitingForBootloader()
@@ -371,7 +371,7 @@ void TestFirmwareUpdate::portVanishesWhileWaitingForBootloader()
     QVERIFY(rig.connect(true, [](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = true; }));
     rig.ui.Clear();
     rig.automatic();
-    QCOMPARE(rig.form->CommandState, quint8(8));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(8));
     rig.sim.run([](KestrimoSim &s) { s.stop(); });
     QVERIFY(rig.waitMessages(1));
     QTest::qWait(2500);
@@ -379,10 +379,10 @@ void TestFirmwareUpdate::portVanishesWhileWaitingForBootloader()
     // The reset had gone out: the loss is told with the device's state.
     QVERIFY(rig.shown()[0].startsWith(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r")));
     QVERIFY(rig.shown()[0].contains(QStringLiteral("The Kestrimo stays in its bootloader")));
-    QVERIFY(!rig.form->ChannelOpen());
-    QCOMPARE(rig.form->CommandState, quint8(0));
+    QVERIFY(!rig.form->Connection->ChannelOpen());
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
     QVERIFY(!rig.form->Progress->isVisible());
-    QVERIFY(rig.form->gbHost->isEnabled());
+    QVERIFY(rig.form->Connection->gbHost->isEnabled());
 }
 
 // Cancel during the upload leaves the device in its bootloader; a new attempt then succeeds.
@@ -394,7 +394,7 @@ void TestFirmwareUpdate::cancel()
     bool clicked = false;
     QTimer clicker;
     QObject::connect(&clicker, &QTimer::timeout, [&] {
-        if (!clicked && rig.form->CommandState == 9 && rig.form->Progress->Bar->value() >= 10) {
+        if (!clicked && rig.form->Connection->CommandState == 9 && rig.form->Progress->Bar->value() >= 10) {
             clicked = true;
             QTest::mouseClick(rig.form->Progress->btnCancel, Qt::LeftButton);
         }
@@ -409,10 +409,10 @@ void TestFirmwareUpdate::cancel()
     QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
     QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
     QVERIFY(rig.form->Firmware->miAutomaticUpdate->isEnabled());
-    QCOMPARE(rig.form->CommandState, quint8(0));
-    QVERIFY(!rig.form->TimeOutTimer->isActive());
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
+    QVERIFY(!rig.form->Connection->Session->TimeOutTimer->isActive());
     QVERIFY(!rig.form->Progress->isVisible());
-    QVERIFY(rig.form->btnReadConfig->isEnabled());
+    QVERIFY(rig.form->Connection->btnReadConfig->isEnabled());
     QVERIFY(rig.sim.run([](KestrimoSim &s) { return s.bootloader().active() && s.bootloader().pagesProgrammed() < 284; }));
 
     rig.ui.Clear();
@@ -428,16 +428,16 @@ void TestFirmwareUpdate::cancelWhileWaitingForBootloader()
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = true; }));
     rig.ui.Clear();
     rig.automatic();
-    QCOMPARE(rig.form->CommandState, quint8(8));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(8));
     QTest::mouseClick(rig.form->Progress->btnCancel, Qt::LeftButton);
     // The reset has gone out: the device is on its way into its bootloader.
     QCOMPARE(rig.shown(), QStringList{CancelledInBootloader});
     QCOMPARE(rig.ui.Messages.last().Kind, QStringLiteral("warning"));
     QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
-    QCOMPARE(rig.form->CommandState, quint8(0));
-    QVERIFY(!rig.form->TimeOutTimer->isActive());
+    QCOMPARE(rig.form->Connection->CommandState, quint8(0));
+    QVERIFY(!rig.form->Connection->Session->TimeOutTimer->isActive());
     QVERIFY(!rig.form->Progress->isVisible());
-    QVERIFY(rig.form->gbHost->isEnabled());
+    QVERIFY(rig.form->Connection->gbHost->isEnabled());
 }
 
 QVL_TEST_MAIN(TestFirmwareUpdate)

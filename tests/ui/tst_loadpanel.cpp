@@ -25,7 +25,7 @@ QByteArray fromInput1(QByteArrayView body) { return SimTagBlock("s:KM3-1") + Sim
 void feed(TMainForm &form, qint64 &now, const QByteArray &line)
 {
     for (const qint64 end = now + 10000; now < end; now += 100)
-        form.DispatchSentence(line);
+        form.Connection->DispatchSentence(line);
     form.Traffic->RecomputeBudget();
 }
 
@@ -63,7 +63,7 @@ void TestLoadPanel::unknownSourceIsNotZero()
 
     // Slower: green by the "up to" figure, and an overflow report says what is known.
     form.Model.Config.BaudIn4Out1 = 2; // 1920 ch/s
-    form.DispatchSentence(SimSentence("PZRTOV,1"));
+    form.Connection->DispatchSentence(SimSentence("PZRTOV,1"));
     form.Traffic->RecomputeBudget();
     QCOMPARE(panel->Bar(1)->Level(), blNormal);
     QVERIFY(panel->Advice(1).startsWith(QStringLiteral("Output 1 overflowed at an estimated up to ")));
@@ -78,9 +78,9 @@ void TestLoadPanel::divisorsFromTheDevicesTable()
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     // The device's table: GPRMC from input 1 to output 2 and PC, a fifth of them.
-    form.CommandState = 4;
+    form.Connection->CommandState = 4;
     device.Send(SimSentence("PZRTFL,R,GPRMC,01,5,22,255") + SimSentence("PZRTRDY"));
-    QTRY_COMPARE(form.CommandState, quint8(0));
+    QTRY_COMPARE(form.Connection->CommandState, quint8(0));
     QCOMPARE(form.Tables->RouteGrid->Count(), 1);
     form.Model.Config.TagSource = QStringLiteral("KM3");
     form.Model.Config.BaudOut2 = 1; // 9600 baud: 960 ch/s
@@ -138,7 +138,7 @@ void TestLoadPanel::adviceReadsWhole()
     qint64 now = 0;
     form.Traffic->SetClock([&now] { return now; });
     feed(form, now, fromInput1(Rmc));
-    form.DispatchSentence(SimSentence("PZRTOV,2"));
+    form.Connection->DispatchSentence(SimSentence("PZRTOV,2"));
     form.Traffic->RecomputeBudget();
     TLoadBudgetPanel *panel = form.Traffic->BudgetPanel();
     QTRY_VERIFY(panel->isVisible());
@@ -186,9 +186,9 @@ void TestLoadPanel::bothOutputsAdviceFits()
     for (const qint64 end = now + 10000; now < end; now += 100) {
         for (const char *tag : {"s:KM3-1", "s:KM3-2", "s:KM3-3", "s:KM3-4", "s:KM3=012"})
             for (const char *body : {"GPRMC,1,2,3,4,5,6,7,8", "WIMWV,1,2,3,4", "SDDPT,1,2"})
-                form.DispatchSentence(SimTagBlock(tag) + SimSentence(body));
+                form.Connection->DispatchSentence(SimTagBlock(tag) + SimSentence(body));
     }
-    form.DispatchSentence(SimSentence("PZRTOV,3"));
+    form.Connection->DispatchSentence(SimSentence("PZRTOV,3"));
     form.Traffic->RecomputeBudget();
     TLoadBudgetPanel *panel = form.Traffic->BudgetPanel();
     QTRY_VERIFY(panel->isVisible());
@@ -217,10 +217,10 @@ void TestLoadPanel::noDataAfterDisconnect()
     QVERIFY(panel->Bar(1)->Text().endsWith(QLatin1Char('%')));
     QVERIFY(!panel->Top(1)->Rows().isEmpty());
 
-    form.btnConnectClick(); // Disconnect
-    QVERIFY(!form.ChannelOpen());
+    form.Connection->btnConnectClick(); // Disconnect
+    QVERIFY(!form.Connection->ChannelOpen());
     // A line still queued when the channel closed brings no figures back.
-    form.DispatchSentence(fromInput1(Rmc));
+    form.Connection->DispatchSentence(fromInput1(Rmc));
     form.Traffic->RecomputeBudget();
     for (int o = 1; o <= 2; ++o) {
         QCOMPARE(panel->Bar(o)->Text(), QStringLiteral("no data"));

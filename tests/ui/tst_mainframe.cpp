@@ -48,17 +48,17 @@ void TestMainFrame::firstRunDefaults()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    QCOMPARE(form.cbPort->currentIndex(), -1);
-    QCOMPARE(form.cbBaudHost->currentIndex(), -1);
-    QCOMPARE(form.edtMuxIP->text(), QString());
-    QCOMPARE(form.edtMuxPort->text(), QStringLiteral("10110"));
-    QVERIFY(!form.btnConnect->isEnabled());
-    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+    QCOMPARE(form.Connection->cbPort->currentIndex(), -1);
+    QCOMPARE(form.Connection->cbBaudHost->currentIndex(), -1);
+    QCOMPARE(form.Connection->edtMuxIP->text(), QString());
+    QCOMPARE(form.Connection->edtMuxPort->text(), QStringLiteral("10110"));
+    QVERIFY(!form.Connection->btnConnect->isEnabled());
+    QCOMPARE(form.Connection->btnConnect->text(), QStringLiteral("Connect"));
     QVERIFY(form.windowTitle().startsWith(QStringLiteral("Kestrimo-3 Configuration Tool V")));
     QVERIFY(!form.windowTitle().endsWith(QLatin1Char('V')));
-    QCOMPARE(form.cbPort->itemText(0), QStringLiteral("UDP All"));
-    QCOMPARE(form.cbPort->itemText(1), QStringLiteral("UDP"));
-    QCOMPARE(form.cbPort->itemText(2), QStringLiteral("TCP"));
+    QCOMPARE(form.Connection->cbPort->itemText(0), QStringLiteral("UDP All"));
+    QCOMPARE(form.Connection->cbPort->itemText(1), QStringLiteral("UDP"));
+    QCOMPARE(form.Connection->cbPort->itemText(2), QStringLiteral("TCP"));
     QVERIFY(ui.Messages.isEmpty());
 }
 
@@ -105,8 +105,8 @@ void TestMainFrame::frameControlsAndMenu()
         bool running;
     };
     // The read timer runs only once lines have arrived, one repaint after the first of them.
-    QVERIFY(form.NmeaReadTimer->isSingleShot());
-    for (const Timer &t : {Timer{"NmeaReadTimer", TMainForm::DrainDelayMs, false}, Timer{"TimeOutTimer", 2000, false},
+    QVERIFY(form.Connection->NmeaReadTimer->isSingleShot());
+    for (const Timer &t : {Timer{"NmeaReadTimer", TConnection::DrainDelayMs, false}, Timer{"TimeOutTimer", 2000, false},
                            Timer{"ABTimer", 200, false}, Timer{"OVTimer", 500, false}}) {
         auto *timer = form.findChild<QTimer *>(QLatin1String(t.name));
         QVERIFY2(timer, t.name);
@@ -178,10 +178,10 @@ void TestMainFrame::guardedSettingsRead()
     }
     TRecordingUi ui;
     TMainForm form(&ui);
-    QTEST(form.cbBaudHost->currentIndex(), "baud");
-    QTEST(form.cbPort->currentIndex(), "port");
-    QTEST(form.edtMuxIP->text(), "ip");
-    QTEST(form.edtMuxPort->text(), "netPort");
+    QTEST(form.Connection->cbBaudHost->currentIndex(), "baud");
+    QTEST(form.Connection->cbPort->currentIndex(), "port");
+    QTEST(form.Connection->edtMuxIP->text(), "ip");
+    QTEST(form.Connection->edtMuxPort->text(), "netPort");
     QVERIFY(ui.Messages.isEmpty());
 }
 
@@ -196,8 +196,8 @@ void TestMainFrame::savedPortIndexOutOfRange()
     }
     TRecordingUi ui;
     TMainForm form(&ui);
-    QCOMPARE(form.cbPort->currentIndex(), -1);
-    QCOMPARE(form.edtMuxIP->text(), QStringLiteral("x"));
+    QCOMPARE(form.Connection->cbPort->currentIndex(), -1);
+    QCOMPARE(form.Connection->edtMuxIP->text(), QStringLiteral("x"));
 }
 
 void TestMainFrame::portChoiceLayout_data()
@@ -220,18 +220,18 @@ void TestMainFrame::portChoiceLayout()
     TMainForm form(&ui);
     qunsetenv("QVL_SERIAL_PORTS");
     form.show();
-    const int index = serial ? form.cbPort->findText(QStringLiteral("/dev/ttyQVLTEST0")) : 2;
+    const int index = serial ? form.Connection->cbPort->findText(QStringLiteral("/dev/ttyQVLTEST0")) : 2;
     QVERIFY2(!serial || index >= 0, "the port list does not offer the path of QVL_SERIAL_PORTS");
-    form.cbPort->setCurrentIndex(index);
-    form.edtMuxIP->setText(ip);
+    form.Connection->cbPort->setCurrentIndex(index);
+    form.Connection->edtMuxIP->setText(ip);
     form.UpdateWindow();
-    QCOMPARE(form.btnConnect->isEnabled(), connectEnabled);
-    QCOMPARE(form.lbSpeed->text(), serial ? QStringLiteral("Speed:") : QStringLiteral("Host:"));
-    QCOMPARE(form.lbSpeed->isVisible(), !serial);
-    QCOMPARE(form.edtMuxIP->isVisible(), !serial);
-    QCOMPARE(form.edtMuxPort->isVisible(), !serial);
-    QCOMPARE(form.lbPort->isVisible(), !serial);
-    QVERIFY(!form.cbBaudHost->isVisible());
+    QCOMPARE(form.Connection->btnConnect->isEnabled(), connectEnabled);
+    QCOMPARE(form.Connection->lbSpeed->text(), serial ? QStringLiteral("Speed:") : QStringLiteral("Host:"));
+    QCOMPARE(form.Connection->lbSpeed->isVisible(), !serial);
+    QCOMPARE(form.Connection->edtMuxIP->isVisible(), !serial);
+    QCOMPARE(form.Connection->edtMuxPort->isVisible(), !serial);
+    QCOMPARE(form.Connection->lbPort->isVisible(), !serial);
+    QVERIFY(!form.Connection->cbBaudHost->isVisible());
     QCOMPARE(form.Tools->miKestrimo3E->menuAction()->isVisible(), !serial);
 }
 
@@ -242,15 +242,15 @@ void TestMainFrame::portChangeClosesChannelAndSaves()
     TRecordingUi ui;
     TMainForm form(&ui);
     ConnectNetwork(form, 1, port);
-    QVERIFY2(form.ChannelOpen(), "the UDP channel did not open");
-    QCOMPARE(form.btnConnect->text(), QStringLiteral("Disconnect"));
-    QCOMPARE(form.CommandState, quint8(3));
+    QVERIFY2(form.Connection->ChannelOpen(), "the UDP channel did not open");
+    QCOMPARE(form.Connection->btnConnect->text(), QStringLiteral("Disconnect"));
+    QCOMPARE(form.Connection->CommandState, quint8(3));
 
-    form.cbPort->setCurrentIndex(2);
-    form.cbPortChange();
-    QVERIFY(!form.ChannelOpen());
-    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
-    QVERIFY(form.cbBaudHost->isEnabled());
+    form.Connection->cbPort->setCurrentIndex(2);
+    form.Connection->cbPortChange();
+    QVERIFY(!form.Connection->ChannelOpen());
+    QCOMPARE(form.Connection->btnConnect->text(), QStringLiteral("Connect"));
+    QVERIFY(form.Connection->cbBaudHost->isEnabled());
     QSettings s = key();
     QCOMPARE(s.value("Port").toInt(), 2);
     QCOMPARE(s.value("BaudRate").toInt(), -1);
@@ -263,8 +263,8 @@ void TestMainFrame::closeSavesSettingsOrErasesThem()
     {
         TRecordingUi ui;
         TMainForm form(&ui);
-        form.cbPort->setCurrentIndex(2);
-        form.edtMuxIP->setText(QStringLiteral("10.1.1.1"));
+        form.Connection->cbPort->setCurrentIndex(2);
+        form.Connection->edtMuxIP->setText(QStringLiteral("10.1.1.1"));
         form.close();
         QCOMPARE(key().value("Port").toInt(), 2);
         QCOMPARE(key().value("IP").toString(), QStringLiteral("10.1.1.1"));
@@ -272,23 +272,23 @@ void TestMainFrame::closeSavesSettingsOrErasesThem()
     {
         TRecordingUi ui;
         TMainForm form(&ui);
-        QCOMPARE(form.cbPort->currentIndex(), 2);
-        form.ClearSettingsOnClose = true;
+        QCOMPARE(form.Connection->cbPort->currentIndex(), 2);
+        form.Connection->ClearSettingsOnClose = true;
         form.close();
         QVERIFY(!key().contains("Port"));
     }
     TRecordingUi ui;
     TMainForm form(&ui); // the next start is a first run
-    QCOMPARE(form.cbPort->currentIndex(), -1);
-    QCOMPARE(form.edtMuxPort->text(), QStringLiteral("10110"));
+    QCOMPARE(form.Connection->cbPort->currentIndex(), -1);
+    QCOMPARE(form.Connection->edtMuxPort->text(), QStringLiteral("10110"));
 }
 
 void TestMainFrame::closedChannelFace()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
-    QVERIFY(!form.btnReadConfig->isEnabled());
-    QVERIFY(form.edtMuxIP->isEnabled());
+    QVERIFY(!form.Connection->btnReadConfig->isEnabled());
+    QVERIFY(form.Connection->edtMuxIP->isEnabled());
     QVERIFY(!form.Monitor->cbViewFilter->isEnabled());
     QCOMPARE(form.Monitor->cbViewFilter->currentIndex(), 0);
     for (QAction *a : {form.Files->miLoadConfig, form.Files->miSaveConfig, form.Files->miSaveConfigAs,

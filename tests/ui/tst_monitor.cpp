@@ -120,7 +120,7 @@ void TestMonitor::recordedTrafficInTableMode()
     TLineAssembler assembler;
     assembler.Feed(bytes.constData(), bytes.size(), [&](const char *line, qsizetype n) {
         const QByteArray sentence(line, n);
-        form.DispatchSentence(sentence);
+        form.Connection->DispatchSentence(sentence);
         QByteArray address;
         if (GetField(sentence, 0, address) > 0)
             prefixes.insert(address.left(5));
@@ -143,9 +143,9 @@ void TestMonitor::plainAndDiagnosticLog()
     QCOMPARE(ui.Messages.last().Caption, QStringLiteral("2")); // "Log file (*.txt)" preselected
     QVERIFY(form.SendLog->LogActive && !form.SendLog->miStartLog->isEnabled() && form.SendLog->miStopLog->isEnabled());
     QCOMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: ---"));
-    form.DispatchSentence("\\s:KM3-1*00\\$GPRMC,1*00\r\n");
+    form.Connection->DispatchSentence("\\s:KM3-1*00\\$GPRMC,1*00\r\n");
     QCOMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: 1 lines"));
-    form.SendSentence("PZRTVER");
+    form.Connection->SendSentence("PZRTVER");
     form.SendLog->miStopLogClick();
     QCOMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: ---"));
     QVERIFY(!form.SendLog->LogActive && form.SendLog->miStartLog->isEnabled() && !form.SendLog->miStopLog->isEnabled());
@@ -154,8 +154,8 @@ void TestMonitor::plainAndDiagnosticLog()
     const QString diag = dir.filePath(QStringLiteral("diag.txt"));
     ui.FileNames.enqueue(diag);
     form.SendLog->miStartLogClick(true);
-    form.DispatchSentence("$GPGGA,2\r\n");
-    form.SendSentence("PZRTVER");
+    form.Connection->DispatchSentence("$GPGGA,2\r\n");
+    form.Connection->SendSentence("PZRTVER");
     form.close(); // closing the window closes the log
     const QList<QByteArray> lines = readAll(diag).split('\n');
     QCOMPARE(lines.size(), 3);
@@ -189,13 +189,13 @@ void TestMonitor::logWriteFails()
     ui.FileNames.enqueue(QStringLiteral("/dev/full"));
     form.SendLog->miStartLogClick(false);
     QVERIFY(form.SendLog->LogActive);
-    form.DispatchSentence("$GPRMC,1\r\n");
+    form.Connection->DispatchSentence("$GPRMC,1\r\n");
     QVERIFY(!form.SendLog->LogActive);
     QVERIFY(form.SendLog->miStartLog->isEnabled() && form.SendLog->miTimedLog->isEnabled());
     QVERIFY(!form.SendLog->miStopLog->isEnabled());
     QCOMPARE(ui.Messages.last().Kind, QStringLiteral("error"));
     QVERIFY(!ui.Messages.last().Text.isEmpty());
-    form.DispatchSentence("$GPRMC,2\r\n"); // the monitor goes on without the log
+    form.Connection->DispatchSentence("$GPRMC,2\r\n"); // the monitor goes on without the log
     QCOMPARE(monitorLines(form).size(), 2);
 }
 
@@ -281,7 +281,7 @@ void TestMonitor::droppedFiles()
     form.SendLog->HandleDroppedFiles({ini});
     QCOMPARE(form.Files->ConfigFileName, ini);
     QCOMPARE(form.StatusPanel(3)->text(), QStringLiteral("Config file: ") + ini);
-    form.btnConnectClick();
+    form.Connection->btnConnectClick();
     QVERIFY(!form.acceptDrops());
 }
 

@@ -43,15 +43,15 @@ void TestMonitorBatch::drainShowsItsLinesOnReturn()
     form.Monitor->chbNoScrollClick();
     for (int round = 0; round < 3; ++round) {
         {
-            QMutexLocker lock(&form.Comm->Lock());
+            QMutexLocker lock(&form.Connection->Comm->Lock());
             for (int i = 0; i < lines; ++i)
-                form.Comm->Queue().push_back("$GP" + QByteArray(1, char('A' + i % 26))
+                form.Connection->Comm->Queue().push_back("$GP" + QByteArray(1, char('A' + i % 26))
                                              + QByteArray(1, char('A' + i / 26)) + "X,"
                                              + QByteArray::number(round) + "," + QByteArray::number(i)
                                              + "\r\n");
         }
         const quint64 painted = form.Monitor->RXData->PaintedRows();
-        form.NmeaReadTimerTimer();
+        form.Connection->NmeaReadTimerTimer();
         // No events processed since: what is on screen was painted by the drain itself.
         QVERIFY(form.Monitor->RXData->PaintedRows() > painted);
         QVERIFY2(screenMatchesFreshPaint(form), qPrintable(QStringLiteral("round %1").arg(round)));

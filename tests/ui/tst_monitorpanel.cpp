@@ -24,17 +24,17 @@ void TestMonitorPanel::pausedNoteCountsLinesSincePause()
     TRecordingUi ui;
     TMainForm form(&ui);
     for (int i = 0; i < 2; ++i)
-        form.DispatchSentence(SimSentence("GPRMC," + QByteArray::number(i)));
+        form.Connection->DispatchSentence(SimSentence("GPRMC," + QByteArray::number(i)));
     form.Monitor->btnPause->click();
     auto *note = form.findChild<QLabel *>(QStringLiteral("lblPaused"));
     QVERIFY(note);
     QCOMPARE(note->text(), QStringLiteral("Paused: 0 lines since"));
 
     // Clearing the sentence statistics meanwhile does not change what went by since the pause.
-    form.DispatchSentence(SimSentence("WIMWV,1"));
+    form.Connection->DispatchSentence(SimSentence("WIMWV,1"));
     form.Traffic->Stats.Clear();
-    form.DispatchSentence(SimSentence("WIMWV,2"));
-    form.DispatchSentence(SimSentence("PZRTSTAT,1")); // not shown, but it went by
+    form.Connection->DispatchSentence(SimSentence("WIMWV,2"));
+    form.Connection->DispatchSentence(SimSentence("PZRTSTAT,1")); // not shown, but it went by
     QTRY_COMPARE_WITH_TIMEOUT(note->text(), QStringLiteral("Paused: 3 lines since"), 3000);
 
     form.Monitor->btnPause->click();

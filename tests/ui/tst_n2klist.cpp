@@ -82,7 +82,7 @@ struct SimRig : TSimForm {
 struct BareRig {
     BareRig() { form.CreateOtherWindows(); }
     bool Connect() { return ConnectToLoopback(form, device); }
-    void Feed(const QByteArray &line) { form.DispatchSentence(crlf(line)); }
+    void Feed(const QByteArray &line) { form.Connection->DispatchSentence(crlf(line)); }
     TRecordingUi ui;
     TLoopbackDevice device;
     TMainForm form{&ui};

@@ -111,12 +111,12 @@ private slots:
         QVERIFY(port);
         auto connect = [&] {
             ConnectNetwork(form, 2, port);
-            return form.ChannelOpen()
-                && QTest::qWaitFor([&] { return form.CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000);
+            return form.Connection->ChannelOpen()
+                && QTest::qWaitFor([&] { return form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000);
         };
         auto waitFor = [&](const std::function<bool()> &done) {
             return QTest::qWaitFor([&] {
-                form.NmeaReadTimerTimer();
+                form.Connection->NmeaReadTimerTimer();
                 return done();
             }, 15000);
         };
@@ -124,8 +124,8 @@ private slots:
         QVERIFY(connect());
         dl->StartScan();
         QVERIFY(waitFor([dl] { return dl->RequestedAddress != 255; }));
-        form.btnConnectClick();
-        QVERIFY(!form.ChannelOpen());
+        form.Connection->btnConnectClick();
+        QVERIFY(!form.Connection->ChannelOpen());
         QVERIFY(waitFor([dl] { return !dl->ReqTimer->isActive(); }));
         QVERIFY(connect());
         QVERIFY(dl->Devices.isEmpty());

@@ -57,8 +57,8 @@ struct Connected : Form {
         if (!port)
             return;
         ConnectNetwork(form, 2, port);
-        Up = form.ChannelOpen()
-             && QTest::qWaitFor([this] { return form.CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000);
+        Up = form.Connection->ChannelOpen()
+             && QTest::qWaitFor([this] { return form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000);
     }
 };
 
@@ -96,13 +96,13 @@ private slots:
         QFETCH(QStringList, shown);
         Form f;
         f.form.Tools->NavDBForm->ClearList();
-        f.form.CommandState = 7;
-        f.form.TimeOutTimer->start();
+        f.form.Connection->CommandState = 7;
+        f.form.Connection->Session->TimeOutTimer->start();
         for (const QString &l : lines)
-            f.form.DispatchSentence('$' + l.toLatin1() + "\r\n");
+            f.form.Connection->DispatchSentence('$' + l.toLatin1() + "\r\n");
         QCOMPARE(rowsOf(f.form.Tools->NavDBForm->DBGrid), rows);
-        QCOMPARE(int(f.form.CommandState), state);
-        QCOMPARE(f.form.TimeOutTimer->isActive(), state == 7);
+        QCOMPARE(int(f.form.Connection->CommandState), state);
+        QCOMPARE(f.form.Connection->Session->TimeOutTimer->isActive(), state == 7);
         QCOMPARE(f.ui.Texts(), shown);
     }
 
@@ -112,14 +112,14 @@ private slots:
         QVERIFY(c.Up);
         c.form.Tools->NavDBForm->AddEntry("stale", "1", "x");
         c.form.Tools->miShowNavDBClick();
-        QCOMPARE(int(c.form.CommandState), 7);
+        QCOMPARE(int(c.form.Connection->CommandState), 7);
         QVERIFY(c.form.Tools->NavDBForm->isVisible());
-        QTRY_COMPARE(int(c.form.CommandState), 0);
+        QTRY_COMPARE(int(c.form.Connection->CommandState), 0);
         const QStringList rows = rowsOf(c.form.Tools->NavDBForm->DBGrid);
         QVERIFY(rows.contains("Latitude|52 22.514 N|NMEA 2000"));
         QVERIFY(rows.contains("Depth|12.6 m|SeaTalk1"));
         QVERIFY(!rows.join('\n').contains("stale") && !rows.join('\n').contains("Filter State"));
-        QVERIFY(!c.form.TimeOutTimer->isActive());
+        QVERIFY(!c.form.Connection->Session->TimeOutTimer->isActive());
         QVERIFY(c.ui.Messages.isEmpty());
     }
 
@@ -141,7 +141,7 @@ private slots:
         Form f;
         for (QProgressBar *b : {f.form.Tools->Stats->ProcTime, f.form.Tools->Stats->DBUse, f.form.Tools->Stats->CanRX, f.form.Tools->Stats->CanTX})
             b->setValue(7);
-        f.form.DispatchSentence('$' + line.toLatin1() + "\r\n");
+        f.form.Connection->DispatchSentence('$' + line.toLatin1() + "\r\n");
         QCOMPARE(barsOf(f.form.Tools->Stats), bars);
         QVERIFY(f.ui.Messages.isEmpty());
         QVERIFY(f.form.Tools->Stats->isHidden()); // set whether shown or not
@@ -209,7 +209,7 @@ private slots:
                 f.form.Tools->AboutBox->close();
         });
         f.form.Tools->miAboutClick();
-        QVERIFY(!f.form.ClearSettingsOnClose);
+        QVERIFY(!f.form.Connection->ClearSettingsOnClose);
         QVERIFY(f.form.isVisible());
         QVERIFY(f.ui.Messages.isEmpty());
     }
@@ -219,8 +219,8 @@ private slots:
     {
         Form f;
         f.form.show();
-        f.form.edtMuxIP->setText(QStringLiteral("127.0.0.9"));
-        f.form.SaveSettings(false);
+        f.form.Connection->edtMuxIP->setText(QStringLiteral("127.0.0.9"));
+        f.form.Connection->SaveSettings(false);
         f.ui.Answers.enqueue(false);
         QTimer::singleShot(0, [&] {
             QTest::mouseDClick(f.form.Tools->AboutBox->ProgramIcon, Qt::LeftButton);
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(f.ui.Messages.size(), 1);
         QCOMPARE(f.ui.Messages[0].Kind, QStringLiteral("question"));
         QCOMPARE(f.ui.Messages[0].Caption, QStringLiteral("QVL-Config-3"));
-        QVERIFY(!f.form.ClearSettingsOnClose);
+        QVERIFY(!f.form.Connection->ClearSettingsOnClose);
         QVERIFY(f.form.isVisible());
         QVERIFY(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Trevandel", "QVLConfig-3").contains("IP"));
     }
@@ -240,8 +240,8 @@ private slots:
         Form f;
         f.form.show();
         f.ui.Answers.enqueue(true);
-        f.form.edtMuxIP->setText(QStringLiteral("127.0.0.9"));
-        f.form.SaveSettings(false);
+        f.form.Connection->edtMuxIP->setText(QStringLiteral("127.0.0.9"));
+        f.form.Connection->SaveSettings(false);
         QVERIFY(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Trevandel", "QVLConfig-3").contains("IP"));
         QTimer::singleShot(0, [&] {
             QTest::mouseDClick(f.form.Tools->AboutBox->ProgramIcon, Qt::LeftButton);
@@ -255,8 +255,8 @@ private slots:
         // The next start finds no saved settings: the defaults.
         TRecordingUi ui2;
         TMainForm next(&ui2);
-        QVERIFY(next.edtMuxIP->text().isEmpty());
-        QCOMPARE(next.edtMuxPort->text(), QStringLiteral("10110"));
+        QVERIFY(next.Connection->edtMuxIP->text().isEmpty());
+        QCOMPARE(next.Connection->edtMuxPort->text(), QStringLiteral("10110"));
     }
 };
 

@@ -56,7 +56,7 @@ struct Rig {
             a.PrefixLength = 24;
             return QList<TAdapter>{a};
         };
-        form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+        form.Connection->edtMuxIP->setText(QStringLiteral("127.0.0.1"));
     }
     QList<QByteArray> stores() { return module.Get<QList<QByteArray>>([](SimXPort &s) { return s.Stores; }); }
 };
@@ -70,7 +70,7 @@ private slots:
     {
         Rig rig;
         rig.module.Run([](SimXPort &s) { s.faults().ExtraReplies.append({QHostAddress("127.0.0.2"), searchReply(9)}); });
-        rig.form.edtMuxIP->clear();
+        rig.form.Connection->edtMuxIP->clear();
         TXPortListDlg *dlg = rig.form.Tools->XPortListDlg;
         whileModal([&] { rig.form.Tools->miSearchClick(); },
                    [&] {
@@ -89,7 +89,7 @@ private slots:
                        QCOMPARE(dlg->SelectedMAC(), QStringLiteral("00-20-4A-C9-19-09"));
                        dlg->btnOK->click();
                    });
-        QCOMPARE(rig.form.edtMuxIP->text(), QStringLiteral("127.0.0.2"));
+        QCOMPARE(rig.form.Connection->edtMuxIP->text(), QStringLiteral("127.0.0.2"));
         QVERIFY(!dlg->XPort); // the client goes with the dialog
     }
 
@@ -108,7 +108,7 @@ private slots:
                        QVERIFY(advice.contains("went to 127.0.0.1 only"));
                        dlg->btnCancel->click();
                    });
-        QCOMPARE(rig.form.edtMuxIP->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(rig.form.Connection->edtMuxIP->text(), QStringLiteral("127.0.0.1"));
         QVERIFY(rig.ui.Messages.isEmpty());
     }
 
@@ -312,8 +312,8 @@ private slots:
         // Connected to a bare device, which stays silent; its time-out is no part of this test.
         TLoopbackDevice device;
         QVERIFY(ConnectToLoopback(rig.form, device));
-        rig.form.TimeOutTimer->stop();
-        rig.form.CommandState = 0;
+        rig.form.Connection->Session->TimeOutTimer->stop();
+        rig.form.Connection->CommandState = 0;
         main.replaceInStrings("device", QString::number(device.Port()));
         TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
         QStringList read;
@@ -343,10 +343,10 @@ private slots:
                 QCOMPARE(stores[0].mid(28, 6).toHex(), QByteArray("ffffffffcc01"));
             QCOMPARE(rig.form.Progress->windowTitle(), QStringLiteral("Updating Network Settings..."));
         }
-        QCOMPARE((QStringList{rig.form.cbPort->currentText(), rig.form.edtMuxIP->text(), rig.form.edtMuxPort->text()}),
+        QCOMPARE((QStringList{rig.form.Connection->cbPort->currentText(), rig.form.Connection->edtMuxIP->text(), rig.form.Connection->edtMuxPort->text()}),
                  main);
         // OK closes the multiplexer's channel; the user connects anew.
-        QCOMPARE(rig.form.ChannelOpen(), code.isEmpty());
+        QCOMPARE(rig.form.Connection->ChannelOpen(), code.isEmpty());
     }
 
     void networkSettingsRefused_data()
@@ -396,7 +396,7 @@ private slots:
         QCOMPARE(focused, focus);
         QCOMPARE(rig.ui.Texts(), QStringList{"Invalid IP address, network mask or port number entered"});
         QVERIFY(rig.stores().isEmpty()); // nothing the user did not confirm
-        QCOMPARE(rig.form.edtMuxIP->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(rig.form.Connection->edtMuxIP->text(), QStringLiteral("127.0.0.1"));
     }
 
     void untouchedMaskIsStoredAsRead()
@@ -423,8 +423,8 @@ private slots:
         Rig rig;
         TLoopbackDevice device;
         QVERIFY(ConnectToLoopback(rig.form, device));
-        rig.form.TimeOutTimer->stop();
-        rig.form.CommandState = 0;
+        rig.form.Connection->Session->TimeOutTimer->stop();
+        rig.form.Connection->CommandState = 0;
         // The view filter has switched TAG blocks on in the device.
         rig.form.Monitor->cbViewFilter->setCurrentIndex(2);
         rig.form.Monitor->cbViewFilterChange();
@@ -432,14 +432,14 @@ private slots:
         device.Lines.clear();
         TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
         whileModal([&] { rig.form.Tools->miNetworkSetupClick(); }, [&] { dlg->btnOK->click(); });
-        QVERIFY(!rig.form.ChannelOpen());
+        QVERIFY(!rig.form.Connection->ChannelOpen());
         // The device's own option word went back before the channel closed.
         const QByteArray options = "$" + ConfigCmd::Options(rig.form.Model.Config.Options) + "\r\n";
         QTRY_VERIFY(device.Lines.contains(options));
         QCOMPARE(rig.form.OptionWord.ViewFilter, 0);
         QCOMPARE(rig.form.Monitor->cbViewFilter->currentIndex(), 0);
         QVERIFY(!rig.form.Monitor->cbViewFilter->isEnabled());
-        QVERIFY(!rig.form.btnReadConfig->isEnabled());
+        QVERIFY(!rig.form.Connection->btnReadConfig->isEnabled());
     }
 
     void searchListsExactlyTheAdaptersSearched()
@@ -513,10 +513,10 @@ private slots:
     void networkSetupNeedsAnAddress()
     {
         Rig rig;
-        rig.form.edtMuxIP->clear();
+        rig.form.Connection->edtMuxIP->clear();
         rig.form.Tools->miKestrimo3EClick();
         QVERIFY(!rig.form.Tools->miNetworkSetup->isEnabled());
-        rig.form.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+        rig.form.Connection->edtMuxIP->setText(QStringLiteral("127.0.0.1"));
         emit rig.form.Tools->miKestrimo3E->aboutToShow();
         QVERIFY(rig.form.Tools->miNetworkSetup->isEnabled());
     }

@@ -56,7 +56,7 @@ private slots:
         QVERIFY(!okAfterDeselect);
         QVERIFY(!resetAfterDeselect);
         QVERIFY(!changeAfterDeselect);
-        QCOMPARE(rig.form.edtMuxIP->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(rig.form.Connection->edtMuxIP->text(), QStringLiteral("127.0.0.1"));
     }
 
     // The module restarts as soon as it has stored, and with it goes the multiplexer's channel
@@ -75,8 +75,8 @@ private slots:
         rig.module.Run([&](SimXPort &s) { s.faults().RefuseStore = refused; });
         TLoopbackDevice device;
         QVERIFY(ConnectToLoopback(rig.form, device));
-        rig.form.TimeOutTimer->stop();
-        rig.form.CommandState = 0;
+        rig.form.Connection->Session->TimeOutTimer->stop();
+        rig.form.Connection->CommandState = 0;
         rig.form.Monitor->cbViewFilter->setCurrentIndex(2);
         rig.form.Monitor->cbViewFilterChange();
         QTRY_VERIFY(!device.Lines.isEmpty() && device.Lines.last().startsWith("$PZRTOP,C,"));
@@ -97,11 +97,11 @@ private slots:
                        dlg->btnOK->click();
                    });
         QCOMPARE(rig.module.Get<int>([](SimXPort &s) { return int(s.Stores.size()); }), refused ? 0 : 1);
-        QVERIFY(!rig.form.ChannelOpen());
+        QVERIFY(!rig.form.Connection->ChannelOpen());
         QTRY_VERIFY(device.Lines.contains(options));
         QCOMPARE(rig.form.OptionWord.ViewFilter, 0);
-        QCOMPARE(rig.form.btnConnect->text(), QStringLiteral("Connect"));
-        QVERIFY(!rig.form.btnReadConfig->isEnabled());
+        QCOMPARE(rig.form.Connection->btnConnect->text(), QStringLiteral("Connect"));
+        QVERIFY(!rig.form.Connection->btnReadConfig->isEnabled());
     }
 
     // The dialogs wait for the restarting module with the window's messages running, so the user
@@ -167,7 +167,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, reached);
         Rig rig;
-        rig.form.edtMuxIP->setText(typed);
+        rig.form.Connection->edtMuxIP->setText(typed);
         TNetworkDlg *dlg = rig.form.Tools->NetworkDlg;
         bool okEnabled = false;
         whileModal([&] { rig.form.Tools->miNetworkSetupClick(); },

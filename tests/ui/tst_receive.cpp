@@ -122,33 +122,33 @@ void TestReceive::floodKeepsQueueBounded()
         flood += "$GPGGA," + QByteArray::number(i) + "\r\n";
     device.Send(flood);
     const quint64 total = data + 102;
-    QTRY_COMPARE_WITH_TIMEOUT(form.Comm->ReceivedLines(), total, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.Connection->Comm->ReceivedLines(), total, 20000);
 
     size_t queued = 0;
     int answers = 0;
     {
-        QMutexLocker lock(&form.Comm->Lock());
-        queued = form.Comm->Queue().size();
-        for (const TQueuedLine &entry : form.Comm->Queue())
+        QMutexLocker lock(&form.Connection->Comm->Lock());
+        queued = form.Connection->Comm->Queue().size();
+        for (const TQueuedLine &entry : form.Connection->Comm->Queue())
             answers += entry.Line.contains("$PZRTVER,") || entry.Line.contains("$PZRTOP,R,");
     }
     QVERIFY2(queued <= TComm::MaxQueuedLines + 2, qPrintable(QString::number(queued)));
     QCOMPARE(answers, 2);
-    QVERIFY(form.Comm->DroppedLines() > 0);
-    QCOMPARE(form.Comm->DroppedLines(), total - queued);
+    QVERIFY(form.Connection->Comm->DroppedLines() > 0);
+    QCOMPARE(form.Connection->Comm->DroppedLines(), total - queued);
     {
         // Every line carries the moment the receive thread took it in.
-        QMutexLocker lock(&form.Comm->Lock());
+        QMutexLocker lock(&form.Connection->Comm->Lock());
         const qint64 now = ArrivalClockMs();
-        for (const TQueuedLine &entry : form.Comm->Queue())
+        for (const TQueuedLine &entry : form.Connection->Comm->Queue())
             QVERIFY(entry.ArrivedMs <= now && entry.ArrivedMs > now - 60000);
     }
 
-    while (!form.Comm->Queue().empty())
-        form.NmeaReadTimerTimer();
-    QVERIFY(form.lblDroppedLines->isVisibleTo(&form));
-    QCOMPARE(form.lblDroppedLines->text(),
-             QStringLiteral("Dropped:\n%1").arg(form.Comm->DroppedLines()));
+    while (!form.Connection->Comm->Queue().empty())
+        form.Connection->NmeaReadTimerTimer();
+    QVERIFY(form.Connection->lblDroppedLines->isVisibleTo(&form));
+    QCOMPARE(form.Connection->lblDroppedLines->text(),
+             QStringLiteral("Dropped:\n%1").arg(form.Connection->Comm->DroppedLines()));
     // The version answer was handled: the configuration query went out.
     QTRY_VERIFY(device.Lines.contains("$PZRTCFQ\r\n"));
 }
@@ -174,8 +174,8 @@ void TestReceive::droppedLinesMarkedInLog()
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     HoldDrains(form);
-    form.CommandState = 0;
-    form.TimeOutTimer->stop();
+    form.Connection->CommandState = 0;
+    form.Connection->Session->TimeOutTimer->stop();
     const int data = int(TComm::MaxQueuedLines) + 904;
     QByteArray flood;
     for (int i = 0; i < data; ++i)
@@ -185,12 +185,12 @@ void TestReceive::droppedLinesMarkedInLog()
     for (int i = 0; i < 10; ++i)
         flood += "$GPGGA," + QByteArray::number(i) + "\r\n";
     device.Send(flood);
-    QTRY_COMPARE_WITH_TIMEOUT(form.Comm->ReceivedLines(), quint64(data + 11), 20000);
-    while (!form.Comm->Queue().empty())
-        form.NmeaReadTimerTimer();
-    form.NmeaReadTimerTimer();
-    QCOMPARE(form.Comm->DroppedLines(), quint64(914));
-    QCOMPARE(form.lblDroppedLines->text(), QStringLiteral("Dropped:\n914"));
+    QTRY_COMPARE_WITH_TIMEOUT(form.Connection->Comm->ReceivedLines(), quint64(data + 11), 20000);
+    while (!form.Connection->Comm->Queue().empty())
+        form.Connection->NmeaReadTimerTimer();
+    form.Connection->NmeaReadTimerTimer();
+    QCOMPARE(form.Connection->Comm->DroppedLines(), quint64(914));
+    QCOMPARE(form.Connection->lblDroppedLines->text(), QStringLiteral("Dropped:\n914"));
     QCOMPARE(form.SendLog->LogLineCount, qint32(TComm::MaxQueuedLines + 2)); // with the version query sent
     // The status panel catches up with the last drain.
     QTRY_COMPARE(form.StatusPanel(4)->text(), QStringLiteral("Log: %1 lines").arg(form.SendLog->LogLineCount));
@@ -228,11 +228,11 @@ void TestReceive::ratesCountAtArrival()
     HoldDrains(form);
     const qint64 now = ArrivalClockMs();
     {
-        QMutexLocker lock(&form.Comm->Lock());
+        QMutexLocker lock(&form.Connection->Comm->Lock());
         for (int i = 0; i < 60; ++i)
-            form.Comm->Queue().emplace_back("$GPRMC," + QByteArray::number(i) + "\r\n", now - 59000 + i * 1000);
+            form.Connection->Comm->Queue().emplace_back("$GPRMC," + QByteArray::number(i) + "\r\n", now - 59000 + i * 1000);
     }
-    form.NmeaReadTimerTimer();
+    form.Connection->NmeaReadTimerTimer();
     const QList<TTrafficRow> rows = form.Traffic->Stats.Rows(form.Traffic->Now());
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().Count, quint64(60));
@@ -251,13 +251,13 @@ void TestReceive::lostConnectionClosesChannel()
     form.Monitor->cbViewFilterChange();
     QTRY_COMPARE(device.Lines.size(), 2);
     device.Drop();
-    QTRY_VERIFY(!form.ChannelOpen());
+    QTRY_VERIFY(!form.Connection->ChannelOpen());
     QCOMPARE(ui.Messages.size(), 1);
     QCOMPARE(ui.Messages.first().Kind, QStringLiteral("error"));
     QVERIFY2(ui.Messages.first().Text.startsWith(LostText), qPrintable(ui.Messages.first().Text));
-    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
-    QCOMPARE(form.CommandState, quint8(0));
-    QVERIFY(!form.TimeOutTimer->isActive());
+    QCOMPARE(form.Connection->btnConnect->text(), QStringLiteral("Connect"));
+    QCOMPARE(form.Connection->CommandState, quint8(0));
+    QVERIFY(!form.Connection->Session->TimeOutTimer->isActive());
     QCOMPARE(form.OptionWord.ViewFilter, 0);
     QVERIFY(!form.Monitor->cbViewFilter->isEnabled());
 }
@@ -270,14 +270,14 @@ void TestReceive::failedSendStartsNoExchange()
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
     HoldDrains(form); // the loss is found by the send, not by the tick
-    form.TimeOutTimer->stop();
-    form.CommandState = 0;
+    form.Connection->Session->TimeOutTimer->stop();
+    form.Connection->CommandState = 0;
     device.Drop();
-    QTRY_VERIFY(form.Comm->Lost());
-    form.btnReadConfigClick();
-    QVERIFY(!form.ChannelOpen());
-    QCOMPARE(form.CommandState, quint8(0));
-    QVERIFY(!form.TimeOutTimer->isActive());
+    QTRY_VERIFY(form.Connection->Comm->Lost());
+    form.Connection->btnReadConfigClick();
+    QVERIFY(!form.Connection->ChannelOpen());
+    QCOMPARE(form.Connection->CommandState, quint8(0));
+    QVERIFY(!form.Connection->Session->TimeOutTimer->isActive());
     QCOMPARE(ui.Messages.size(), 1);
     QVERIFY(ui.Messages.first().Text.startsWith(LostText));
 }
@@ -291,16 +291,16 @@ void TestReceive::lostSerialPort()
     qputenv("QVL_SERIAL_PORTS", pair.first().toLocal8Bit());
     TMainForm form(&ui);
     qunsetenv("QVL_SERIAL_PORTS");
-    form.cbPort->setCurrentIndex(form.cbPort->findText(pair.first()));
-    form.cbBaudHost->setCurrentIndex(7); // no speed search
-    form.btnConnectClick();
-    QVERIFY(form.ChannelOpen());
-    form.TimeOutTimer->stop();
+    form.Connection->cbPort->setCurrentIndex(form.Connection->cbPort->findText(pair.first()));
+    form.Connection->cbBaudHost->setCurrentIndex(7); // no speed search
+    form.Connection->btnConnectClick();
+    QVERIFY(form.Connection->ChannelOpen());
+    form.Connection->Session->TimeOutTimer->stop();
     pair.kill();
-    QTRY_VERIFY(!form.ChannelOpen());
+    QTRY_VERIFY(!form.Connection->ChannelOpen());
     QCOMPARE(ui.Messages.size(), 1);
     QVERIFY2(ui.Messages.first().Text.startsWith(LostText), qPrintable(ui.Messages.first().Text));
-    QCOMPARE(form.btnConnect->text(), QStringLiteral("Connect"));
+    QCOMPARE(form.Connection->btnConnect->text(), QStringLiteral("Connect"));
 }
 
 // One more line in scrolling mode moves the rows as pixels and paints only the new one; a table

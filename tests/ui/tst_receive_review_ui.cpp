@@ -68,11 +68,11 @@ void TestReceiveReviewUi::connectionGoes()
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     ConnectNetwork(form, 2, server.serverPort());
-    QVERIFY(form.ChannelOpen());
+    QVERIFY(form.Connection->ChannelOpen());
     QVERIFY(server.waitForNewConnection(5000));
     std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
-    form.TimeOutTimer->stop();
-    form.CommandState = 0;
+    form.Connection->Session->TimeOutTimer->stop();
+    form.Connection->CommandState = 0;
     QTimer stream;
     int sent = 0;
     connect(&stream, &QTimer::timeout, [&] {
@@ -83,7 +83,7 @@ void TestReceiveReviewUi::connectionGoes()
     });
     if (streaming) {
         stream.start(2);
-        QTRY_VERIFY(form.Comm->ReceivedLines() > 200);
+        QTRY_VERIFY(form.Connection->Comm->ReceivedLines() > 200);
     } else {
         QTest::qWait(200);
     }
@@ -93,7 +93,7 @@ void TestReceiveReviewUi::connectionGoes()
         QVERIFY(::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard) == 0);
     }
     peer->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!form.ChannelOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Connection->ChannelOpen(), 5000);
     QTest::qWait(200);
     const QStringList texts = errors(ui);
     QCOMPARE(texts.size(), 1);
@@ -111,12 +111,12 @@ void TestReceiveReviewUi::serialPortGoesWhileStreaming()
     qputenv("QVL_SERIAL_PORTS", pair.first().toLocal8Bit());
     TMainForm form(&ui);
     qunsetenv("QVL_SERIAL_PORTS");
-    form.cbPort->setCurrentIndex(form.cbPort->findText(pair.first()));
-    form.cbBaudHost->setCurrentIndex(7); // no speed search
-    form.btnConnectClick();
-    QVERIFY(form.ChannelOpen());
-    form.TimeOutTimer->stop();
-    form.CommandState = 0;
+    form.Connection->cbPort->setCurrentIndex(form.Connection->cbPort->findText(pair.first()));
+    form.Connection->cbBaudHost->setCurrentIndex(7); // no speed search
+    form.Connection->btnConnectClick();
+    QVERIFY(form.Connection->ChannelOpen());
+    form.Connection->Session->TimeOutTimer->stop();
+    form.Connection->CommandState = 0;
     QTimer stream;
     int sent = 0;
     connect(&stream, &QTimer::timeout, [&] {
@@ -126,9 +126,9 @@ void TestReceiveReviewUi::serialPortGoesWhileStreaming()
         device.write(lines);
     });
     stream.start(2);
-    QTRY_VERIFY(form.Comm->ReceivedLines() > 200);
+    QTRY_VERIFY(form.Connection->Comm->ReceivedLines() > 200);
     pair.kill();
-    QTRY_VERIFY_WITH_TIMEOUT(!form.ChannelOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Connection->ChannelOpen(), 5000);
     stream.stop();
     QTest::qWait(200);
     const QStringList texts = errors(ui);

@@ -25,7 +25,7 @@ bool drive(TMainForm &form, const std::function<bool()> &done, int ms = 10000)
         if (clock.elapsed() > ms)
             return false;
         QCoreApplication::processEvents();
-        form.NmeaReadTimerTimer();
+        form.Connection->NmeaReadTimerTimer();
         QThread::usleep(200);
     }
     return true;
@@ -55,9 +55,9 @@ void TestRoundTripWindow::saveThenLoad()
     TMainForm formA(&uiA), formB(&uiB);
     ConnectNetwork(formA, 2, portA);
     ConnectNetwork(formB, 2, portB);
-    QVERIFY(formA.ChannelOpen() && formB.ChannelOpen());
-    QVERIFY(drive(formA, [&] { return formA.CommandState == 0 && formA.ConfigTabs->ControlsEnabled; }));
-    QVERIFY(drive(formB, [&] { return formB.CommandState == 0 && formB.ConfigTabs->ControlsEnabled; }));
+    QVERIFY(formA.Connection->ChannelOpen() && formB.Connection->ChannelOpen());
+    QVERIFY(drive(formA, [&] { return formA.Connection->CommandState == 0 && formA.ConfigTabs->ControlsEnabled; }));
+    QVERIFY(drive(formB, [&] { return formB.Connection->CommandState == 0 && formB.ConfigTabs->ControlsEnabled; }));
 
     const quint32 first = qEnvironmentVariableIsSet("QVL_ROUNDTRIP_SEED")
                               ? quint32(qEnvironmentVariableIntValue("QVL_ROUNDTRIP_SEED")) : 20261225u;
@@ -77,8 +77,8 @@ void TestRoundTripWindow::saveThenLoad()
             return QStringLiteral("seed %1: %2\nstate:\n  %3").arg(seed).arg(why, a.join(QStringLiteral("\n  ")));
         };
 
-        formA.btnReadConfigClick();
-        QVERIFY2(drive(formA, [&] { return formA.CommandState == 0 && formA.ConfigTabs->ControlsEnabled; }),
+        formA.Connection->btnReadConfigClick();
+        QVERIFY2(drive(formA, [&] { return formA.Connection->CommandState == 0 && formA.ConfigTabs->ControlsEnabled; }),
                  qPrintable(fail("the read did not end")));
         QFile::remove(path);
         uiA.Clear();
@@ -91,7 +91,7 @@ void TestRoundTripWindow::saveThenLoad()
         formB.Files->LoadConfigFile(path);
         QVERIFY2(uiB.Texts().isEmpty(), qPrintable(fail(uiB.Texts().join('\n'))));
         formB.Tables->btnMobStoreClick();
-        formB.SendSentence("PZRTMARK");
+        formB.Connection->SendSentence("PZRTMARK");
         QVERIFY2(drive(formB, [&] {
                      return deviceB.run([](KestrimoSim &sim) {
                          return !sim.received().isEmpty() && sim.received().last() == "$PZRTMARK";
@@ -99,8 +99,8 @@ void TestRoundTripWindow::saveThenLoad()
                  }),
                  qPrintable(fail("the second device did not get the whole load")));
         // The Modbus store's read-back, as its timer would start it.
-        formB.TimeOutTimerTimer();
-        QVERIFY2(drive(formB, [&] { return formB.CommandState == 0; }), qPrintable(fail("no Modbus read-back")));
+        formB.Connection->Session->TimeOutTimerTimer();
+        QVERIFY2(drive(formB, [&] { return formB.Connection->CommandState == 0; }), qPrintable(fail("no Modbus read-back")));
 
         const QStringList b = deviceB.run(carried);
         QVERIFY2(a == b, qPrintable(fail("the second device differs:\n  " + b.join("\n  "))));

@@ -34,7 +34,7 @@ std::unique_ptr<TMainForm> formOnPty(TRecordingUi &ui, const QString &pty)
     qputenv("QVL_SERIAL_PORTS", pty.toLocal8Bit());
     auto form = std::make_unique<TMainForm>(&ui);
     qunsetenv("QVL_SERIAL_PORTS");
-    form->cbPort->setCurrentIndex(form->cbPort->findText(pty));
+    form->Connection->cbPort->setCurrentIndex(form->Connection->cbPort->findText(pty));
     return form;
 }
 
@@ -74,8 +74,8 @@ void TestSession::readOverTcp()
     TRecordingUi ui;
     TMainForm form(&ui);
     connectTcp(form, sim);
-    QCOMPARE(form.CommandState, quint8(3));
-    QTRY_COMPARE(form.CommandState, quint8(0));
+    QCOMPARE(form.Connection->CommandState, quint8(3));
+    QTRY_COMPARE(form.Connection->CommandState, quint8(0));
     QVERIFY(form.ConfigTabs->ControlsEnabled);
     QCOMPARE(commandsOf(sim), (QStringList{"$PZRTVER", "$PZRTCFQ"}));
     QCOMPARE(form.Model.DeviceName, sim.identity().DeviceName);
@@ -92,15 +92,15 @@ void TestSession::readOverPseudoTerminal()
     QVERIFY(!pty.isEmpty());
     TRecordingUi ui;
     auto form = formOnPty(ui, pty);
-    QVERIFY(form->cbPort->currentIndex() >= 3);
-    form->btnConnectClick();
-    QVERIFY(form->ChannelOpen());
-    QCOMPARE(form->Comm->Kind(), quint8(1));
-    QTRY_COMPARE(form->CommandState, quint8(0));
+    QVERIFY(form->Connection->cbPort->currentIndex() >= 3);
+    form->Connection->btnConnectClick();
+    QVERIFY(form->Connection->ChannelOpen());
+    QCOMPARE(form->Connection->Comm->Kind(), quint8(1));
+    QTRY_COMPARE(form->Connection->CommandState, quint8(0));
     QVERIFY(form->ConfigTabs->ControlsEnabled);
     QCOMPARE(commandsOf(sim), (QStringList{"$PZRTVER", "$PZRTCFQ"}));
-    form->btnConnectClick();
-    QVERIFY(!form->ChannelOpen());
+    form->Connection->btnConnectClick();
+    QVERIFY(!form->Connection->ChannelOpen());
     QVERIFY(ui.Messages.isEmpty());
 }
 
@@ -113,10 +113,10 @@ void TestSession::silentDevice()
     TMainForm form(&ui);
     connectTcp(form, sim);
     QTRY_COMPARE_WITH_TIMEOUT(ui.Texts(), QStringList{QStringLiteral("Multiplexer does not respond")}, 5000);
-    QCOMPARE(form.CommandState, quint8(0));
+    QCOMPARE(form.Connection->CommandState, quint8(0));
     QVERIFY(!form.ConfigTabs->ControlsEnabled);
-    QVERIFY(form.btnReadConfig->isEnabled());
-    QVERIFY(!form.TimeOutTimer->isActive());
+    QVERIFY(form.Connection->btnReadConfig->isEnabled());
+    QVERIFY(!form.Connection->Session->TimeOutTimer->isActive());
 }
 
 void TestSession::garbageFromDevice()
@@ -145,12 +145,12 @@ void TestSession::speedSearchPicksAnsweredQuery()
     const QString pty = sim.startPty();
     TRecordingUi ui;
     auto form = formOnPty(ui, pty);
-    form->cbBaudHost->setCurrentIndex(9); // "Automatic"
-    form->btnConnectClick();              // returns when the search has ended
-    QCOMPARE(form->cbBaudHost->currentIndex(), 6); // the third query went out at 230400
-    QTRY_COMPARE(form->CommandState, quint8(0));
+    form->Connection->cbBaudHost->setCurrentIndex(9); // "Automatic"
+    form->Connection->btnConnectClick();              // returns when the search has ended
+    QCOMPARE(form->Connection->cbBaudHost->currentIndex(), 6); // the third query went out at 230400
+    QTRY_COMPARE(form->Connection->CommandState, quint8(0));
     QVERIFY(form->ConfigTabs->ControlsEnabled);
-    QVERIFY(!form->ABTimer->isActive());
+    QVERIFY(!form->Connection->Session->ABTimer->isActive());
 }
 
 void TestSession::disconnectDuringSpeedSearch()
@@ -161,13 +161,13 @@ void TestSession::disconnectDuringSpeedSearch()
     const QString pty = sim.startPty();
     TRecordingUi ui;
     auto form = formOnPty(ui, pty);
-    form->cbBaudHost->setCurrentIndex(9);
-    QTimer::singleShot(500, form.get(), [&] { form->btnConnectClick(); });
-    form->btnConnectClick();
-    QVERIFY(!form->ChannelOpen());
-    QCOMPARE(form->CommandState, quint8(0));
-    QVERIFY(!form->ABTimer->isActive());
-    QCOMPARE(form->btnConnect->text(), QStringLiteral("Connect"));
+    form->Connection->cbBaudHost->setCurrentIndex(9);
+    QTimer::singleShot(500, form.get(), [&] { form->Connection->btnConnectClick(); });
+    form->Connection->btnConnectClick();
+    QVERIFY(!form->Connection->ChannelOpen());
+    QCOMPARE(form->Connection->CommandState, quint8(0));
+    QVERIFY(!form->Connection->Session->ABTimer->isActive());
+    QCOMPARE(form->Connection->btnConnect->text(), QStringLiteral("Connect"));
     QTest::qWait(300);
     QVERIFY(ui.Messages.isEmpty());
 }
@@ -182,17 +182,17 @@ void TestSession::speedSearchWaitsWithoutSpinning()
     const QString pty = sim.startPty();
     TRecordingUi ui;
     auto form = formOnPty(ui, pty);
-    form->cbBaudHost->setCurrentIndex(9);
+    form->Connection->cbBaudHost->setCurrentIndex(9);
     QElapsedTimer wall;
     wall.start();
     const std::clock_t cpuBefore = std::clock();
-    form->btnConnectClick(); // returns when the last speed has been tried
+    form->Connection->btnConnectClick(); // returns when the last speed has been tried
     const double cpuMs = double(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC;
     const qint64 wallMs = wall.elapsed();
-    QCOMPARE(form->AutoBaudIndex, -1);
+    QCOMPARE(form->Connection->Session->AutoBaudIndex(), -1);
     QVERIFY2(wallMs >= 1500, qPrintable(QString::number(wallMs)));
     QVERIFY2(cpuMs < wallMs * 0.5, qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wallMs)));
-    form->btnConnectClick();
+    form->Connection->btnConnectClick();
 }
 
 void TestSession::viewFilterByTagSource()
@@ -254,14 +254,14 @@ void TestSession::readThatNeverEnds()
     connectTcp(form, sim);
     QTRY_VERIFY(sim.received().contains(QStringLiteral("$PZRTCFQ")));
     QTest::qWait(2500); // longer than the time-out, which does not watch this stage
-    QCOMPARE(form.CommandState, quint8(4));
+    QCOMPARE(form.Connection->CommandState, quint8(4));
     QVERIFY(!form.ConfigTabs->ControlsEnabled);
-    QVERIFY(form.btnReadConfig->isEnabled());
+    QVERIFY(form.Connection->btnReadConfig->isEnabled());
     QVERIFY(ui.Messages.isEmpty());
 
     sim.faults().Reports.clear();
-    form.btnReadConfig->click();
-    QTRY_COMPARE(form.CommandState, quint8(0));
+    form.Connection->btnReadConfig->click();
+    QTRY_COMPARE(form.Connection->CommandState, quint8(0));
     QVERIFY(form.ConfigTabs->ControlsEnabled);
 }
 

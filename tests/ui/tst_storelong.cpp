@@ -146,8 +146,8 @@ private slots:
             QCOMPARE(store->text(), QStringLiteral("Store List *"));
             QCOMPARE(rig.ui.Texts(), QStringList{message});
             // No read-back of a table that was not stored.
-            QCOMPARE(rig.form.CommandState, quint8(0));
-            QVERIFY(!rig.form.TimeOutTimer->isActive());
+            QCOMPARE(rig.form.Connection->CommandState, quint8(0));
+            QVERIFY(!rig.form.Connection->Session->TimeOutTimer->isActive());
             QVERIFY(store->isEnabled());
         }
     }

@@ -330,7 +330,7 @@ private slots:
         // Filter, capture, stop: the filter still needs the blocks.
         rig.SetViewFilter(1);
         rig.form.Tables->btnRouteCapture->click();
-        QCOMPARE(rig.form.CommandState, quint8(2));
+        QCOMPARE(rig.form.Connection->CommandState, quint8(2));
         rig.form.Tables->btnRouteCapture->click();
         QVERIFY(rig.Settled());
         QVERIFY(rig.TagsOn());
@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(store->text(), QStringLiteral("Store List"));
         QVERIFY(!store->font().bold());
         // Emptying a stored table by hand is an edit too.
-        QVERIFY(rig.WaitFor([&] { return f.CommandState == 0; }));
+        QVERIFY(rig.WaitFor([&] { return f.Connection->CommandState == 0; }));
         clear->click();
         QCOMPARE(store->text(), QStringLiteral("Store List *"));
     }
@@ -438,12 +438,12 @@ private slots:
         rig.ui.Answers.enqueue(yes);
         bool closed = false;
         if (path == u"read") {
-            f.btnReadConfig->click();
+            f.Connection->btnReadConfig->click();
         } else if (path == u"disconnect") {
-            f.btnConnect->click();
+            f.Connection->btnConnect->click();
         } else if (path == u"port") {
-            f.cbPort->setCurrentIndex(1);
-            f.cbPortChange();
+            f.Connection->cbPort->setCurrentIndex(1);
+            f.Connection->cbPortChange();
         } else {
             closed = f.close();
         }
@@ -454,9 +454,9 @@ private slots:
                                                          "stored in the multiplexer.\rDo you want to discard them?"));
         if (!discarded) {
             // Everything as it was: the connection, the port, the edits and their marks.
-            QVERIFY(f.ChannelOpen());
-            QCOMPARE(f.cbPort->currentIndex(), 2);
-            QCOMPARE(f.CommandState, quint8(0));
+            QVERIFY(f.Connection->ChannelOpen());
+            QCOMPARE(f.Connection->cbPort->currentIndex(), 2);
+            QCOMPARE(f.Connection->CommandState, quint8(0));
             QVERIFY(!closed && f.isVisible());
             QCOMPARE(rowCells(f.Tables->RouteGrid, 0), routeBefore);
             QCOMPARE(f.Tables->MobGrid->Count(), 1);
@@ -465,14 +465,14 @@ private slots:
             return;
         }
         if (path == u"read") {
-            QVERIFY(rig.WaitFor([&] { return f.CommandState == 0 && f.ConfigTabs->ControlsEnabled; }));
+            QVERIFY(rig.WaitFor([&] { return f.Connection->CommandState == 0 && f.ConfigTabs->ControlsEnabled; }));
             QCOMPARE(rowCells(f.Tables->RouteGrid, 0).mid(0, 7), QStringList({"1", "0", "0", "0", "0", "0", "0"}));
             QCOMPARE(f.Tables->MobGrid->Count(), 0);
         } else if (path == u"close") {
             QVERIFY(closed);
             return;
         } else {
-            QVERIFY(!f.ChannelOpen());
+            QVERIFY(!f.Connection->ChannelOpen());
             QCOMPARE(f.Tables->RouteGrid->Count(), 0);
         }
         QVERIFY(!f.Tables->RouteGrid->Modified() && !f.Tables->MobGrid->Modified());

@@ -89,13 +89,13 @@ struct BareRig {
             w->setEnabled(true);
     }
     bool Connect() { return ConnectToLoopback(form, device); }
-    void Feed(const QByteArray &line) { form.DispatchSentence(crlf(line)); }
+    void Feed(const QByteArray &line) { form.Connection->DispatchSentence(crlf(line)); }
     // What the program sends while action runs.
     QList<QByteArray> SentBy(const std::function<void()> &action)
     {
         const qsizetype from = device.Lines.size();
         action();
-        form.SendSentence("PZRTMARK");
+        form.Connection->SendSentence("PZRTMARK");
         if (!QTest::qWaitFor([this] { return device.Lines.contains("$PZRTMARK\r\n"); }, 5000))
             return {"no marker"};
         QList<QByteArray> sent;
@@ -356,7 +356,7 @@ private slots:
         QFETCH(QString, row);
         QFETCH(bool, message);
         BareRig rig;
-        rig.form.CommandState = 4;
+        rig.form.Connection->CommandState = 4;
         rig.Feed(line);
         QCOMPARE(routeRows(rig.form.Tables->RouteGrid), row.isEmpty() ? QStringList() : QStringList{row});
         const QString text = QStringLiteral("Error in received parameter:\r") + QString::fromLatin1(line);
@@ -381,9 +381,9 @@ private slots:
         rig.form.Tables->btnModbusAddClick();
         QCOMPARE(rig.SentBy([&] { rig.form.Tables->btnModbusStoreClick(); }),
                  (QList<QByteArray>{"$PZRTMB,C,DELETE", "$PZRTMB,C,X,,,H,I,,0,,,"}));
-        QCOMPARE(rig.form.CommandState, quint8(5));
-        rig.form.CommandState = 3;
-        QCOMPARE(rig.form.CommandState, quint8(3)); // the stores leave the command state alone
+        QCOMPARE(rig.form.Connection->CommandState, quint8(5));
+        rig.form.Connection->CommandState = 3;
+        QCOMPARE(rig.form.Connection->CommandState, quint8(3)); // the stores leave the command state alone
     }
 
     // ---- route capture ----
@@ -394,7 +394,7 @@ private slots:
         rig.sim.setRate(400);
         QVERIFY(!TestBit(rig.sim.config().Options, 12));
         rig.form.Tables->btnRouteCapture->click();
-        QCOMPARE(rig.form.CommandState, quint8(2));
+        QCOMPARE(rig.form.Connection->CommandState, quint8(2));
         QCOMPARE(rig.form.Tables->btnRouteCapture->text(), QStringLiteral("Stop"));
         QVERIFY(rig.form.Tables->btnRouteCapture->isEnabled());
         QVERIFY(!rig.form.Tables->btnRouteStore->isEnabled());
@@ -422,7 +422,7 @@ private slots:
             QCOMPARE(g->Cell(r, 9).size(), 5);
         }
         rig.form.Tables->btnRouteCapture->click();
-        QCOMPARE(rig.form.CommandState, quint8(0));
+        QCOMPARE(rig.form.Connection->CommandState, quint8(0));
         QCOMPARE(rig.form.Tables->btnRouteCapture->text(), QStringLiteral("Capture"));
         QVERIFY(rig.form.Tables->btnRouteStore->isEnabled());
         QVERIFY(QTest::qWaitFor([&] { return !TestBit(rig.sim.config().Options, 12); }, 5000));
@@ -497,7 +497,7 @@ private slots:
         QFETCH(QColor, colour);
         BareRig rig;
         rig.ShowTab(rig.form.Tables->tabModbus);
-        rig.form.CommandState = 4;
+        rig.form.Connection->CommandState = 4;
         rig.Feed("$PZRTMB,R,X,1,100,H,F,R,1,C,C,ENGINE1," + status.toLatin1());
         rig.Feed("$PZRTMB,R,XY,1,100,H,F,R,1,C,C,ENGINE1,00");
         rig.Feed("$PZRTMB,R,X,,100,H,F,R,1,C,C,ENGINE1,00");
@@ -518,14 +518,14 @@ private slots:
         rig.form.Tables->FillGridsFromTables({{}, {{"1", "100", "H", "F", true, "1", "C", "C", "ENGINE1", "77"},
                                           {"99", "10", "H", "I", false, "0", "T", "R", "TANK", ""}}, {}});
         rig.form.Tables->btnModbusStore->click();
-        QCOMPARE(rig.form.CommandState, quint8(5));
+        QCOMPARE(rig.form.Connection->CommandState, quint8(5));
         QVERIFY(!rig.form.Tables->btnModbusStore->isEnabled());
         QCOMPARE(g->Cell(0, 10), QString());
-        QVERIFY(rig.form.TimeOutTimer->isActive());
-        rig.form.TimeOutTimerTimer(); // the two seconds are up
-        QCOMPARE(rig.form.CommandState, quint8(6));
+        QVERIFY(rig.form.Connection->Session->TimeOutTimer->isActive());
+        rig.form.Connection->Session->TimeOutTimerTimer(); // the two seconds are up
+        QCOMPARE(rig.form.Connection->CommandState, quint8(6));
         QCOMPARE(g->Count(), 0);
-        QVERIFY(rig.WaitFor([&] { return rig.form.CommandState == 0; }));
+        QVERIFY(rig.WaitFor([&] { return rig.form.Connection->CommandState == 0; }));
         QVERIFY(rig.form.Tables->btnModbusStore->isEnabled());
         QCOMPARE(g->Count(), 2);
         QCOMPARE(cells(g, 0), (QStringList{"1", "100", "H", "F", "1", "1", "C", "ENGINE1", "C", "00"}));
@@ -545,12 +545,12 @@ private slots:
         rig.form.Tables->btnModbusStore->click();
         QVERIFY(rig.form.Tables->ModbusReadBackTimer->isActive());
         rig.sim.faults().Silent = true;
-        rig.form.TimeOutTimerTimer();
-        QCOMPARE(rig.form.CommandState, quint8(6));
+        rig.form.Connection->Session->TimeOutTimerTimer();
+        QCOMPARE(rig.form.Connection->CommandState, quint8(6));
         QVERIFY(rig.form.Tables->ModbusReadBackTimer->isActive());
         QVERIFY(rig.ui.Messages.isEmpty());
         rig.form.Tables->ModbusReadBackTimerTimer(); // the limit is up
-        QCOMPARE(rig.form.CommandState, quint8(0));
+        QCOMPARE(rig.form.Connection->CommandState, quint8(0));
         QVERIFY(rig.form.Tables->btnModbusStore->isEnabled());
         QCOMPARE(rig.ui.Texts(), QStringList{"The multiplexer did not send its Modbus table back.\r"
                                              "The table shows the rows received so far."});
@@ -574,7 +574,7 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(QStringList, row);
         BareRig rig;
-        rig.form.CommandState = 4;
+        rig.form.Connection->CommandState = 4;
         rig.Feed(line);
         QCOMPARE(rig.form.Tables->MobGrid->Count(), row.isEmpty() ? 0 : 1);
         if (!row.isEmpty())
@@ -777,8 +777,8 @@ private slots:
         QVERIFY(rig.Connect());
         TN2KDeviceList *dl = rig.form.N2KDeviceList;
         dl->StartScan();
-        rig.form.btnConnectClick(); // disconnect
-        QVERIFY(!rig.form.ChannelOpen());
+        rig.form.Connection->btnConnectClick(); // disconnect
+        QVERIFY(!rig.form.Connection->ChannelOpen());
         dl->ReqTimerTimer();
         QVERIFY(!dl->ReqTimer->isActive());
         QVERIFY(dl->lblMessage->isHidden());

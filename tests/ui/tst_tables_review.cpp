@@ -84,7 +84,7 @@ private slots:
         f.Tables->btnModbusStore->click();
         QVERIFY(rig.Settled());
         rig.sim.faults().Silent = !deviceEnds;
-        QCOMPARE(f.CommandState, quint8(5));
+        QCOMPARE(f.Connection->CommandState, quint8(5));
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCentre(g, 0, 5));
         f.Tables->btnModbusAdd->click();
         f.Tables->btnModbusClear->click();
@@ -92,11 +92,11 @@ private slots:
         QCOMPARE(g->Cell(0, 5), QStringLiteral("0"));
         QVERIFY(!g->Modified());
         if (deviceEnds) {
-            QVERIFY(rig.WaitFor([&] { return f.CommandState == 0; }));
+            QVERIFY(rig.WaitFor([&] { return f.Connection->CommandState == 0; }));
         } else {
-            QVERIFY(rig.WaitFor([&] { return f.CommandState == 6; }));
+            QVERIFY(rig.WaitFor([&] { return f.Connection->CommandState == 6; }));
             f.Tables->ModbusReadBackTimerTimer();
-            QCOMPARE(f.CommandState, quint8(0));
+            QCOMPARE(f.Connection->CommandState, quint8(0));
         }
         // What the device sent back, and nothing else.
         QCOMPARE(g->Count(), deviceEnds ? 1 : 0);
@@ -139,26 +139,26 @@ private slots:
         bool lost = false;
         rig.ui.WhileAsking = [&] {
             rig.sim.stop();
-            lost = rig.WaitFor([&] { return !f.ChannelOpen(); });
+            lost = rig.WaitFor([&] { return !f.Connection->ChannelOpen(); });
         };
         if (path == u"read") {
-            f.btnReadConfig->click();
+            f.Connection->btnReadConfig->click();
         } else if (path == u"disconnect") {
-            f.btnConnect->click();
+            f.Connection->btnConnect->click();
         } else {
-            f.cbPort->setCurrentIndex(1);
-            f.cbPortChange();
+            f.Connection->cbPort->setCurrentIndex(1);
+            f.Connection->cbPortChange();
         }
         QVERIFY(lost);
-        QVERIFY(!f.ChannelOpen());
-        QCOMPARE(f.CommandState, quint8(0));
-        QCOMPARE(f.btnConnect->text(), QStringLiteral("Connect"));
-        QCOMPARE(f.cbPort->currentIndex(), path == u"port" ? 1 : 2);
-        QVERIFY(f.btnConnect->isEnabled());
+        QVERIFY(!f.Connection->ChannelOpen());
+        QCOMPARE(f.Connection->CommandState, quint8(0));
+        QCOMPARE(f.Connection->btnConnect->text(), QStringLiteral("Connect"));
+        QCOMPARE(f.Connection->cbPort->currentIndex(), path == u"port" ? 1 : 2);
+        QVERIFY(f.Connection->btnConnect->isEnabled());
         // Nothing waits for a device that is gone.
         if (path == u"read")
-            QTest::qWait(f.TimeOutTimer->interval() + 300);
-        f.NmeaReadTimerTimer();
+            QTest::qWait(f.Connection->Session->TimeOutTimer->interval() + 300);
+        f.Connection->NmeaReadTimerTimer();
         QCOMPARE(rig.ui.Texts().size(), 2); // the question and the lost connection
         QVERIFY(rig.ui.Texts().at(1).startsWith(QStringLiteral("The connection to the multiplexer was lost.")));
     }
@@ -199,7 +199,7 @@ private slots:
             QVERIFY(rig.TagsOn());
             rig.SetViewFilter(0);
         }
-        QVERIFY(rig.WaitFor([&] { return f.CommandState == 0; }));
+        QVERIFY(rig.WaitFor([&] { return f.Connection->CommandState == 0; }));
         QVERIFY(rig.Settled());
         QVERIFY(!rig.TagsOn());
         QCOMPARE(rig.sim.config().Options, f.Model.Config.Options);

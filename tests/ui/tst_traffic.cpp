@@ -78,7 +78,7 @@ void TestTraffic::statisticsWindow()
         tagged("KM3-4", "AIVDM,1,1,,A,0,0", '!'), SimSentence("PZRTOV,1"),
         "garbage without start\r\n"};
     for (const QByteArray &line : lines)
-        form.DispatchSentence(line);
+        form.Connection->DispatchSentence(line);
     window->Refresh();
     window->Model()->sort(TTrafficStatsModel::colSentence, Qt::AscendingOrder);
     QCOMPARE(rows(window->Model()),
@@ -91,9 +91,9 @@ void TestTraffic::statisticsWindow()
     form.Traffic->SetClock([&now] { return now; });
     window->findChild<QPushButton *>(QStringLiteral("btnTrafficClear"))->click();
     for (; now < 4000; now += 250) {
-        form.DispatchSentence(lines[0]);
+        form.Connection->DispatchSentence(lines[0]);
         if (now % 1000 == 0)
-            form.DispatchSentence(lines[3]);
+            form.Connection->DispatchSentence(lines[3]);
     }
     window->Refresh();
     window->Model()->sort(TTrafficStatsModel::colRate, Qt::DescendingOrder);
@@ -125,7 +125,7 @@ void TestTraffic::routeOverloadsOutput2()
     // Ten seconds of GPRMC from input 1 at 10 a second.
     const QByteArray rmc = tagged("KM3-1", "GPRMC,120000.00,A,5008.3906,N,00501.8212,W,6.3,235.3,221226,2.1,E,A");
     for (; now < 10000; now += 100)
-        form.DispatchSentence(rmc);
+        form.Connection->DispatchSentence(rmc);
 
     form.Traffic->RecomputeBudget();
     TLoadBudgetPanel *panel = form.Traffic->BudgetPanel();
@@ -148,7 +148,7 @@ void TestTraffic::routeOverloadsOutput2()
     QCOMPARE(panel->Bar(1)->Text(), QStringLiteral("0 %"));
 
     // An overflow report: the budget says which output, and so does the lamp's hint.
-    form.DispatchSentence(SimSentence("PZRTOV,2"));
+    form.Connection->DispatchSentence(SimSentence("PZRTOV,2"));
     QTRY_VERIFY(panel->Advice(2).startsWith(QStringLiteral("Output 2 overflowed. Cut GPRMC")));
     QCOMPARE(form.Monitor->ldOverflow2->toolTip(), panel->Advice(2));
     QVERIFY(panel->Advice(1).isEmpty());
@@ -178,7 +178,7 @@ void TestTraffic::sourceColumn()
     TRecordingUi ui;
     TMainForm form(&ui);
     form.Model.Config.TagSource = QStringLiteral("KM3");
-    form.DispatchSentence(line);
+    form.Connection->DispatchSentence(line);
     const QString shown = form.Monitor->RXData->Line(0);
     QCOMPARE(form.Monitor->RXData->GutterWidth(), 0); // off: the monitor as it always was
 
@@ -186,14 +186,14 @@ void TestTraffic::sourceColumn()
     form.Monitor->chbSourceShow->click();
     QVERIFY(form.Monitor->RXData->GutterWidth() > 0);
     QCOMPARE(form.Monitor->RXData->Gutter(0), source);
-    form.DispatchSentence(line);
+    form.Connection->DispatchSentence(line);
     QCOMPARE(form.Monitor->RXData->Gutter(1), source);
     QCOMPARE(form.Monitor->RXData->Line(1), shown); // the line itself is the same
 
     // Table mode replaces the line, and its source with it.
     form.Monitor->chbNoScroll->click();
-    form.DispatchSentence(line);
-    form.DispatchSentence(line);
+    form.Connection->DispatchSentence(line);
+    form.Connection->DispatchSentence(line);
     QCOMPARE(form.Monitor->RXData->LineCount(), 1);
     QCOMPARE(form.Monitor->RXData->Gutter(0), source);
 }
@@ -208,7 +208,7 @@ void TestTraffic::pauseKeepsHandlingAndLogging()
     ui.FileNames.enqueue(dir.filePath(QStringLiteral("log.txt")));
     form.SendLog->miStartLogClick(false);
     for (int i = 0; i < 3; ++i)
-        form.DispatchSentence(tagged("KM3-1", "GPRMC," + QByteArray::number(i)));
+        form.Connection->DispatchSentence(tagged("KM3-1", "GPRMC," + QByteArray::number(i)));
 
     // Space on the monitor pauses it: the copy in front keeps the three lines and their sources.
     QTest::keyClick(form.Monitor->RXData, Qt::Key_Space);
@@ -219,11 +219,11 @@ void TestTraffic::pauseKeepsHandlingAndLogging()
     QVERIFY(shown->isVisible() || !form.isVisible());
 
     // Lines go on being dispatched, logged and counted; a configuration read still ends.
-    form.CommandState = 4;
+    form.Connection->CommandState = 4;
     for (int i = 3; i < 8; ++i)
-        form.DispatchSentence(tagged("KM3-2", "WIMWV," + QByteArray::number(i)));
-    form.DispatchSentence(SimSentence("PZRTRDY"));
-    QCOMPARE(form.CommandState, quint8(0));
+        form.Connection->DispatchSentence(tagged("KM3-2", "WIMWV," + QByteArray::number(i)));
+    form.Connection->DispatchSentence(SimSentence("PZRTRDY"));
+    QCOMPARE(form.Connection->CommandState, quint8(0));
     QCOMPARE(shown->LineCount(), 3);
     QCOMPARE(shown->Gutter(2), QStringLiteral("In 1"));
     QCOMPARE(form.Monitor->RXData->LineCount(), 9);
@@ -246,7 +246,7 @@ void TestTraffic::findStepsThroughLines()
     TMainForm form(&ui);
     const QByteArrayList lines = {"GPRMC,1", "WIMWV,2", "GPRMC,3", "SDDPT,4", "GPRMC,5"};
     for (const QByteArray &l : lines)
-        form.DispatchSentence(SimSentence(l));
+        form.Connection->DispatchSentence(SimSentence(l));
     TMonitorView *view = form.Monitor->RXData;
 
     // Ctrl+F anywhere in the window goes to the find field.
@@ -271,7 +271,7 @@ void TestTraffic::findStepsThroughLines()
 
     // While paused, find works on what is shown.
     form.Monitor->btnPause->click();
-    form.DispatchSentence(SimSentence("HCHDG,6"));
+    form.Connection->DispatchSentence(SimSentence("HCHDG,6"));
     form.Monitor->edtFind->setText(QStringLiteral("HCHDG"));
     QCOMPARE(form.Monitor->MatchCount(), 0);
     form.Monitor->FindNext();

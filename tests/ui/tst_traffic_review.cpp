@@ -27,7 +27,7 @@ QByteArray fromInput1(QByteArrayView body) { return SimTagBlock("s:KM3-1") + Sim
 void feed(TMainForm &form, qint64 &now, const QByteArray &line, qint64 ms = 10000)
 {
     for (const qint64 end = now + ms; now < end; now += 100)
-        form.DispatchSentence(line);
+        form.Connection->DispatchSentence(line);
     form.Traffic->RecomputeBudget();
 }
 
@@ -87,10 +87,10 @@ void TestTrafficReview::overflowReportAfterDisconnectIsNotTheNextConnections()
     form.Traffic->SetClock([&now] { return now; });
     feed(form, now, fromInput1(Rmc));
 
-    form.btnConnectClick(); // Disconnect
-    QVERIFY(!form.ChannelOpen());
+    form.Connection->btnConnectClick(); // Disconnect
+    QVERIFY(!form.Connection->ChannelOpen());
     // Still queued when the channel closed: the old connection's report.
-    form.DispatchSentence(SimSentence("PZRTOV,3"));
+    form.Connection->DispatchSentence(SimSentence("PZRTOV,3"));
     now += 500;
 
     TLoopbackDevice next;
@@ -105,7 +105,7 @@ void TestTrafficReview::overflowReportAfterDisconnectIsNotTheNextConnections()
     QVERIFY2(!panel->Advice(2).contains(QStringLiteral("overflowed")), qPrintable(panel->Advice(2)));
 
     // A report of the connection that is open now still counts.
-    form.DispatchSentence(SimSentence("PZRTOV,1"));
+    form.Connection->DispatchSentence(SimSentence("PZRTOV,1"));
     form.Traffic->RecomputeBudget();
     QVERIFY(panel->Advice(1).startsWith(QStringLiteral("Output 1 overflowed")));
 }

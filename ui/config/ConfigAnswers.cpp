@@ -1,4 +1,4 @@
-// The version answer and the configuration answers of a read.
+// The configuration answers of a read.
 #include "ui/config/ConfigTabs.h"
 
 #include "ui/MainForm.h"
@@ -18,62 +18,6 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
-
-namespace {
-
-// The monitor's background: normal while the device can be configured, grey when it cannot.
-void setMonitorGrey(TMonitorView *monitor, bool grey) { monitor->SetGrey(grey); }
-
-} // namespace
-
-void TMainForm::HandleVERAnswer(const QByteArray &line)
-{
-    TimeOutTimer->stop();
-
-    // "UDP All" listens to every device on the network: no one device's identity to read.
-    if (cbPort->currentIndex() == 0) {
-        setMonitorGrey(RXData, false);
-        CommandState = 0;
-        ConfigLoaded = true;
-        EnableConfigControls(true);
-        return;
-    }
-
-    const TVersionAnswer answer = ParseVersionAnswer(line);
-    DeviceName = answer.DeviceName;
-    SerialNumber = answer.SerialNumber;
-    FirmwareVersion = answer.FirmwareVersion;
-    FirmwareVersionNumber = ParseVersion(answer.FirmwareVersion);
-    // Shown at once: the old-firmware question and an unsupported device end here or leave
-    // the window closed, and the user should see which device answered.
-    ShowDeviceIdentity();
-    if (answer.Capabilities.size() == 4)
-        ApplyCapabilities(answer.Capabilities);
-
-    if (FirmwareSupported(FirmwareVersionNumber)) {
-        setMonitorGrey(RXData, false);
-        CommandState = 4;
-        SendSentence(ConfigCmd::Query());
-        return;
-    }
-    setMonitorGrey(RXData, true);
-    CommandState = 0;
-    // No question whose Yes could only be refused: say why no update can start from here.
-    if (QString refusal = UpdateRefusal(); !refusal.isEmpty()) {
-        // Reading again would not help: this answer was the read.
-        if (HostInterface < 0)
-            refusal = QStringLiteral("Its version answer does not tell its host-port kind,\r"
-                                     "so its firmware cannot be updated by this program.");
-        Ui->ShowMessage(QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r") + refusal);
-        return;
-    }
-    if (Ui->AskYesNo(QStringLiteral("QVL-Config-3 has detected old firmware in your\rKestrimo.\r\r"
-                                    "Would you like to perform an automatic update?"),
-                     QStringLiteral("QVL-Config-3")))
-        // That question was the one asked: no second one. It starts after this drain, which
-        // holds the queue's lock: the update first reads the configuration for its backup.
-        QTimer::singleShot(0, this, [this] { UpdateFirmware(this); });
-}
 
 void TConfigTabs::ApplyCapabilities(const QByteArray &text)
 {

@@ -256,13 +256,3 @@ void TOptionEditors::miResetFactorySettingsClick()
 
 // ---- frame pieces of the configuration ----
 
-void TMainForm::cbBaudHostChange()
-{
-    const int code = cbBaudHost->currentIndex();
-    if (code < 0)
-        return;
-    SendSentence(ConfigCmd::HostSpeed(code));
-    // Give the device time to switch its port before anything else goes out.
-    Pause(100);
-    SaveSettings(false);
-}
