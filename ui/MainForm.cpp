@@ -8,6 +8,7 @@
 #include "core/Kestrimo3.h"
 #include "ui/Lamp.h"
 #include "ui/UiServices.h"
+#include "ui/WindowGeometry.h"
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/About.h"
 #include "ui/tools/AssignIP.h"
@@ -86,10 +87,9 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     CreateMenu();
     CreateTableTabs();
     CreateConfigTabs();
-    setFixedSize(846, 531 + menuBar()->sizeHint().height());
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    new TWindowGeometry(this);
 
     // Started by the channel when lines arrive, not by a clock.
     NmeaReadTimer = namedTimer(this, "NmeaReadTimer", DrainDelayMs);

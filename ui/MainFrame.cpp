@@ -3,6 +3,7 @@
 #include "ui/MonitorView.h"
 #include "ui/Named.h"
 #include "ui/MainForm.h"
+#include "ui/WindowGeometry.h"
 #include "core/ConfigCodes.h"
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/NetworkTools.h"
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -58,8 +60,10 @@ void TMainForm::CreateFrame()
     RXData = named<TMonitorView>("RXData");
     RXData->setFont(monitorFont());
     RXData->setFocusPolicy(Qt::ClickFocus); // not a tab stop, but takes Ctrl+C after a click
-    RXData->setFixedSize(745, 214);
-    top->addWidget(RXData);
+    // 745 by 214 at the window's own size; more or fewer lines as the window grows or shrinks.
+    RXData->setMinimumSize(400, 80);
+    RXData->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    top->addWidget(RXData, 1);
 
     auto *view = new QVBoxLayout;
     view->setSpacing(3);
@@ -106,8 +110,12 @@ void TMainForm::CreateFrame()
     view->addSpacing(6);
     view->addWidget(lblDroppedLines);
     view->addStretch();
-    top->addLayout(view);
-    outer->addLayout(top);
+    auto *viewBox = new QWidget;
+    viewBox->setObjectName(QStringLiteral("pnlViewOptions"));
+    view->setContentsMargins(0, 0, 0, 0);
+    viewBox->setLayout(view);
+    top->addWidget(ScrollingColumn(viewBox, "sbViewOptions"));
+    outer->addLayout(top, 1);
 
     // Connection, send box and logo on the left; the configuration tabs on the right.
     auto *bottom = new QHBoxLayout;
@@ -175,13 +183,13 @@ void TMainForm::CreateFrame()
     leftBox->setLayout(left);
     left->setContentsMargins(0, 0, 0, 0);
     leftBox->setFixedWidth(222);
-    bottom->addWidget(leftBox);
+    bottom->addWidget(ScrollingColumn(leftBox, "sbConnection"));
 
     ControlPanel = named<QGroupBox>("ControlPanel");
     auto *panelLayout = new QVBoxLayout(ControlPanel);
     panelLayout->setContentsMargins(3, 3, 3, 3);
     PageControl = named<QTabWidget>("PageControl");
-    panelLayout->addWidget(PageControl);
+    panelLayout->addWidget(ScrollingWhenSmall(PageControl, "sbPageControl"));
     tabNmeaIO = named<TTabSheet>("tabNmeaIO");
     tabOptions = named<TTabSheet>("tabOptions");
     tabConversions = named<TTabSheet>("tabConversions");
@@ -197,7 +205,7 @@ void TMainForm::CreateFrame()
     PageControl->addTab(tabMobAlarm, QStringLiteral("AIS MOB Alarm"));
     PageControl->addTab(tabN2K, QStringLiteral("NMEA 2000"));
     bottom->addWidget(ControlPanel, 1);
-    outer->addLayout(bottom, 1);
+    outer->addLayout(bottom);
 
     // Status bar: device, version, serial, configuration file, log.
     auto *bar = new QStatusBar(this);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -29,9 +30,13 @@ QBoxLayout *layoutHolding(QLayout *root, QWidget *widget)
         return nullptr;
     if (root->indexOf(widget) >= 0)
         return qobject_cast<QBoxLayout *>(root);
-    for (int i = 0; i < root->count(); ++i)
-        if (QBoxLayout *found = layoutHolding(root->itemAt(i)->layout(), widget))
+    for (int i = 0; i < root->count(); ++i) {
+        QLayout *inner = root->itemAt(i)->layout();
+        if (auto *area = qobject_cast<QScrollArea *>(root->itemAt(i)->widget()); area && area->widget())
+            inner = area->widget()->layout(); // a column that scrolls when the window is short
+        if (QBoxLayout *found = layoutHolding(inner, widget))
             return found;
+    }
     return nullptr;
 }
 
@@ -77,12 +82,13 @@ void TTrafficInsight::CreateMonitorControls()
     FFrozen = named<TMonitorView>("RXDataPaused");
     FFrozen->setFont(f->RXData->font());
     FFrozen->setFocusPolicy(f->RXData->focusPolicy());
-    FFrozen->setFixedSize(f->RXData->size());
+    FFrozen->setMinimumSize(f->RXData->minimumSize());
     FPausedNote = named<QLabel>("lblPaused", FFrozen->viewport());
     FPausedNote->setStyleSheet(QStringLiteral("background: #fff6c8; border: 1px solid #c8b45a; padding: 1px 4px;"));
     if (QBoxLayout *top = layoutHolding(root, f->RXData)) {
         auto *stackHolder = named<QWidget>("pnlMonitor");
-        stackHolder->setFixedSize(f->RXData->size());
+        stackHolder->setMinimumSize(f->RXData->minimumSize());
+        stackHolder->setSizePolicy(f->RXData->sizePolicy());
         top->replaceWidget(f->RXData, stackHolder);
         FMonitorStack = new QStackedLayout(stackHolder);
         FMonitorStack->setContentsMargins(0, 0, 0, 0);
@@ -121,7 +127,8 @@ QRect TTrafficInsight::ViewOptionsRect() const
     if (!column)
         return {};
     const QRect r = column->geometry();
-    return QRect(central->mapToGlobal(r.topLeft()), r.size());
+    QWidget *holder = column->parentWidget() ? column->parentWidget() : central;
+    return QRect(holder->mapToGlobal(r.topLeft()), r.size());
 }
 
 TMonitorView *TTrafficInsight::MonitorInFront() const
