@@ -8,6 +8,7 @@
 #include "core/Kestrimo3.h"
 #include "ui/Lamp.h"
 #include "ui/UiServices.h"
+#include "ui/TabOrder.h"
 #include "ui/WindowGeometry.h"
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/About.h"
@@ -122,6 +123,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     PageControl->setCurrentIndex(0);
     ConnectFrame();
     CreateTrafficInsight();
+    ApplyMainTabOrder(*this);
     RegisterAnswers();
     EnableConfigControls(false);
 }

@@ -1,5 +1,6 @@
 #include "ui/WindowGeometry.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -50,13 +51,42 @@ QRect TWindowGeometry::Place(const QSize &wantedFrame, const QSize &minimumFrame
                 return fitInto(saved.Frame, minimumFrame, screen);
         }
     }
-    QRect r(QPoint(0, 0), wantedFrame);
+    // Off every screen: back onto the first, at the size it had.
+    QRect r(QPoint(0, 0), saved.Frame.isValid() ? saved.Frame.size() : wantedFrame);
     r.moveCenter(screens.first().center());
     return fitInto(r, minimumFrame, screens.first());
 }
 
+namespace {
+
+// Any other window of the program that would open larger than its screen's free area is cut to
+// it (its scroll areas take the rest) and moved onto it.
+class TFitOnShow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->isWindow() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window) && w->screen()) {
+                const QRect area = w->screen()->availableGeometry().marginsRemoved(TWindowGeometry::AssumedFrame);
+                const QSize size = w->size().boundedTo(area.size()).expandedTo(w->minimumSize());
+                if (size != w->size())
+                    w->resize(size);
+                if (!area.contains(w->geometry()))
+                    w->move(qBound(area.left(), w->x(), qMax(area.left(), area.right() + 1 - size.width())),
+                            qBound(area.top(), w->y(), qMax(area.top(), area.bottom() + 1 - size.height())));
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 TWindowGeometry::TWindowGeometry(QMainWindow *window) : QObject(window), FWindow(window)
 {
+    qApp->installEventFilter(new TFitOnShow(this));
     setObjectName(QStringLiteral("WindowGeometry"));
     window->setMinimumSize(Minimum);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

@@ -19,7 +19,7 @@ public:
     // The client area of the window's own layout, without the menu bar.
     static constexpr QSize LayoutClient{846, 531};
     // The smallest window: what a 1366 x 768 screen at 150 % leaves under a taskbar and a title bar.
-    static constexpr QSize Minimum{760, 440};
+    static constexpr QSize Minimum{780, 430};
     // Room a title bar and borders take, for windows not yet shown (their frame is unknown).
     static constexpr QMargins AssumedFrame{4, 30, 4, 4};
 
@@ -30,7 +30,8 @@ public:
     };
 
     // Where the window goes (its frame): saved when it is valid and its title bar is on one of
-    // the screens' free areas (cut to that area), else wanted on the first screen, centred. Never
+    // the screens' free areas (cut to that area), else centred on the first screen at the saved
+    // size or, with nothing saved, at wanted. Never
     // smaller than minimum, never larger than the free area it lands on.
     static QRect Place(const QSize &wantedFrame, const QSize &minimumFrame, const TSaved &saved,
                        const QList<QRect> &screens);
