@@ -86,6 +86,8 @@ QStringList checkWindowsOnThisScreen(const QString &screenName)
         TWindowGeometry::Minimum.grownBy(TWindowGeometry::AssumedFrame), {}, {area});
     form.resize(placed.size().shrunkBy(TWindowGeometry::AssumedFrame));
     form.move(placed.topLeft());
+    if (!shots.isEmpty())
+        rig.sim.setRate(25);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return {u"main window not shown"_qs};
@@ -112,7 +114,10 @@ QStringList checkWindowsOnThisScreen(const QString &screenName)
             QDir().mkpath(shots);
             w->raise();
             QTest::qWait(150);
-            w->grab().save(QDir(shots).filePath(u"%1-%2.png"_qs.arg(name, screenName)));
+            // A dialog looks the same at one scale on every screen; the main window's size depends
+            // on the screen.
+            const QString where = w == &form ? screenName : screenName.section(QLatin1Char('-'), -1);
+            w->grab().save(QDir(shots).filePath(u"%1-%2.png"_qs.arg(name, where)));
         }
     };
     check(&form, u"main"_qs);
