@@ -3,6 +3,7 @@
 
 #include "core/ConfigSentences.h"
 #include "ui/Application.h"
+#include "ui/Artwork.h"
 #include "core/Comms.h"
 #include "core/DeviceSession.h"
 #include "core/Kestrimo3.h"
@@ -116,8 +117,8 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     cbPort->setCurrentIndex(-1);
     ReadSettings();
 
-    ConnectedGlyph = QIcon(QStringLiteral(":/CONN_ON.png"));
-    DisconnectedGlyph = QIcon(QStringLiteral(":/CONN_OFF.png"));
+    ConnectedGlyph = ConnGlyph(true);
+    DisconnectedGlyph = ConnGlyph(false);
     btnConnect->setIcon(DisconnectedGlyph);
 
     PageControl->setCurrentIndex(0);

@@ -1,4 +1,5 @@
 // Building the main window's frame: monitor, view options, connection, send box, tabs, menu.
+#include "ui/Artwork.h"
 #include "ui/Lamp.h"
 #include "ui/MonitorView.h"
 #include "ui/Named.h"
@@ -176,7 +177,7 @@ void TMainForm::CreateFrame()
 
     Logo = named<QLabel>("Logo");
     Logo->setFixedSize(120, 41);
-    Logo->setPixmap(QPixmap(QStringLiteral(":/logo.png")));
+    Logo->setPixmap(LogoPixmap());
     left->addWidget(Logo);
 
     auto *leftBox = new QWidget;

@@ -5,6 +5,7 @@
 #include "TestEnv.h"
 
 #include "ui/Application.h"
+#include "ui/Artwork.h"
 #include "ui/MonitorView.h"
 #include "ui/TabOrder.h"
 #include "ui/WindowGeometry.h"
@@ -200,6 +201,8 @@ private slots:
     void tabChain();
     void spaceTogglesTicks();
     void enterActs();
+    void artworkSharp_data();
+    void artworkSharp();
 
 private:
     TIsolatedSettings Settings;
@@ -471,6 +474,32 @@ void TestScreens::enterActs()
     QCOMPARE(form.edtTalkID1->palette().color(QPalette::Base), normal);
     QVERIFY(rig.Settled());
     QVERIFY(rig.sim.received().filter(u"PZRTID"_qs).size() > 0);
+}
+
+void TestScreens::artworkSharp_data()
+{
+    QTest::addColumn<qreal>("dpr");
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("150 %") << 1.5;
+    QTest::newRow("200 %") << 2.0;
+    QTest::newRow("300 %") << 3.0;
+}
+
+void TestScreens::artworkSharp()
+{
+    QFETCH(qreal, dpr);
+    // At every scale the pictures have a pixel per screen pixel, not a blown-up 100 % bitmap.
+    for (bool on : {true, false}) {
+        const QPixmap glyph = ConnGlyph(on).pixmap(QSize(13, 13), dpr);
+        QVERIFY2(glyph.width() >= qFloor(13 * dpr), qPrintable(QString::number(glyph.width())));
+    }
+    const QPixmap logo = LogoPixmap(dpr);
+    QCOMPARE(logo.width(), qCeil(120 * dpr));
+    QCOMPARE(logo.height(), qCeil(41 * dpr));
+    QVERIFY(qAbs(logo.deviceIndependentSize().width() - 120) < 1 && qAbs(logo.deviceIndependentSize().height() - 41) < 1);
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    QCOMPARE(form.Logo->pixmap().deviceIndependentSize(), QSizeF(120, 41));
 }
 
 int main(int argc, char *argv[])
