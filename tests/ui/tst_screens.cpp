@@ -473,7 +473,17 @@ void TestScreens::enterActs()
     QTest::keyClick(form.edtTalkID1, Qt::Key_Return);
     QCOMPARE(form.edtTalkID1->palette().color(QPalette::Base), normal);
     QVERIFY(rig.Settled());
-    QVERIFY(rig.sim.received().filter(u"PZRTID"_qs).size() > 0);
+    QVERIFY(rig.sim.received().filter(u"PZRTID,C"_qs).size() > 0);
+    // A device instance on the NMEA 2000 tab: Enter sends the six.
+    form.PageControl->setCurrentWidget(form.tabN2K);
+    QCoreApplication::processEvents();
+    form.edtDIHost->setFocus();
+    form.edtDIHost->selectAll();
+    QTest::keyClicks(form.edtDIHost, u"7"_qs);
+    QVERIFY(rig.sim.received().filter(u"PZRTND,C"_qs).isEmpty());
+    QTest::keyClick(form.edtDIHost, Qt::Key_Enter);
+    QVERIFY(rig.Settled());
+    QVERIFY(rig.sim.received().filter(u"PZRTND,C,7,"_qs).size() == 1);
 }
 
 void TestScreens::artworkSharp_data()
