@@ -68,7 +68,9 @@ public:
     {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
-            if (w->isWindow() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window) && w->screen()) {
+            // The main window has a place of its own (TWindowGeometry).
+            if (w->isWindow() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window) && w->screen()
+                && !qobject_cast<QMainWindow *>(w)) {
                 const QRect area = w->screen()->availableGeometry().marginsRemoved(TWindowGeometry::AssumedFrame);
                 const QSize size = w->size().boundedTo(area.size()).expandedTo(w->minimumSize());
                 if (size != w->size())

@@ -126,8 +126,9 @@ QRect TTrafficInsight::ViewOptionsRect() const
     const QBoxLayout *column = layoutHolding(central->layout(), FForm->chbTAGShow);
     if (!column)
         return {};
-    const QRect r = column->geometry();
     QWidget *holder = column->parentWidget() ? column->parentWidget() : central;
+    // A column of its own (scrolling when the window is short) is its holder's whole area.
+    const QRect r = holder != central && holder->layout() == column ? holder->rect() : column->geometry();
     return QRect(holder->mapToGlobal(r.topLeft()), r.size());
 }
 
