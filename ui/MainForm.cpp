@@ -3,12 +3,15 @@
 
 #include "core/ConfigSentences.h"
 #include "ui/Application.h"
+#include "ui/Artwork.h"
 #include "core/Comms.h"
 #include "core/DeviceSession.h"
 #include "core/Kestrimo3.h"
 #include "ui/Lamp.h"
 #include "ui/PortList.h"
 #include "ui/UiServices.h"
+#include "ui/TabOrder.h"
+#include "ui/WindowGeometry.h"
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/About.h"
 #include "ui/tools/AssignIP.h"
@@ -90,10 +93,9 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     ConfigTabs->CreateConfigTabs();
     OptionEditors->ConnectEditors();
     N2KEditors->ConnectN2KEditors();
-    setFixedSize(846, 531 + menuBar()->sizeHint().height());
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    new TWindowGeometry(this);
 
 
     ViewFilter = 0;
@@ -103,6 +105,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     ConnectFrame();
     CreateTrafficInsight();
     Monitor->Register(Answers);
+    ApplyMainTabOrder(*this);
     RegisterAnswers();
     ConfigTabs->Register(Answers);
     EnableConfigControls(false);

@@ -1,8 +1,10 @@
 // Building the main window's frame: monitor, view options, connection, send box, tabs, menu.
+#include "ui/Artwork.h"
 #include "ui/Lamp.h"
 #include "ui/MonitorView.h"
 #include "ui/Named.h"
 #include "ui/MainForm.h"
+#include "ui/WindowGeometry.h"
 #include "core/ConfigCodes.h"
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/NetworkTools.h"
@@ -19,6 +21,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -45,7 +48,7 @@ void TMainForm::CreateFrame()
     view->addSpacing(6);
     view->addWidget(Connection->lblDroppedLines);
     view->addStretch();
-    outer->addLayout(top);
+    outer->addLayout(top, 1);
 
     // Connection, send box and logo on the left; the configuration tabs on the right.
     auto *bottom = new QHBoxLayout;
@@ -60,20 +63,20 @@ void TMainForm::CreateFrame()
 
     Logo = named<QLabel>("Logo");
     Logo->setFixedSize(120, 41);
-    Logo->setPixmap(QPixmap(QStringLiteral(":/logo.png")));
+    Logo->setPixmap(LogoPixmap());
     left->addWidget(Logo);
 
     auto *leftBox = new QWidget;
     leftBox->setLayout(left);
     left->setContentsMargins(0, 0, 0, 0);
     leftBox->setFixedWidth(222);
-    bottom->addWidget(leftBox);
+    bottom->addWidget(ScrollingColumn(leftBox, "sbConnection"));
 
     ControlPanel = named<QGroupBox>("ControlPanel");
     auto *panelLayout = new QVBoxLayout(ControlPanel);
     panelLayout->setContentsMargins(3, 3, 3, 3);
     PageControl = named<QTabWidget>("PageControl");
-    panelLayout->addWidget(PageControl);
+    panelLayout->addWidget(ScrollingWhenSmall(PageControl, "sbPageControl"));
     ConfigTabs->tabNmeaIO = named<TTabSheet>("tabNmeaIO");
     ConfigTabs->tabOptions = named<TTabSheet>("tabOptions");
     ConfigTabs->tabConversions = named<TTabSheet>("tabConversions");
@@ -84,7 +87,7 @@ void TMainForm::CreateFrame()
     Tables->CreateTableTabs(PageControl);
     PageControl->addTab(ConfigTabs->tabN2K, QStringLiteral("NMEA 2000"));
     bottom->addWidget(ControlPanel, 1);
-    outer->addLayout(bottom, 1);
+    outer->addLayout(bottom);
 
     // Status bar: device, version, serial, configuration file, log.
     auto *bar = new QStatusBar(this);

@@ -15,7 +15,7 @@
 TMonitorView::TMonitorView(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded); // a long line is read whole by scrolling
     viewport()->setCursor(Qt::ArrowCursor);
     viewport()->setAutoFillBackground(true);
     SetGrey(false);
@@ -113,7 +113,16 @@ void TMonitorView::SyncRows(bool paintNow)
     if (FToEnd)
         bar->setValue(bar->maximum());
     FToEnd = false;
+    Measure();
+    QScrollBar *across = horizontalScrollBar();
+    const int acrossBefore = across->value();
+    const int gutter = FGutterChars > 0 ? FGutterChars * FDigitWidth + 6 : 0;
+    across->setRange(0, qMax(0, 4 + gutter + FWidestChars * FDigitWidth - viewport()->width()));
+    across->setPageStep(viewport()->width());
+    across->setSingleStep(FDigitWidth);
     FSyncing = false;
+    if (across->value() != acrossBefore)
+        RepaintAll();
 
     const std::vector<quint64> now = RowsInSight();
     // Rows in sight whose line was replaced since the last sync; then forget all replacements.
@@ -174,6 +183,7 @@ void TMonitorView::SyncRows(bool paintNow)
 void TMonitorView::AppendLine(const QString &text, const QByteArray &key, const QString &gutter)
 {
     FLines.push_back({text, key, FNextId++, false, gutter});
+    FWidestChars = qMax(FWidestChars, int(text.size()));
     Changed();
 }
 
@@ -184,6 +194,7 @@ void TMonitorView::ReplaceLine(int index, const QString &text, const QString &gu
         return; // nothing in sight changes
     entry.Text = text;
     entry.Gutter = gutter;
+    FWidestChars = qMax(FWidestChars, int(text.size()));
     if (!entry.Touched) {
         entry.Touched = true;
         ++FTouchedCount;
@@ -220,6 +231,7 @@ void TMonitorView::ScrollToEnd()
 void TMonitorView::clear()
 {
     FLines.clear();
+    FWidestChars = 0;
     FTouchedCount = 0;
     FAnchor = FCursor = -1;
     Changed();
@@ -324,7 +336,7 @@ void TMonitorView::paintEvent(QPaintEvent *event)
             p.fillRect(0, y, width, h, palette().color(QPalette::Highlight));
         else if (FMarked && FMarked(Line(i)))
             p.fillRect(0, y, width, h, QColor(0xff, 0xf0, 0x8c));
-        qreal x = 2;
+        qreal x = 2 - horizontalScrollBar()->value();
         if (FGutterChars > 0) {
             // The gutter in a muted colour, then the line after it.
             p.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));

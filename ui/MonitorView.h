@@ -108,5 +108,6 @@ private:
     std::array<quint32, 256> FGlyph{};
     std::array<qreal, 256> FAdvance{};
     int FGutterChars = 0;
+    int FWidestChars = 0; // the longest line since the last clear sets the horizontal scroll range
     std::function<bool(const QString &)> FMarked;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "SimForm.h"
 
 #include "core/ConfigCodes.h"
@@ -29,14 +31,16 @@ inline QStringList rowCells(const TBaseGrid *g, int row)
 // shown first, as the program shows it at start: its first showing lays out the window for no
 // device.
 struct TRig : TSimForm {
-    bool Start(TTabSheet *TTableTabs::*tab)
+    bool Start(TTabSheet *TTableTabs::*tab) { return Start([tab](TMainForm &f) { return f.Tables->*tab; }); }
+    bool Start(TTabSheet *TConfigTabs::*tab) { return Start([tab](TMainForm &f) { return f.ConfigTabs->*tab; }); }
+    bool Start(const std::function<TTabSheet *(TMainForm &)> &tab)
     {
         form.show();
         form.activateWindow();
         if (!QTest::qWaitForWindowActive(&form) || !Connect())
             return false;
-        form.PageControl->setCurrentWidget(form.Tables->*tab);
-        return form.PageControl->currentWidget() == form.Tables->*tab;
+        form.PageControl->setCurrentWidget(tab(form));
+        return form.PageControl->currentWidget() == tab(form);
     }
     // Everything sent so far has reached the simulator.
     bool Settled()

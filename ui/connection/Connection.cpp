@@ -16,6 +16,7 @@
 #include "ui/Application.h"
 #include "ui/MainForm.h"
 #include "ui/PortList.h"
+#include "ui/Artwork.h"
 #include "ui/MonitorView.h"
 #include "ui/Named.h"
 #include "ui/UiServices.h"
@@ -144,8 +145,8 @@ void TConnection::Start()
     cbPort->setCurrentIndex(-1);
     ReadSettings();
 
-    ConnectedGlyph = QIcon(QStringLiteral(":/CONN_ON.png"));
-    DisconnectedGlyph = QIcon(QStringLiteral(":/CONN_OFF.png"));
+    ConnectedGlyph = ConnGlyph(true);
+    DisconnectedGlyph = ConnGlyph(false);
     btnConnect->setIcon(DisconnectedGlyph);
 
     connect(NmeaReadTimer, &QTimer::timeout, this, GuardedSlot([this] { NmeaReadTimerTimer(); }));

@@ -1,5 +1,8 @@
 // The data monitor with its View Options, Pause and Find, and the overflow lamps.
 #include "ui/monitor/MonitorPanel.h"
+#include "ui/WindowGeometry.h"
+
+#include <QScrollArea>
 
 #include "core/AnswerTable.h"
 #include "core/ConfigCodes.h"
@@ -81,21 +84,24 @@ QBoxLayout *TMonitorPanel::CreateMonitor()
     RXData = named<TMonitorView>("RXData");
     RXData->setFont(monitorFont());
     RXData->setFocusPolicy(Qt::ClickFocus); // not a tab stop, but takes Ctrl+C after a click
-    RXData->setFixedSize(745, 214);
+    // 745 by 214 at the window's own size; more or fewer lines as the window grows or shrinks.
+    RXData->setMinimumSize(400, 80);
+    RXData->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // Pause puts a still copy of the monitor in front; the monitor itself goes on behind it.
     FFrozen = named<TMonitorView>("RXDataPaused");
     FFrozen->setFont(RXData->font());
     FFrozen->setFocusPolicy(RXData->focusPolicy());
-    FFrozen->setFixedSize(RXData->size());
+    FFrozen->setMinimumSize(RXData->minimumSize());
     FPausedNote = named<QLabel>("lblPaused", FFrozen->viewport());
     FPausedNote->setStyleSheet(QStringLiteral("background: #fff6c8; border: 1px solid #c8b45a; padding: 1px 4px;"));
     auto *stackHolder = named<QWidget>("pnlMonitor");
-    stackHolder->setFixedSize(RXData->size());
+    stackHolder->setMinimumSize(RXData->minimumSize());
+    stackHolder->setSizePolicy(RXData->sizePolicy());
     FMonitorStack = new QStackedLayout(stackHolder);
     FMonitorStack->setContentsMargins(0, 0, 0, 0);
     FMonitorStack->addWidget(RXData);
     FMonitorStack->addWidget(FFrozen);
-    top->addWidget(stackHolder);
+    top->addWidget(stackHolder, 1);
 
     btnClear = named<QPushButton>("btnClear", QStringLiteral("Clear"));
     btnPause = named<QPushButton>("btnPause", QStringLiteral("Pause"));
@@ -154,7 +160,11 @@ QBoxLayout *TMonitorPanel::CreateMonitor()
         row->addStretch();
         view->addLayout(row);
     }
-    top->addLayout(view);
+    auto *viewBox = new QWidget;
+    viewBox->setObjectName(QStringLiteral("pnlViewOptions"));
+    view->setContentsMargins(0, 0, 0, 0);
+    viewBox->setLayout(view);
+    top->addWidget(ScrollingColumn(viewBox, "sbViewOptions"));
     Connect();
     return top;
 }
@@ -340,11 +350,11 @@ void TMonitorPanel::FindNext(bool backwards)
 
 QRect TMonitorPanel::ViewOptionsRect() const
 {
-    QWidget *central = ViewOptions ? ViewOptions->parentWidget() : nullptr;
-    if (!central)
+    // The column scrolls on its own when the window is short: its holder's whole area.
+    QWidget *holder = ViewOptions ? ViewOptions->parentWidget() : nullptr;
+    if (!holder)
         return {};
-    const QRect r = ViewOptions->geometry();
-    return QRect(central->mapToGlobal(r.topLeft()), r.size());
+    return QRect(holder->mapToGlobal(QPoint(0, 0)), holder->size());
 }
 
 TMonitorView *TMonitorPanel::MonitorInFront() const

@@ -211,6 +211,8 @@ void TBaseGrid::keyPressEvent(QKeyEvent *event)
     if (row >= 0 && state() != QAbstractItemView::EditingState) {
         if (KeyOnCell(event, row, col))
             return;
+        if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && ToggleCell(row, col))
+            return;
         if (event->key() == Qt::Key_Delete && col == 0 && DeleteKeyDeletes) {
             Delete();
             return;
@@ -224,8 +226,12 @@ bool TBaseGrid::ToggleAt(const QPoint &pos)
     const QModelIndex index = indexAt(pos);
     if (!index.isValid())
         return false;
-    const int row = index.row(), col = index.column();
-    if (ColumnKind(col) != ckTick || !TickToggles(col))
+    return ToggleCell(index.row(), index.column());
+}
+
+bool TBaseGrid::ToggleCell(int row, int col)
+{
+    if (row < 0 || ColumnKind(col) != ckTick || !TickToggles(col))
         return false;
     SetCell(row, col, Cell(row, col) == QLatin1String("0") ? QStringLiteral("1") : QStringLiteral("0"));
     CellToggled(row, col);

@@ -93,6 +93,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     // True when the click toggled a tick cell.
     bool ToggleAt(const QPoint &pos);
+    // True when the cell is a tick that toggles (by a click or Space) and was toggled.
+    bool ToggleCell(int row, int col);
 
 private:
     void currentChangedTo(int row, int col);

@@ -1,6 +1,7 @@
 #include "ui/tools/About.h"
 
 #include "core/VersionCheck.h"
+#include "ui/Artwork.h"
 #include "ui/Named.h"
 #include "ui/UiServices.h"
 #include "ui/tools/ToolWindows.h"
@@ -28,7 +29,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
 
     Logo = named<QLabel>("Logo");
     Logo->setFixedSize(120, 41);
-    Logo->setPixmap(QPixmap(QStringLiteral(":/logo.png")));
+    Logo->setPixmap(LogoPixmap());
     ProgramIcon = named<TClickLabel>("ProgramIcon");
     ProgramIcon->setFixedSize(32, 32);
     ProgramIcon->setScaledContents(true);

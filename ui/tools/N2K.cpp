@@ -78,9 +78,11 @@ TN2KDeviceList::TN2KDeviceList(QWidget *parent) : QDialog(parent)
     Grid->setCurrentIndex(QModelIndex());
     Grid->setWordWrap(false);
     Grid->setTextElideMode(Qt::ElideRight);
-    Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // All columns where the screen has room; on a small screen they scroll sideways.
+    Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Grid->setMinimumSize(total + Grid->verticalScrollBar()->sizeHint().width() + 2 * Grid->frameWidth(), 260);
+    Grid->setMinimumSize(qMin(total, 560), 260);
+    Grid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContentsOnFirstShow);
 
     lblMessage = named<QLabel>("lblMessage", QStringLiteral("Scanning NMEA 2000 network..."), this);
     QFont f = lblMessage->font();
@@ -110,7 +112,7 @@ TN2KDeviceList::TN2KDeviceList(QWidget *parent) : QDialog(parent)
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     lay->addLayout(buttons);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint); // opens at its columns, smaller on a small screen
 
     connect(btnScan, &QPushButton::clicked, this, [this] { Guarded([this] { btnScanClick(); }); });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);

@@ -182,7 +182,7 @@ TTrafficStatsWindow::TTrafficStatsWindow(TTrafficStats *stats, std::function<qin
 {
     setObjectName(QStringLiteral("TrafficStatsWindow"));
     setWindowTitle(QStringLiteral("Sentence Statistics"));
-    resize(620, 440);
+    resize(620, 420); // fits a 1366 x 768 screen at 150 % under a taskbar
 
     FModel = new TTrafficStatsModel(this);
     grdTrafficStats = named<QTableView>("grdTrafficStats", this);
