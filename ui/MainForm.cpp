@@ -1,5 +1,6 @@
 // The main window's life cycle, saved settings, the configuration switch and the frame's faces.
 #include "ui/MainForm.h"
+#include "ui/diagnose/Diagnosis.h"
 
 #include "core/ConfigSentences.h"
 #include "ui/Application.h"
@@ -123,6 +124,8 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     ConnectFrame();
     CreateTrafficInsight();
     RegisterAnswers();
+    Diagnosis = new TDiagnosis(this);
+    Diagnosis->Register(Answers);
     EnableConfigControls(false);
 }
 

@@ -449,6 +449,9 @@ public:
 
     // ---- end of traffic insight ----
 
+    // ---- diagnosis: sentence details, line tallies, recordings, send options (ui/diagnose) ----
+    class TDiagnosis *Diagnosis = nullptr;
+
     // ---- configuration tabs: controls and editors (config/) ----
     // The configuration groups in the order EnableConfigControls treats them.
     QList<QWidget *> ConfigGroups() const;

@@ -5,6 +5,8 @@
 #include "ui/MonitorView.h"
 #include "core/Nmea.h"
 #include "ui/UiServices.h"
+#include "ui/diagnose/SendOptions.h"
+#include "ui/diagnose/Diagnosis.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -247,7 +249,8 @@ void TMainForm::btnSendClick()
     const QString text = cbSentence->currentText();
     if (text.isEmpty())
         return;
-    if (FrameOutgoing(text.toLatin1()).isEmpty()) {
+    const QByteArray out = Diagnosis->SendOptions->Prepare(text); // the typed text unless an option is on
+    if (FrameOutgoing(out).isEmpty()) {
         Ui->ShowMessage(QStringLiteral("This sentence is too long to send: the multiplexer takes "
                                        "at most %1 characters with the start character.")
                             .arg(MaxOutgoingLength - 2));
@@ -259,7 +262,8 @@ void TMainForm::btnSendClick()
             cbSentence->removeItem(cbSentence->count() - 1);
     }
     cbSentence->setEditText(text);
-    SendSentence(text.toLatin1());
+    if (SendSentence(out))
+        Diagnosis->SendOptions->Sent(out);
 }
 
 void TMainForm::btnClrHistoryClick()

@@ -83,6 +83,8 @@ public:
     int MatchCount() const { return FMatchCount; }
 
     TTrafficStats Stats;
+    // The line tallies and latest values the statistics window shows beside the counts.
+    class TLineLedger *Ledger = nullptr;
 
     // An overflow report names its output in the budget for this long.
     static constexpr qint64 OverflowShownMs = 10000;
