@@ -12,26 +12,19 @@
 #include "ui/diagnose/SendOptions.h"
 #include "ui/diagnose/SentenceDetails.h"
 #include "ui/tools/N2K.h"
+#include "ui/traffic/Placement.h"
 #include "ui/traffic/TrafficInsight.h"
 
 #include <QAction>
-#include <QBoxLayout>
 #include <QGroupBox>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QSpinBox>
 #include <QMenu>
+#include <QToolButton>
+#include <QWidgetAction>
 
 namespace {
-
-QBoxLayout *layoutHolding(QLayout *root, QWidget *widget)
-{
-    if (!root)
-        return nullptr;
-    if (root->indexOf(widget) >= 0)
-        return qobject_cast<QBoxLayout *>(root);
-    for (int i = 0; i < root->count(); ++i)
-        if (QBoxLayout *found = layoutHolding(root->itemAt(i)->layout(), widget))
-            return found;
-    return nullptr;
-}
 
 // The source of a played line: the recording was made with its device's name, which need not
 // be the name of the device configured now (or of none).
@@ -63,11 +56,24 @@ TDiagnosis::TDiagnosis(TMainForm *form) : QObject(form), FForm(form)
             connect(view, &TMonitorView::lineClicked, this,
                     [this, view](int index) { Guarded([&] { ShowDetails(view, index); }); });
 
-    // The send options under the send box, in the room the column has below it.
+    // The send options drop down from a small button at the end of the send box's line, so the
+    // box keeps its place and size, and they are enabled with it.
     SendOptions = new TSendOptions([form](const QByteArray &text) { return form->SendSentence(text); },
                                    [form] { return form->ChannelOpen(); });
-    if (QBoxLayout *column = layoutHolding(form->centralWidget()->layout(), form->gbSendNmea))
-        column->insertWidget(column->indexOf(form->gbSendNmea) + 1, SendOptions);
+    btnSendOptions = new QToolButton(form->gbSendNmea);
+    btnSendOptions->setObjectName(QStringLiteral("btnSendOptions"));
+    btnSendOptions->setPopupMode(QToolButton::InstantPopup);
+    btnSendOptions->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto *menu = new QMenu(btnSendOptions);
+    menu->setObjectName(QStringLiteral("mnuSendOptions"));
+    auto *host = new QWidgetAction(menu);
+    host->setDefaultWidget(SendOptions);
+    menu->addAction(host);
+    btnSendOptions->setMenu(menu);
+    connect(SendOptions, &TSendOptions::changed, this, [this] { ShowSendOptionsState(); });
+    ShowSendOptionsState();
+    if (auto *grid = qobject_cast<QGridLayout *>(form->gbSendNmea->layout()))
+        grid->addWidget(btnSendOptions, 0, 2);
 
     miOpenRecording = new QAction(QStringLiteral("Open &Recording..."), this);
     miOpenRecording->setObjectName(QStringLiteral("miOpenRecording"));
@@ -104,6 +110,20 @@ void TDiagnosis::Register(TAnswerTable &answers)
     });
 }
 
+void TDiagnosis::ShowSendOptionsState()
+{
+    // The button says when an option is on, so that nobody forgets a repeat running.
+    QStringList on;
+    if (SendOptions->chbAddChecksum->isChecked())
+        on << QStringLiteral("*hh");
+    if (SendOptions->Repeating())
+        on << QStringLiteral("\u27f3");
+    btnSendOptions->setText(on.isEmpty() ? QStringLiteral("\u2026") : on.join(u' '));
+    btnSendOptions->setToolTip(SendOptions->Repeating()
+                                   ? QStringLiteral("Repeating every %1 ms; open to stop").arg(SendOptions->edtRepeatMs->value())
+                                   : QStringLiteral("Send options: Add checksum, Repeat every ... ms"));
+}
+
 QString TDiagnosis::SourceName(int address) const
 {
     const TN2KDeviceList *list = FForm->N2KDeviceList;
@@ -114,6 +134,16 @@ QString TDiagnosis::SourceName(int address) const
             return d.DeviceText;
     const quint64 name = list->NameTable[size_t(address)];
     return name ? DescribeN2KName(name) : QString();
+}
+
+void TDiagnosis::place(QWidget *window)
+{
+    // Beside the main window, clear of the View Options and of this room's other windows.
+    QList<QWidget *> others{FDetails.data(), FPlayer.data(),
+                            FForm->findChild<QWidget *>(QStringLiteral("TrafficStatsWindow"))};
+    others.removeAll(window);
+    others.removeAll(nullptr);
+    PlaceToolWindow(window, FForm, FForm->Traffic ? FForm->Traffic->ViewOptionsRect() : QRect(), others);
 }
 
 TSentenceDetails *TDiagnosis::Details()
@@ -140,8 +170,7 @@ void TDiagnosis::ShowDetails(TMonitorView *view, int index)
     }
     details->ShowLine(lines, chosen);
     if (!details->isVisible()) {
-        if (FForm->Traffic)
-            FForm->Traffic->PlaceBesideMain(details);
+        place(details);
         details->show();
     }
     details->raise();
@@ -195,8 +224,7 @@ QString TDiagnosis::PlayRecording(const QString &path)
         return why;
     }
     if (!player->isVisible()) {
-        if (FForm->Traffic)
-            FForm->Traffic->PlaceBesideMain(player);
+        place(player);
         player->show();
     }
     return {};

@@ -38,10 +38,13 @@ public:
 
     TLineLedger Ledger;
     TSendOptions *SendOptions = nullptr;
+    class QToolButton *btnSendOptions = nullptr;
     QAction *miOpenRecording = nullptr;
     QAction *miSentenceDetails = nullptr;
 
 private:
+    void ShowSendOptionsState();
+    void place(QWidget *window);
     void deliver(const QByteArray &line);
     TMainForm *FForm;
     QPointer<TSentenceDetails> FDetails;

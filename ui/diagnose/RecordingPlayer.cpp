@@ -206,7 +206,7 @@ void TRecordingPlayer::showState()
 {
     const qint64 size = FFile.isOpen() ? FFile.size() : 0;
     if (FReader && size > 0)
-        pbRecording->setValue(int(qBound<qint64>(qint64(0), FFile.pos() * 1000 / size, qint64(1000))));
+        pbRecording->setValue(int(qBound<qint64>(qint64(0), FReader->Position() * 1000 / size, qint64(1000))));
     else if (!FReader && FEndNote.startsWith(QLatin1String("end")))
         pbRecording->setValue(1000); // a stopped play keeps where it stopped
     btnPlayPause->setText(FPaused ? QStringLiteral("Play") : QStringLiteral("Pause"));

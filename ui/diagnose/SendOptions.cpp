@@ -29,7 +29,7 @@ TSendOptions::TSendOptions(std::function<bool(const QByteArray &)> send, std::fu
     btnStopRepeat->setToolTip(QStringLiteral("Stops repeating"));
 
     auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 0, 6, 0);
+    grid->setContentsMargins(6, 4, 6, 4);
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
     grid->addWidget(chbAddChecksum, 0, 0, 1, 3);
@@ -46,6 +46,7 @@ TSendOptions::TSendOptions(std::function<bool(const QByteArray &)> send, std::fu
         if (!on)
             StopRepeat();
     });
+    connect(chbAddChecksum, &QCheckBox::toggled, this, &TSendOptions::changed);
     connect(edtRepeatMs, &QSpinBox::valueChanged, this, [this](int ms) {
         if (FTimer->isActive())
             FTimer->setInterval(ms);
@@ -109,4 +110,5 @@ void TSendOptions::Tick()
 void TSendOptions::ShowState()
 {
     btnStopRepeat->setEnabled(FTimer->isActive());
+    emit changed();
 }

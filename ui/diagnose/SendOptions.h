@@ -40,6 +40,10 @@ public:
     QSpinBox *edtRepeatMs = nullptr;
     QPushButton *btnStopRepeat = nullptr;
 
+signals:
+    // An option was switched, or a repeat started or stopped.
+    void changed();
+
 private:
     void Tick();
     void ShowState();

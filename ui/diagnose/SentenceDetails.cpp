@@ -45,9 +45,15 @@ TDecodedSentence TSentenceDetails::DecodeInContext(const QStringList &lines, int
             continue;
         TDecodedSentence later = decoder.Decode(l, i);
         if (later.State != TDecodedSentence::TState::Pending) {
-            // A later part that fails or completes another message says nothing of this one.
-            if (later.Decoded())
-                d = later;
+            // The chosen part's own fields, then the whole message's. A later part that fails
+            // says nothing of this one.
+            if (later.Decoded()) {
+                const qsizetype own = d.Fields.size();
+                d.Fields += later.Fields.mid(qMin(own, later.Fields.size()));
+                d.Summary = later.Summary;
+                d.State = TDecodedSentence::TState::Decoded;
+                d.Why.clear();
+            }
             break;
         }
     }
@@ -58,7 +64,7 @@ TSentenceDetails::TSentenceDetails(QWidget *parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("SentenceDetails"));
     setWindowTitle(QStringLiteral("Sentence Details"));
-    resize(560, 420);
+    resize(640, 440);
 
     lblDetailsLine = named<QLabel>("lblDetailsLine", this);
     lblDetailsLine->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -81,9 +87,7 @@ TSentenceDetails::TSentenceDetails(QWidget *parent) : QWidget(parent, Qt::Tool)
     grdDetails->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdDetails->horizontalHeader()->setStretchLastSection(true);
     grdDetails->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    const int widths[] = {170, 150, 60};
-    for (int c = 0; c < 3; ++c)
-        grdDetails->setColumnWidth(c, widths[c]);
+
 
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(lblDetailsLine);
@@ -135,4 +139,8 @@ void TSentenceDetails::ShowLine(const QStringList &lines, int index)
             grdDetails->setItem(r, c, item);
         }
     }
+    // Whole values in sight; the meaning takes what is left.
+    grdDetails->resizeColumnsToContents();
+    for (int c = 0; c < 3; ++c)
+        grdDetails->setColumnWidth(c, qMin(grdDetails->columnWidth(c) + 8, 260));
 }

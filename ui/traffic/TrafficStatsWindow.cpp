@@ -2,9 +2,10 @@
 
 #include "ui/Application.h"
 #include "ui/Named.h"
-#include "ui/diagnose/LineLedger.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -64,8 +65,19 @@ public:
 
 } // namespace
 
+const TLineTally *TTrafficStatsModel::Tally(const TTrafficRow &r) const
+{
+    const auto it = FTallies.constFind({r.Address, r.Source});
+    return it == FTallies.cend() ? nullptr : &*it;
+}
+
 void TTrafficStatsModel::SetRows(QList<TTrafficRow> rows)
 {
+    QHash<QPair<QByteArray, int>, TLineTally> tallies;
+    if (FLedger)
+        for (const TTrafficRow &r : rows)
+            if (const TLineTally *t = FLedger->Find(r.Address, r.Source))
+                tallies.insert({r.Address, r.Source}, *t);
     SortRows(rows);
     double maxRate = 0;
     for (const TTrafficRow &r : rows)
@@ -79,6 +91,7 @@ void TTrafficStatsModel::SetRows(QList<TTrafficRow> rows)
     if (!sameRows) {
         beginResetModel();
         FRows = std::move(rows);
+        FTallies = std::move(tallies);
         FMaxRate = maxRate;
         endResetModel();
         return;
@@ -88,6 +101,7 @@ void TTrafficStatsModel::SetRows(QList<TTrafficRow> rows)
         for (int c = colCount; c < ColumnCount; ++c)
             before[size_t(i)][size_t(c)] = Cell(i, c);
     FRows = std::move(rows);
+    FTallies = std::move(tallies);
     FMaxRate = maxRate;
     for (int i = 0; i < FRows.size(); ++i) {
         // A count of bad lines that changes may change the colour of the whole row.
@@ -137,11 +151,12 @@ QVariant TTrafficStatsModel::data(const QModelIndex &index, int role) const
         case colBadChecksum:
         case colMalformed:
         case colLatest: {
-            const TLineTally *t = FLedger ? FLedger->Find(r.Address, r.Source) : nullptr;
+            const TLineTally *t = Tally(r);
             if (!t)
                 return {};
+            // A row of bad lines alone says what is wrong with them.
             if (index.column() == colLatest)
-                return t->Latest;
+                return t->Latest.isEmpty() ? t->LastFault : t->Latest;
             return QString::number(index.column() == colBadChecksum ? t->BadChecksum : t->Malformed);
         }
         default: return {};
@@ -149,7 +164,7 @@ QVariant TTrafficStatsModel::data(const QModelIndex &index, int role) const
     }
     // A row with bad lines is red, its counts bold: a wiring fault or a wrong speed shows at once.
     if (role == Qt::BackgroundRole || role == Qt::ToolTipRole) {
-        const TLineTally *t = FLedger ? FLedger->Find(r.Address, r.Source) : nullptr;
+        const TLineTally *t = Tally(r);
         if (t && t->Faulty())
             return role == Qt::BackgroundRole ? QVariant(QColor(0xf4, 0xb4, 0xb4))
                                               : QVariant(QStringLiteral("Last bad line: ") + t->LastFault);
@@ -226,7 +241,9 @@ TTrafficStatsWindow::TTrafficStatsWindow(TTrafficStats *stats, std::function<qin
 {
     setObjectName(QStringLiteral("TrafficStatsWindow"));
     setWindowTitle(QStringLiteral("Sentence Statistics"));
-    resize(1010, 440);
+    // Room for the latest values where the screen has it.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    resize(screen ? qBound(620, screen->availableGeometry().width() - 40, 1010) : 620, 440);
 
     FModel = new TTrafficStatsModel(this);
     grdTrafficStats = named<QTableView>("grdTrafficStats", this);
@@ -241,7 +258,7 @@ TTrafficStatsWindow::TTrafficStatsWindow(TTrafficStats *stats, std::function<qin
     grdTrafficStats->horizontalHeader()->setStretchLastSection(true);
     grdTrafficStats->setSortingEnabled(true);
     grdTrafficStats->sortByColumn(TTrafficStatsModel::colRate, Qt::DescendingOrder);
-    const int widths[] = {80, 115, 60, 60, 65, 75, 85, 70, 230};
+    const int widths[] = {80, 115, 60, 60, 65, 75, 95, 80, 300};
     for (int c = 0; c < int(std::size(widths)); ++c)
         grdTrafficStats->setColumnWidth(c, widths[c]);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TrafficStats.h"
+#include "ui/diagnose/LineLedger.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
@@ -11,7 +12,6 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class QTimer;
-class TLineLedger;
 
 // The rows of the sentence statistics, sorted by any column.
 class TTrafficStatsModel : public QAbstractTableModel {
@@ -38,6 +38,9 @@ private:
     QVariant Cell(int row, int column) const;
     QList<TTrafficRow> FRows;
     const TLineLedger *FLedger = nullptr;
+    // The ledger's tallies as at the last SetRows: the cells change with the refresh, not between.
+    QHash<QPair<QByteArray, int>, TLineTally> FTallies;
+    const TLineTally *Tally(const TTrafficRow &r) const;
     double FMaxRate = 0;
     int FSortColumn = colRate;
     Qt::SortOrder FSortOrder = Qt::DescendingOrder;
