@@ -123,10 +123,10 @@ void TestRecordingPlay::recordedPaceAndPause()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = writeFile(dir, "paced.log",
-                                   "[10:00:00.000 UDP<-] $IIMTW,18.5,C*15\r\n"
-                                   "[10:00:00.400 UDP<-] $IIMTW,18.6,C*16\r\n"
+                                   "[10:00:00.000 UDP<-] $IIMTW,18.5,C*1F\r\n"
+                                   "[10:00:00.400 UDP<-] $IIMTW,18.6,C*1C\r\n"
                                    // an hour of silence plays as a few seconds
-                                   "[11:00:00.400 UDP<-] $IIMTW,18.7,C*17\r\n");
+                                   "[11:00:00.400 UDP<-] $IIMTW,18.7,C*1D\r\n");
     QVERIFY(!path.isEmpty());
     TRecordingUi ui;
     TMainForm form(&ui);
@@ -157,13 +157,13 @@ void TestRecordingPlay::badInput_data()
         binary[i] = char((i * 7919) & 0xFF);
     QTest::newRow("binary") << binary << "holds no NMEA sentences (it looks binary)" << 0 << "";
     QTest::newRow("empty") << QByteArray() << "holds no NMEA sentences" << 0 << "";
-    QTest::newRow("a line of 1 MB") << QByteArray("$IIMTW,18.5,C*15\r\n$GPTXT," + QByteArray(1 << 20, 'A') + "\r\n$IIMTW,18.6,C*16\r\n")
+    QTest::newRow("a line of 1 MB") << QByteArray("$IIMTW,18.5,C*1F\r\n$GPTXT," + QByteArray(1 << 20, 'A') + "\r\n$IIMTW,18.6,C*1C\r\n")
                                     << "" << 2 << "1 longer than 4096 characters";
     QTest::newRow("broken lines play as they are")
-        << QByteArray("\\s:KESTRIMO-1*45$GPHDT,045.3,T*2D\r\n"            // TAG block without end
-                      "!AIVDM,1,1,,A,1~~~~~~~~~~~~~~~~~~~~~~~~~~~,0*7D\r\n" // bad armouring
-                      "$QKPGN,01FFFE,0323,0102030405060708*14\r\n"         // unknown PGN
-                      "$QKPGN,01F50B,0323,01F4000001A401*53\r\n")          // data too short
+        << QByteArray("\\s:KESTRIMO-1*45$GPHDT,045.3,T*37\r\n"            // TAG block without end
+                      "!AIVDM,1,1,,A,1~~~~~~~~~~~~~~~~~~~~~~~~~~~,0*69\r\n" // bad armouring
+                      "$QKPGN,01FFFE,0323,0102030405060708*67\r\n"         // unknown PGN
+                      "$QKPGN,01F50B,0323,01F4000001A401*6B\r\n")          // data too short
         << "" << 4 << "4 sentences played";
 }
 
