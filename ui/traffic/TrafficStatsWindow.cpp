@@ -258,7 +258,7 @@ TTrafficStatsWindow::TTrafficStatsWindow(TTrafficStats *stats, std::function<qin
     grdTrafficStats->horizontalHeader()->setStretchLastSection(true);
     grdTrafficStats->setSortingEnabled(true);
     grdTrafficStats->sortByColumn(TTrafficStatsModel::colRate, Qt::DescendingOrder);
-    const int widths[] = {80, 115, 60, 60, 65, 75, 95, 80, 300};
+    const int widths[] = {80, 115, 60, 60, 65, 75, 105, 80, 300};
     for (int c = 0; c < int(std::size(widths)); ++c)
         grdTrafficStats->setColumnWidth(c, widths[c]);
 
