@@ -93,13 +93,18 @@ void TestSendOptions::offByDefault()
 void TestSendOptions::repeatUntilStopped_data()
 {
     QTest::addColumn<bool>("byButton"); // else by Disconnect
-    QTest::newRow("Stop") << true;
-    QTest::newRow("Disconnect") << false;
+    QTest::addColumn<int>("intervalMs");
+    QTest::newRow("Stop") << true << TSendOptions::MinRepeatMs;
+    QTest::newRow("Disconnect") << false << TSendOptions::MinRepeatMs;
+    // Disconnect between two sends of a long interval: the repeat ends at once, and a new
+    // connection does not take it up.
+    QTest::newRow("Disconnect, long interval") << false << 60000;
 }
 
 void TestSendOptions::repeatUntilStopped()
 {
     QFETCH(bool, byButton);
+    QFETCH(int, intervalMs);
     TLoopbackDevice device;
     TRecordingUi ui;
     TMainForm form(&ui);
@@ -107,13 +112,13 @@ void TestSendOptions::repeatUntilStopped()
     const qsizetype before = device.Lines.size();
     TSendOptions *o = form.Diagnosis->SendOptions;
     o->chbRepeat->setChecked(true);
-    o->edtRepeatMs->setValue(TSendOptions::MinRepeatMs);
+    o->edtRepeatMs->setValue(intervalMs);
     form.cbSentence->setEditText(QStringLiteral("$IIMTW,18.5,C"));
     form.btnSend->click();
     QVERIFY(o->Repeating());
     QVERIFY(o->btnStopRepeat->isEnabled());
     QVERIFY(form.Diagnosis->btnSendOptions->text().contains(QChar(0x27f3)));
-    QTRY_VERIFY(typedLines(device, before).size() >= 4);
+    QTRY_VERIFY(typedLines(device, before).size() >= (intervalMs > 1000 ? 1 : 4));
     for (const QByteArray &l : typedLines(device, before))
         QCOMPARE(l, QByteArray("$IIMTW,18.5,C\r\n"));
     if (byButton) {
@@ -122,7 +127,7 @@ void TestSendOptions::repeatUntilStopped()
     } else {
         form.btnConnectClick();
         QVERIFY(!form.ChannelOpen());
-        QTRY_VERIFY(!o->Repeating());
+        QTRY_VERIFY_WITH_TIMEOUT(!o->Repeating(), 1000);
         QCOMPARE(ui.Texts(), QStringList{}); // a quiet stop, no error of a send into nothing
     }
     QTest::qWait(50);

@@ -41,6 +41,13 @@ TSendOptions::TSendOptions(std::function<bool(const QByteArray &)> send, std::fu
     FTimer = new QTimer(this);
     FTimer->setObjectName(QStringLiteral("RepeatTimer"));
     connect(FTimer, &QTimer::timeout, this, [this] { Guarded([this] { Tick(); }); });
+    // A long interval must not outlive the connection: a new one would get the old repeat.
+    FWatch = new QTimer(this);
+    FWatch->setInterval(WatchMs);
+    connect(FWatch, &QTimer::timeout, this, [this] {
+        if (!FOpen())
+            StopRepeat();
+    });
     connect(btnStopRepeat, &QPushButton::clicked, this, [this] { StopRepeat(); });
     connect(chbRepeat, &QCheckBox::toggled, this, [this](bool on) {
         if (!on)
@@ -109,6 +116,10 @@ void TSendOptions::Tick()
 
 void TSendOptions::ShowState()
 {
+    if (FTimer->isActive())
+        FWatch->start();
+    else
+        FWatch->stop();
     btnStopRepeat->setEnabled(FTimer->isActive());
     emit changed();
 }

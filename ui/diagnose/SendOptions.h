@@ -19,6 +19,8 @@ class TSendOptions : public QWidget {
 public:
     static constexpr int MinRepeatMs = 20;
     static constexpr int MaxRepeatMs = 600000;
+    // How soon a closed channel ends a repeat.
+    static constexpr int WatchMs = 100;
 
     // send: the window's send path, false when nothing went out; open: whether a channel is open.
     TSendOptions(std::function<bool(const QByteArray &)> send, std::function<bool()> open,
@@ -50,6 +52,7 @@ private:
     std::function<bool(const QByteArray &)> FSend;
     std::function<bool()> FOpen;
     QTimer *FTimer = nullptr;
+    QTimer *FWatch = nullptr;
     QByteArray FText;
     quint64 FRepeats = 0;
 };
