@@ -60,7 +60,9 @@ TDiagnosis::TDiagnosis(TMainForm *form) : QObject(form), FForm(form)
     // box keeps its place and size, and they are enabled with it.
     SendOptions = new TSendOptions([form](const QByteArray &text) { return form->SendSentence(text); },
                                    [form] { return form->ChannelOpen(); });
-    btnSendOptions = new QToolButton(form->gbSendNmea);
+    // Reached by their names: whichever room owns them, names stay.
+    auto *sendBox = form->findChild<QGroupBox *>(QStringLiteral("gbSendNmea"));
+    btnSendOptions = new QToolButton(sendBox);
     btnSendOptions->setObjectName(QStringLiteral("btnSendOptions"));
     btnSendOptions->setPopupMode(QToolButton::InstantPopup);
     btnSendOptions->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -72,18 +74,17 @@ TDiagnosis::TDiagnosis(TMainForm *form) : QObject(form), FForm(form)
     btnSendOptions->setMenu(menu);
     connect(SendOptions, &TSendOptions::changed, this, [this] { ShowSendOptionsState(); });
     ShowSendOptionsState();
-    if (auto *grid = qobject_cast<QGridLayout *>(form->gbSendNmea->layout()))
+    if (auto *grid = sendBox ? qobject_cast<QGridLayout *>(sendBox->layout()) : nullptr)
         grid->addWidget(btnSendOptions, 0, 2);
 
     miOpenRecording = new QAction(QStringLiteral("Open &Recording..."), this);
     miOpenRecording->setObjectName(QStringLiteral("miOpenRecording"));
     connect(miOpenRecording, &QAction::triggered, this, [this] { Guarded([this] { miOpenRecordingClick(); }); });
-    if (form->miStopLog)
-        if (auto *file = form->findChild<QMenu *>(QStringLiteral("miFile"))) {
-            const QList<QAction *> items = file->actions();
-            const qsizetype at = items.indexOf(form->miStopLog);
-            file->insertAction(items.value(at + 1), miOpenRecording);
-        }
+    if (auto *file = form->findChild<QMenu *>(QStringLiteral("miFile"))) {
+        const QList<QAction *> items = file->actions();
+        const qsizetype at = items.indexOf(form->findChild<QAction *>(QStringLiteral("miStopLog")));
+        file->insertAction(at >= 0 ? items.value(at + 1) : nullptr, miOpenRecording);
+    }
     miSentenceDetails = new QAction(QStringLiteral("Sentence &Details..."), this);
     miSentenceDetails->setObjectName(QStringLiteral("miSentenceDetails"));
     connect(miSentenceDetails, &QAction::triggered, this, [this] {
@@ -92,11 +93,11 @@ TDiagnosis::TDiagnosis(TMainForm *form) : QObject(form), FForm(form)
             ShowDetails(view, view->SelectedLine());
         });
     });
-    if (form->miTrafficStats)
-        if (auto *tools = form->findChild<QMenu *>(QStringLiteral("miTools"))) {
-            const QList<QAction *> items = tools->actions();
-            tools->insertAction(items.value(items.indexOf(form->miTrafficStats) + 1), miSentenceDetails);
-        }
+    if (auto *tools = form->findChild<QMenu *>(QStringLiteral("miTools"))) {
+        const QList<QAction *> items = tools->actions();
+        const qsizetype at = items.indexOf(form->findChild<QAction *>(QStringLiteral("miTrafficStats")));
+        tools->insertAction(at >= 0 ? items.value(at + 1) : nullptr, miSentenceDetails);
+    }
     if (form->Traffic)
         form->Traffic->Ledger = &Ledger;
 }
