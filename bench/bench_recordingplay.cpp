@@ -7,7 +7,10 @@
 #include "QvlTest.h"
 #include "RecordingUi.h"
 
+#include "core/Nmea.h"
+#include "core/TrafficStats.h"
 #include "ui/MainForm.h"
+#include "ui/diagnose/LineLedger.h"
 #include "ui/diagnose/Diagnosis.h"
 #include "ui/diagnose/RecordingPlayer.h"
 #include "ui/MonitorView.h"
@@ -57,6 +60,32 @@ int main(int argc, char *argv[])
     const QList<QByteArray> nmea = fixtureLines("nmea/gpsd__bundg_zeus_9.log");
     const QList<QByteArray> ais = fixtureLines("nmea/signalk__nais300-merrimac.log");
     const QList<QByteArray> tags = {"\\s:KESTRIMO-1*45\\", "\\s:KESTRIMO-2*46\\", "\\s:KESTRIMO-3*47\\"};
+
+    // The line-rate part of the tallies beside the statistics' own counting, per line.
+    {
+        QList<QByteArray> tagged;
+        for (int i = 0; i < nmea.size(); ++i)
+            tagged << tags[i % tags.size()] + nmea[i];
+        QList<QByteArray> addresses;
+        for (const QByteArray &l : tagged)
+            addresses << FieldOf(l, 0);
+        TTrafficStats stats;
+        TLineLedger ledger;
+        const int rounds = 500;
+        QElapsedTimer t;
+        t.start();
+        for (int r = 0; r < rounds; ++r)
+            for (int i = 0; i < tagged.size(); ++i)
+                stats.Count(addresses[i], i % 3 + 1, int(tagged[i].size()), 18, r * 1000 + i);
+        const double countNs = double(t.nsecsElapsed()) / double(rounds * tagged.size());
+        t.restart();
+        for (int r = 0; r < rounds; ++r)
+            for (int i = 0; i < tagged.size(); ++i)
+                ledger.Take(tagged[i], addresses[i], i % 3 + 1, r * 1000 + i);
+        const double takeNs = double(t.nsecsElapsed()) / double(rounds * tagged.size());
+        std::printf("Per received line: statistics count %.0f ns, tallies (check, key, last line) %.0f ns\n", countNs,
+                    takeNs);
+    }
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("recording.log"));

@@ -143,6 +143,12 @@ void TestRecordingPlay::recordedPaceAndPause()
     QTRY_VERIFY_WITH_TIMEOUT(!player->Playing(), TRecordingPlayer::MaxGapMs + 3000);
     QCOMPARE(player->Played(), qint64(3));
     QVERIFY(player->lblRecordingState->text().contains(QStringLiteral("end of the recording")));
+
+    // Closing the window ends a play, which would otherwise go on without its controls.
+    QCOMPARE(form.Diagnosis->PlayRecording(path), QString());
+    QVERIFY(player->isVisible() && player->Playing());
+    player->close();
+    QVERIFY(!player->Playing());
 }
 
 void TestRecordingPlay::badInput_data()

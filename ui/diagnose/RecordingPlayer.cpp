@@ -3,6 +3,7 @@
 #include "ui/Application.h"
 #include "ui/Named.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -107,6 +108,12 @@ void TRecordingPlayer::Stop(const QString &why)
     FEndNote = why;
     showState();
     emit finished();
+}
+
+void TRecordingPlayer::closeEvent(QCloseEvent *event)
+{
+    Stop(QStringLiteral("stopped"));
+    QWidget::closeEvent(event);
 }
 
 void TRecordingPlayer::SetPaused(bool paused)

@@ -61,6 +61,10 @@ public:
 signals:
     void finished();
 
+protected:
+    // Closing the window stops the play: no recording plays on without its controls.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     bool readNext();
     void deliverPending();
