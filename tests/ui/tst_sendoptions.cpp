@@ -96,8 +96,8 @@ void TestSendOptions::repeatUntilStopped_data()
     QTest::addColumn<int>("intervalMs");
     QTest::newRow("Stop") << true << TSendOptions::MinRepeatMs;
     QTest::newRow("Disconnect") << false << TSendOptions::MinRepeatMs;
-    // Disconnect between two sends of a long interval: the repeat ends at once, and a new
-    // connection does not take it up.
+    // Disconnect between two sends of a long interval: the repeat ends at once, not at its next
+    // send, by when a new connection could have come.
     QTest::newRow("Disconnect, long interval") << false << 60000;
 }
 
