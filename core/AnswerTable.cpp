@@ -22,6 +22,12 @@ bool TAnswerTable::HasAnswer(int type) const
     return Known(type) && FAnswers[size_t(type)];
 }
 
+void TAnswerTable::DispatchToSinks(const TReceivedLine &rx) const
+{
+    for (size_t i = 0; i < FSinks.size(); ++i)
+        FSinks[i](rx);
+}
+
 void TAnswerTable::Dispatch(const TReceivedLine &rx) const
 {
     // By index: a handler may show a modal message, during which another drain dispatches and

@@ -37,6 +37,8 @@ public:
 
     // The sinks, then the reports of rx.Type.
     void Dispatch(const TReceivedLine &rx) const;
+    // The sinks alone: a line that shows and counts but answers nothing (a played recording).
+    void DispatchToSinks(const TReceivedLine &rx) const;
     // The answer handler of rx.Type; Ignored when none is registered.
     TAnswerResult Answer(const TReceivedLine &rx) const;
 

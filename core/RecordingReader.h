@@ -28,6 +28,8 @@ public:
     qint64 Sentences() const { return FSentences; }
     qint64 BinaryLines() const { return FBinary; }
     bool HasTimes() const { return FHaveTime; }
+    // Bytes of the file read into lines so far, for a progress bar.
+    qint64 Position() const { return FDevice->pos() - (FBuffer.size() - FPos); }
 
 private:
     bool readLine(QByteArray &line, bool &tooLong);

@@ -1,5 +1,7 @@
 // The main window's life cycle, the configuration switch and the frame's faces.
 #include "ui/MainForm.h"
+#include "ui/diagnose/Diagnosis.h"
+#include "ui/diagnose/SendOptions.h"
 
 #include "core/ConfigSentences.h"
 #include "ui/Application.h"
@@ -97,7 +99,6 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     new TWindowGeometry(this);
 
-
     ViewFilter = 0;
     Connection->Start();
 
@@ -105,9 +106,13 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     ConnectFrame();
     CreateTrafficInsight();
     Monitor->Register(Answers);
-    ApplyMainTabOrder(*this);
     RegisterAnswers();
     ConfigTabs->Register(Answers);
+    Diagnosis = new TDiagnosis(this);
+    Diagnosis->Register(Answers);
+    SendLog->PrepareOutgoing = [this](const QString &typed) { return Diagnosis->SendOptions->Prepare(typed); };
+    SendLog->OutgoingSent = [this](const QByteArray &text) { Diagnosis->SendOptions->Sent(text); };
+    ApplyMainTabOrder(*this);
     EnableConfigControls(false);
 }
 

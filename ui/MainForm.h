@@ -267,6 +267,9 @@ public:
 
     // ---- end of traffic insight ----
 
+    // ---- diagnosis: sentence details, line tallies, recordings, send options (ui/diagnose) ----
+    class TDiagnosis *Diagnosis = nullptr;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;

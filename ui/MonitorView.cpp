@@ -418,6 +418,8 @@ void TMonitorView::mousePressEvent(QMouseEvent *event)
         FAnchor = line;
     FCursor = line;
     viewport()->update();
+    if (FAnchor == FCursor && line >= 0 && line < LineCount())
+        emit lineClicked(line);
 }
 
 void TMonitorView::mouseMoveEvent(QMouseEvent *event)

@@ -58,6 +58,10 @@ public:
     // Rows painted since the view was created (for the benchmarks).
     quint64 PaintedRows() const { return FPaintedRows; }
 
+signals:
+    // One line was clicked (not a Shift+click widening a selection).
+    void lineClicked(int index);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;

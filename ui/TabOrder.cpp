@@ -30,7 +30,9 @@ QList<QWidget *> stopsOf(QWidget *page)
 QList<QWidget *> MainTabOrder(const TMainForm &f)
 {
     QList<QWidget *> order = {f.Connection->cbPort, f.Connection->edtMuxIP, f.Connection->cbBaudHost, f.Connection->edtMuxPort, f.Connection->btnConnect, f.Connection->btnReadConfig,
-                              f.SendLog->cbSentence, f.SendLog->btnSend, f.SendLog->btnClrHistory, f.PageControl};
+                              f.SendLog->cbSentence,
+                              f.findChild<QWidget *>(QStringLiteral("btnSendOptions")), // the send options, at the line's end
+                              f.SendLog->btnSend, f.SendLog->btnClrHistory, f.PageControl};
     // "NMEA Inputs/Outputs" row by row: an input's speed, mode, talker ID and routes together.
     QList<QWidget *> io;
     const QList<QList<QWidget *>> inputs = {

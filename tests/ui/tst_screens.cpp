@@ -394,7 +394,7 @@ void TestScreens::tabChain()
     QVERIFY(rig.Connect());
     const QStringList walked = walkTabChain(&form, form.Connection->cbPort);
     const QStringList expected = {
-        "cbPort", "btnConnect", "btnReadConfig", "cbSentence", "btnSend", "btnClrHistory", "PageControl",
+        "cbPort", "btnConnect", "btnReadConfig", "cbSentence", "btnSendOptions", "btnSend", "btnClrHistory", "PageControl",
         "cbBaudIn1", "cbModeIn1", "edtTalkID1", "chbRouteIn1Out1", "chbRouteIn1Out2", "cbBaudIn2", "cbModeIn2",
         "edtTalkID2", "chbRouteIn2Out1", "chbRouteIn2Out2", "cbBaudIn3", "cbModeIn3", "edtTalkID3",
         "chbRouteIn3Out1", "chbRouteIn3Out2", "cbBaudIn4", "cbModeIn4", "edtTalkID4", "chbRouteIn4Out1",

@@ -207,7 +207,9 @@ void TSendLogPanel::btnSendClick()
     const QString text = cbSentence->currentText();
     if (text.isEmpty())
         return;
-    if (FrameOutgoing(text.toLatin1()).isEmpty()) {
+    // The typed text, unless a send option changes it.
+    const QByteArray out = PrepareOutgoing ? PrepareOutgoing(text) : text.toLatin1();
+    if (FrameOutgoing(out).isEmpty()) {
         Ui.ShowMessage(QStringLiteral("This sentence is too long to send: the multiplexer takes "
                                        "at most %1 characters with the start character.")
                             .arg(MaxOutgoingLength - 2));
@@ -219,7 +221,8 @@ void TSendLogPanel::btnSendClick()
             cbSentence->removeItem(cbSentence->count() - 1);
     }
     cbSentence->setEditText(text);
-    Sender.SendSentence(text.toLatin1());
+    if (Sender.SendSentence(out) && OutgoingSent)
+        OutgoingSent(out);
 }
 
 void TSendLogPanel::btnClrHistoryClick()

@@ -47,6 +47,9 @@ public:
     // under a stream the count follows at most every LogCountMs, and the last count always shows.
     void ShowLogCount();
     void btnSendClick();
+    // The send options: what goes out for the typed text, and what was sent.
+    std::function<QByteArray(const QString &)> PrepareOutgoing;
+    std::function<void(const QByteArray &)> OutgoingSent;
     void btnClrHistoryClick();
     void SendTextFile(const QString &path);
     void HandleDroppedFiles(const QStringList &paths);

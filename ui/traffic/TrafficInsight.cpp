@@ -30,6 +30,7 @@ TTrafficStatsWindow *TTrafficInsight::StatsWindow()
 {
     if (!FStatsWindow) {
         FStatsWindow = new TTrafficStatsWindow(&Stats, [this] { return Now(); }, FForm);
+        FStatsWindow->SetLedger(Ledger);
         connect(FStatsWindow, &TTrafficStatsWindow::Cleared, this, &TTrafficInsight::BudgetChanged);
     }
     return FStatsWindow;

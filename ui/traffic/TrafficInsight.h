@@ -70,6 +70,8 @@ public:
     bool NoData() const { return FNoData; }
 
     TTrafficStats Stats;
+    // The line tallies and latest values the statistics window shows beside the counts.
+    class TLineLedger *Ledger = nullptr;
 
     // An overflow report names its output in the budget for this long.
     static constexpr qint64 OverflowShownMs = 10000;

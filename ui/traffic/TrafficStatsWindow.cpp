@@ -3,7 +3,9 @@
 #include "ui/Application.h"
 #include "ui/Named.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -42,6 +44,8 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         if (selected)
             painter->fillRect(option.rect, option.palette.color(QPalette::Highlight));
+        else if (const QVariant back = index.data(Qt::BackgroundRole); back.isValid())
+            painter->fillRect(option.rect, back.value<QColor>());
         if (index.column() == TTrafficStatsModel::colBar) {
             const double share = index.data(TTrafficStatsModel::BarRole).toDouble();
             if (share > 0) {
@@ -61,8 +65,19 @@ public:
 
 } // namespace
 
+const TLineTally *TTrafficStatsModel::Tally(const TTrafficRow &r) const
+{
+    const auto it = FTallies.constFind({r.Address, r.Source});
+    return it == FTallies.cend() ? nullptr : &*it;
+}
+
 void TTrafficStatsModel::SetRows(QList<TTrafficRow> rows)
 {
+    QHash<QPair<QByteArray, int>, TLineTally> tallies;
+    if (FLedger)
+        for (const TTrafficRow &r : rows)
+            if (const TLineTally *t = FLedger->Find(r.Address, r.Source))
+                tallies.insert({r.Address, r.Source}, *t);
     SortRows(rows);
     double maxRate = 0;
     for (const TTrafficRow &r : rows)
@@ -76,6 +91,7 @@ void TTrafficStatsModel::SetRows(QList<TTrafficRow> rows)
     if (!sameRows) {
         beginResetModel();
         FRows = std::move(rows);
+        FTallies = std::move(tallies);
         FMaxRate = maxRate;
         endResetModel();
         return;
@@ -85,11 +101,19 @@ void TTrafficStatsModel::SetRows(QList<TTrafficRow> rows)
         for (int c = colCount; c < ColumnCount; ++c)
             before[size_t(i)][size_t(c)] = Cell(i, c);
     FRows = std::move(rows);
+    FTallies = std::move(tallies);
     FMaxRate = maxRate;
-    for (int i = 0; i < FRows.size(); ++i)
+    for (int i = 0; i < FRows.size(); ++i) {
+        // A count of bad lines that changes may change the colour of the whole row.
+        if (Cell(i, colBadChecksum) != before[size_t(i)][colBadChecksum]
+            || Cell(i, colMalformed) != before[size_t(i)][colMalformed]) {
+            emit dataChanged(index(i, 0), index(i, ColumnCount - 1));
+            continue;
+        }
         for (int c = colCount; c < ColumnCount; ++c)
             if (Cell(i, c) != before[size_t(i)][size_t(c)])
                 emit dataChanged(index(i, c), index(i, c));
+    }
 }
 
 QVariant TTrafficStatsModel::Cell(int row, int column) const
@@ -124,9 +148,32 @@ QVariant TTrafficStatsModel::data(const QModelIndex &index, int role) const
         case colRate: return r.RateKnown ? QString::number(r.Rate, 'f', 1) : unknown;
         case colChars: return r.RateKnown ? QString::number(r.CharsPerSecond, 'f', 0) : unknown;
         case colLastSeen: return lastSeenText(r.SinceLastMs);
+        case colBadChecksum:
+        case colMalformed:
+        case colLatest: {
+            const TLineTally *t = Tally(r);
+            if (!t)
+                return {};
+            // A row of bad lines alone says what is wrong with them.
+            if (index.column() == colLatest)
+                return t->Latest.isEmpty() ? t->LastFault : t->Latest;
+            return QString::number(index.column() == colBadChecksum ? t->BadChecksum : t->Malformed);
+        }
         default: return {};
         }
     }
+    // A row with bad lines is red, its counts bold: a wiring fault or a wrong speed shows at once.
+    if (role == Qt::BackgroundRole || role == Qt::ToolTipRole) {
+        const TLineTally *t = Tally(r);
+        if (t && t->Faulty())
+            return role == Qt::BackgroundRole ? QVariant(QColor(0xf4, 0xb4, 0xb4))
+                                              : QVariant(QStringLiteral("Last bad line: ") + t->LastFault);
+        if (role == Qt::ToolTipRole && index.column() == colLatest && t)
+            return t->Latest;
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole && index.column() == colLatest)
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::TextAlignmentRole && index.column() >= colCount)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == BarRole && index.column() == colBar)
@@ -138,8 +185,9 @@ QVariant TTrafficStatsModel::headerData(int section, Qt::Orientation orientation
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char *const titles[ColumnCount] = {"Sentence", "Source",    "Count", "Rate/s",
-                                                    "Chars/s",  "Last seen", ""};
+    static const char *const titles[ColumnCount] = {"Sentence",     "Source",    "Count",  "Rate/s",
+                                                    "Chars/s",      "Last seen", "Bad checksum",
+                                                    "Malformed",    "Latest",    ""};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
 }
 
@@ -164,6 +212,17 @@ void TTrafficStatsModel::SortRows(QList<TTrafficRow> &rows) const
         case colCount: return cmp(a.Count, b.Count);
         case colChars: return cmp(a.CharsPerSecond, b.CharsPerSecond);
         case colLastSeen: return cmp(a.SinceLastMs, b.SinceLastMs);
+        case colBadChecksum:
+        case colMalformed:
+        case colLatest: {
+            const TLineTally *ta = FLedger ? FLedger->Find(a.Address, a.Source) : nullptr;
+            const TLineTally *tb = FLedger ? FLedger->Find(b.Address, b.Source) : nullptr;
+            const TLineTally none;
+            const TLineTally &x = ta ? *ta : none, &y = tb ? *tb : none;
+            if (FSortColumn == colLatest)
+                return cmp(x.Latest, y.Latest);
+            return FSortColumn == colBadChecksum ? cmp(x.BadChecksum, y.BadChecksum) : cmp(x.Malformed, y.Malformed);
+        }
         default: return cmp(a.Rate, b.Rate);
         }
     };
@@ -182,7 +241,9 @@ TTrafficStatsWindow::TTrafficStatsWindow(TTrafficStats *stats, std::function<qin
 {
     setObjectName(QStringLiteral("TrafficStatsWindow"));
     setWindowTitle(QStringLiteral("Sentence Statistics"));
-    resize(620, 420); // fits a 1366 x 768 screen at 150 % under a taskbar
+    // Room for the latest values where the screen has it; fits a 1366 x 768 screen at 150 % under a taskbar.
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    resize(screen ? qBound(620, screen->availableGeometry().width() - 40, 1010) : 620, 420);
 
     FModel = new TTrafficStatsModel(this);
     grdTrafficStats = named<QTableView>("grdTrafficStats", this);
@@ -197,7 +258,7 @@ TTrafficStatsWindow::TTrafficStatsWindow(TTrafficStats *stats, std::function<qin
     grdTrafficStats->horizontalHeader()->setStretchLastSection(true);
     grdTrafficStats->setSortingEnabled(true);
     grdTrafficStats->sortByColumn(TTrafficStatsModel::colRate, Qt::DescendingOrder);
-    const int widths[] = {80, 115, 60, 60, 65, 75};
+    const int widths[] = {80, 115, 60, 60, 65, 75, 105, 80, 300};
     for (int c = 0; c < int(std::size(widths)); ++c)
         grdTrafficStats->setColumnWidth(c, widths[c]);
 
@@ -239,6 +300,8 @@ void TTrafficStatsWindow::Refresh()
     }
     const int scroll = grdTrafficStats->verticalScrollBar()->value();
 
+    if (FLedger)
+        FLedger->Refresh(FClock());
     FModel->SetRows(FStats->Rows(FClock()));
 
     if (hadCurrent) {
@@ -266,6 +329,8 @@ void TTrafficStatsWindow::Refresh()
 void TTrafficStatsWindow::btnTrafficClearClick()
 {
     FStats->Clear();
+    if (FLedger)
+        FLedger->Clear();
     Refresh();
     emit Cleared();
 }
@@ -281,4 +346,11 @@ void TTrafficStatsWindow::hideEvent(QHideEvent *event)
 {
     TrafficStatsTimer->stop();
     QWidget::hideEvent(event);
+}
+
+void TTrafficStatsWindow::SetLedger(TLineLedger *ledger)
+{
+    FLedger = ledger;
+    FModel->SetLedger(ledger);
+    Refresh();
 }

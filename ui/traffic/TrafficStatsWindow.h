@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TrafficStats.h"
+#include "ui/diagnose/LineLedger.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
@@ -16,12 +17,15 @@ class QTimer;
 class TTrafficStatsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { colSentence, colSource, colCount, colRate, colChars, colLastSeen, colBar, ColumnCount };
+    enum Column { colSentence, colSource, colCount, colRate, colChars, colLastSeen, colBadChecksum, colMalformed,
+                  colLatest, colBar, ColumnCount };
     // The bar column's share of the largest rate, 0 to 1.
     static constexpr int BarRole = Qt::UserRole + 1;
 
     using QAbstractTableModel::QAbstractTableModel;
     void SetRows(QList<TTrafficRow> rows);
+    // Where the bad checksums, malformed lines and latest values come from; none leaves them empty.
+    void SetLedger(const TLineLedger *ledger) { FLedger = ledger; }
     const TTrafficRow &Row(int index) const { return FRows[index]; }
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -33,6 +37,10 @@ private:
     void SortRows(QList<TTrafficRow> &rows) const;
     QVariant Cell(int row, int column) const;
     QList<TTrafficRow> FRows;
+    const TLineLedger *FLedger = nullptr;
+    // The ledger's tallies as at the last SetRows: the cells change with the refresh, not between.
+    QHash<QPair<QByteArray, int>, TLineTally> FTallies;
+    const TLineTally *Tally(const TTrafficRow &r) const;
     double FMaxRate = 0;
     int FSortColumn = colRate;
     Qt::SortOrder FSortOrder = Qt::DescendingOrder;
@@ -48,6 +56,7 @@ public:
     void Refresh();
     void btnTrafficClearClick();
     TTrafficStatsModel *Model() const { return FModel; }
+    void SetLedger(TLineLedger *ledger);
 
 signals:
     // Clear was pressed: the figures are gone.
@@ -59,6 +68,7 @@ protected:
 
 private:
     TTrafficStats *FStats;
+    TLineLedger *FLedger = nullptr;
     std::function<qint64()> FClock;
     TTrafficStatsModel *FModel;
     QTableView *grdTrafficStats;

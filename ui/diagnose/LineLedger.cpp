@@ -1,0 +1,87 @@
+#include "ui/diagnose/LineLedger.h"
+
+#include "core/LineVerdict.h"
+#include "core/TrafficStats.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool isAis(const QByteArray &address)
+{
+    return address.endsWith("VDM") || address.endsWith("VDO");
+}
+
+} // namespace
+
+void TLineLedger::Take(const QByteArray &line, const QByteArray &address, int source, qint64 nowMs)
+{
+    const TKey key{address.size() > TTrafficStats::MaxAddressLength ? address.left(TTrafficStats::MaxAddressLength)
+                                                                     : address,
+                   source};
+    auto it = FEntries.find(key);
+    if (it == FEntries.end()) {
+        if (FEntries.size() >= MaxKeys)
+            trim();
+        it = FEntries.insert(key, Entry{});
+    }
+    Entry &e = *it;
+    e.LastMs = nowMs;
+    const TLineVerdict v = CheckLine(line);
+    if (!v.Good()) {
+        e.Tally.BadChecksum += v.BadChecksum();
+        e.Tally.Malformed += v.IsMalformed();
+        e.Tally.LastFault = v.Text(line);
+        return;
+    }
+    e.LastLine = line;
+    if (isAis(key.first))
+        decode(e, nowMs);
+}
+
+void TLineLedger::Refresh(qint64 nowMs)
+{
+    for (Entry &e : FEntries)
+        if (!e.LastLine.isEmpty() && nowMs - e.DecodedMs >= DecodeEveryMs)
+            decode(e, nowMs);
+}
+
+void TLineLedger::decode(Entry &e, qint64 nowMs)
+{
+    ++FDecodes;
+    const TDecodedSentence d = FDecoder.Decode(e.LastLine, nowMs);
+    e.LastLine.clear();
+    e.DecodedMs = nowMs;
+    if (d.Decoded() && !d.Summary.isEmpty())
+        e.Tally.Latest = d.Summary;
+    else if (d.State == TDecodedSentence::TState::Failed)
+        e.Tally.Latest = QStringLiteral("cannot be decoded: ") + d.Why;
+    // A pending AIS part keeps the last whole message's words.
+}
+
+const TLineTally *TLineLedger::Find(const QByteArray &address, int source) const
+{
+    const auto it = FEntries.constFind(TKey{address, source});
+    return it == FEntries.cend() ? nullptr : &it->Tally;
+}
+
+void TLineLedger::Clear()
+{
+    FEntries.clear();
+    FDecoder.Clear();
+}
+
+void TLineLedger::trim()
+{
+    // As the statistics do: the rows heard least recently go, a quarter at a time.
+    std::vector<qint64> times;
+    times.reserve(size_t(FEntries.size()));
+    for (const Entry &e : std::as_const(FEntries))
+        times.push_back(e.LastMs);
+    const size_t cut = times.size() / 4;
+    std::nth_element(times.begin(), times.begin() + qsizetype(cut), times.end());
+    const qint64 limit = times[cut];
+    for (auto it = FEntries.begin(); it != FEntries.end();)
+        it = it->LastMs <= limit ? FEntries.erase(it) : std::next(it);
+}
