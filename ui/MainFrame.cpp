@@ -75,6 +75,7 @@ void TMainForm::CreateFrame()
     view->addWidget(chbNoScroll);
     chbTAGShow = named<QCheckBox>("chbTAGShow", QStringLiteral("TAG Blocks"));
     view->addWidget(chbTAGShow);
+    AddCheckBox(view, this);
     cbViewFilter = named<QComboBox>("cbViewFilter");
     cbViewFilter->addItems({QStringLiteral("All Inputs"), QStringLiteral("Input 1"),
                             QStringLiteral("Input 2"), QStringLiteral("Input 3"),
