@@ -101,6 +101,36 @@ std::pair<qint32, qint32> TMonitorRows::Sprite(Sprites &s, int c, int sub)
     return span;
 }
 
+const std::vector<TMonitorRows::Pixel> &TMonitorRows::Pair(Sprites &s, int first, int sub, int second, int distance)
+{
+    const quint64 key = quint64(first) << 32 | quint64(sub) << 24 | quint64(second) << 16 | quint64(distance & 0xffff);
+    auto found = s.Pairs.find(key);
+    if (found != s.Pairs.end())
+        return *found;
+    // Both drawn as the painter draws them in a row; every pixel of the two is kept.
+    const int pad = 2 * FCharWidth + 2;
+    QImage scratch(QSize(2 * pad + 4 * FCharWidth, FLineHeight), FRow.format());
+    scratch.fill(QColor::fromRgba(s.Bg));
+    {
+        QPainter p(&scratch);
+        p.setPen(QColor::fromRgba(s.Fg));
+        QGlyphRun run;
+        run.setRawFont(FRawFont);
+        run.setGlyphIndexes({FGlyph[size_t(first)], FGlyph[size_t(second)]});
+        run.setPositions({QPointF(0, 0), QPointF(distance / 64.0, 0)});
+        p.drawGlyphRun(QPointF(pad + sub / 64.0, FAscent), run);
+    }
+    const quint32 bg = quint32(scratch.pixel(0, 0));
+    std::vector<Pixel> pixels;
+    for (int y = 0; y < scratch.height(); ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(scratch.constScanLine(y));
+        for (int x = 0; x < scratch.width(); ++x)
+            if (line[x] != bg)
+                pixels.push_back({qint16(x - pad), qint16(y), line[x]});
+    }
+    return *s.Pairs.insert(key, std::move(pixels));
+}
+
 bool TMonitorRows::Stamp(int x, const QString &text, qsizetype count, const QColor &fg)
 {
     Sprites &s = SpritesFor(fg);
@@ -111,6 +141,7 @@ bool TMonitorRows::Stamp(int x, const QString &text, qsizetype count, const QCol
     const QChar *chars = text.constData();
     FStamped.clear();
     qreal at = 0;
+    int before = -1, beforeFixed = 0; // the character before and where it went
     for (qsizetype k = 0; k < count; ++k) {
         const int c = qMin<int>(chars[k].unicode(), 255);
         // Where the painter puts the character: in 64ths of a pixel.
@@ -125,16 +156,30 @@ bool TMonitorRows::Stamp(int x, const QString &text, qsizetype count, const QCol
                 continue;
             auto *dst = reinterpret_cast<quint32 *>(bits + pixel.Dy * stride) + tx;
             if (*dst != bg) {
-                // Two characters ink this pixel, which the painter blends: back to the row
-                // as it was (every pixel set here was the background).
-                for (quint32 *set : FStamped)
-                    *set = bg;
-                FStamped.clear();
-                return false;
+                // This character and the one before ink this pixel: as the painter blends
+                // the two. Any other overlap: back to the row as it was (every pixel set
+                // here was the background), for the painter to draw.
+                const quint32 *both = nullptr;
+                if (before >= 0) {
+                    const int dx = tx - (beforeFixed >> 6);
+                    for (const Pixel &p : Pair(s, before, beforeFixed & 63, c, fixed - beforeFixed))
+                        if (p.Dx == dx && p.Dy == pixel.Dy)
+                            both = &p.Value;
+                }
+                if (!both) {
+                    for (quint32 *set : FStamped)
+                        *set = bg;
+                    FStamped.clear();
+                    return false;
+                }
+                *dst = *both;
+                continue;
             }
             *dst = pixel.Value;
             FStamped.push_back(dst);
         }
+        before = c;
+        beforeFixed = fixed;
     }
     return true;
 }

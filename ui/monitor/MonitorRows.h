@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QRawFont>
 #include <QString>
@@ -46,9 +47,13 @@ private:
         QRgb Fg, Bg;
         std::vector<std::pair<qint32, qint32>> Spans;
         std::vector<Pixel> Pixels;
+        // Two characters side by side, for the pixels both ink: by (first, its position,
+        // second, the second's distance in 64ths).
+        QHash<quint64, std::vector<Pixel>> Pairs;
     };
     Sprites &SpritesFor(const QColor &fg);
     std::pair<qint32, qint32> Sprite(Sprites &s, int c, int sub);
+    const std::vector<Pixel> &Pair(Sprites &s, int first, int sub, int second, int distance);
     bool Stamp(int x, const QString &text, qsizetype count, const QColor &fg);
     void Glyphs(int x, const QString &text, qsizetype count, const QColor &fg);
 
