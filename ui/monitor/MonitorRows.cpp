@@ -64,14 +64,14 @@ TMonitorRows::Sprites &TMonitorRows::SpritesFor(const QColor &fg)
             return s;
     if (FSprites.size() >= 12) // a palette changed more often than there are colours in use
         FSprites.clear();
-    FSprites.push_back({fg.rgba(), FBg.rgba(), std::vector<std::pair<qint32, qint32>>(256 * 64, {-1, -1}), {}});
+    FSprites.push_back({fg.rgba(), FBg.rgba(), std::vector<Span>(256 * 64), {}, {}});
     return FSprites.back();
 }
 
-std::pair<qint32, qint32> TMonitorRows::Sprite(Sprites &s, int c, int sub)
+const TMonitorRows::Span &TMonitorRows::Sprite(Sprites &s, int c, int sub)
 {
-    std::pair<qint32, qint32> &span = s.Spans[size_t(c << 6 | sub)];
-    if (span.first >= 0)
+    Span &span = s.Spans[size_t(sub << 8 | c)];
+    if (span.From >= 0)
         return span;
     // The character alone on the background at that position; what differs from the
     // background is what it leaves.
@@ -90,14 +90,19 @@ std::pair<qint32, qint32> TMonitorRows::Sprite(Sprites &s, int c, int sub)
         p.drawGlyphRun(QPointF(pad + sub / 64.0, FAscent), run);
     }
     const quint32 bg = quint32(FScratch.pixel(0, 0));
-    span.first = qint32(s.Pixels.size());
+    span.From = qint32(s.Pixels.size());
+    span.Left = span.Right = 0;
     for (int y = 0; y < size.height(); ++y) {
         const auto *line = reinterpret_cast<const quint32 *>(FScratch.constScanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            if (line[x] != bg)
+        for (int x = 0; x < size.width(); ++x) {
+            if (line[x] != bg) {
                 s.Pixels.push_back({qint16(x - pad), qint16(y), line[x]});
+                span.Left = qMin(span.Left, qint16(x - pad));
+                span.Right = qMax(span.Right, qint16(x - pad));
+            }
+        }
     }
-    span.second = qint32(s.Pixels.size());
+    span.To = qint32(s.Pixels.size());
     return span;
 }
 
@@ -134,49 +139,61 @@ const std::vector<TMonitorRows::Pixel> &TMonitorRows::Pair(Sprites &s, int first
 bool TMonitorRows::Stamp(int x, const QString &text, qsizetype count, const QColor &fg)
 {
     Sprites &s = SpritesFor(fg);
-    uchar *bits = FRow.bits();
-    const qsizetype stride = FRow.bytesPerLine();
-    const int width = FRow.width(), height = FRow.height();
+    quint32 *bits = reinterpret_cast<quint32 *>(FRow.bits());
+    const qsizetype stride = FRow.bytesPerLine() / 4;
+    const int width = FRow.width();
     const quint32 bg = quint32(FRow.pixel(0, 0));
     const QChar *chars = text.constData();
-    FStamped.clear();
+    // Where the painter puts each character, in 64ths of a pixel.
+    const auto place = [&](qsizetype k, qreal &at) {
+        const int c = qMin<int>(chars[k].unicode(), 255);
+        const int fixed = qRound((x + at) * 64);
+        at += FAdvance[size_t(c)];
+        return std::pair{c, fixed};
+    };
     qreal at = 0;
     int before = -1, beforeFixed = 0; // the character before and where it went
     for (qsizetype k = 0; k < count; ++k) {
-        const int c = qMin<int>(chars[k].unicode(), 255);
-        // Where the painter puts the character: in 64ths of a pixel.
-        const int fixed = qRound((x + at) * 64);
-        at += FAdvance[size_t(c)];
+        const auto [c, fixed] = place(k, at);
         const int px = fixed >> 6;
-        const auto [from, to] = Sprite(s, c, fixed & 63);
-        for (qint32 i = from; i < to; ++i) {
+        const Span &span = Sprite(s, c, fixed & 63);
+        const bool inside = px + span.Left >= 0 && px + span.Right < width;
+        for (qint32 i = span.From; i < span.To; ++i) {
             const Pixel &pixel = s.Pixels[size_t(i)];
             const int tx = px + pixel.Dx;
-            if (tx < 0 || tx >= width || pixel.Dy >= height)
+            if (!inside && (tx < 0 || tx >= width))
                 continue;
-            auto *dst = reinterpret_cast<quint32 *>(bits + pixel.Dy * stride) + tx;
-            if (*dst != bg) {
-                // This character and the one before ink this pixel: as the painter blends
-                // the two. Any other overlap: back to the row as it was (every pixel set
-                // here was the background), for the painter to draw.
-                const quint32 *both = nullptr;
-                if (before >= 0) {
-                    const int dx = tx - (beforeFixed >> 6);
-                    for (const Pixel &p : Pair(s, before, beforeFixed & 63, c, fixed - beforeFixed))
-                        if (p.Dx == dx && p.Dy == pixel.Dy)
-                            both = &p.Value;
-                }
-                if (!both) {
-                    for (quint32 *set : FStamped)
-                        *set = bg;
-                    FStamped.clear();
-                    return false;
-                }
+            quint32 *dst = bits + pixel.Dy * stride + tx;
+            if (*dst == bg) {
+                *dst = pixel.Value;
+                continue;
+            }
+            // This character and the one before ink this pixel: as the painter blends the
+            // two.
+            const quint32 *both = nullptr;
+            if (before >= 0) {
+                const int dx = tx - (beforeFixed >> 6);
+                for (const Pixel &p : Pair(s, before, beforeFixed & 63, c, fixed - beforeFixed))
+                    if (p.Dx == dx && p.Dy == pixel.Dy)
+                        both = &p.Value;
+            }
+            if (both) {
                 *dst = *both;
                 continue;
             }
-            *dst = pixel.Value;
-            FStamped.push_back(dst);
+            // Any other overlap: the row back as it was, for the painter to draw. Every
+            // pixel these characters set (this one up to here) was the background.
+            qreal again = 0;
+            for (qsizetype u = 0; u <= k; ++u) {
+                const auto [uc, ufixed] = place(u, again);
+                const Span &used = Sprite(s, uc, ufixed & 63);
+                for (qint32 j = used.From; j < (u < k ? used.To : i); ++j) {
+                    const int ux = (ufixed >> 6) + s.Pixels[size_t(j)].Dx;
+                    if (ux >= 0 && ux < width)
+                        bits[s.Pixels[size_t(j)].Dy * stride + ux] = bg;
+                }
+            }
+            return false;
         }
         before = c;
         beforeFixed = fixed;

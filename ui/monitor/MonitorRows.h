@@ -41,18 +41,23 @@ private:
         qint16 Dx, Dy; // from the pixel the character's position falls in
         quint32 Value;
     };
+    // Where a character's pixels are in Pixels, [From, To), and how far they reach left and right.
+    struct Span {
+        qint32 From = -1, To = -1;
+        qint16 Left = 0, Right = 0;
+    };
     // The pixels each character leaves on the background, per position within a pixel
-    // (in 64ths), looked up by (character << 6 | position): [From, To) in Pixels.
+    // (in 64ths), looked up by (position << 8 | character).
     struct Sprites {
         QRgb Fg, Bg;
-        std::vector<std::pair<qint32, qint32>> Spans;
+        std::vector<Span> Spans;
         std::vector<Pixel> Pixels;
         // Two characters side by side, for the pixels both ink: by (first, its position,
         // second, the second's distance in 64ths).
         QHash<quint64, std::vector<Pixel>> Pairs;
     };
     Sprites &SpritesFor(const QColor &fg);
-    std::pair<qint32, qint32> Sprite(Sprites &s, int c, int sub);
+    const Span &Sprite(Sprites &s, int c, int sub);
     const std::vector<Pixel> &Pair(Sprites &s, int first, int sub, int second, int distance);
     bool Stamp(int x, const QString &text, qsizetype count, const QColor &fg);
     void Glyphs(int x, const QString &text, qsizetype count, const QColor &fg);
@@ -67,7 +72,6 @@ private:
     std::array<qreal, 256> FAdvance{};
     std::vector<Sprites> FSprites;
     QImage FScratch; // one character drawn alone
-    std::vector<quint32 *> FStamped; // the pixels the row's text set so far
     QImage FRow;
     QColor FBg;
 };
