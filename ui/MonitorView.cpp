@@ -434,7 +434,7 @@ void AddCheckBox(QBoxLayout *column, QWidget *window)
         for (TMonitorView *view : window->findChildren<TMonitorView *>())
             view->SetChecks(on);
     });
-    // One more row: a pixel less between rows keeps the column as tall as the monitor.
-    column->setSpacing(qMax(0, column->spacing() - 1));
+    // One more row: two pixels less between rows keep the column as tall as the monitor.
+    column->setSpacing(qMax(0, column->spacing() - 2));
     column->addWidget(box);
 }
