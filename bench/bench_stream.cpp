@@ -3,7 +3,8 @@
 // shown and painting, and a bare reader (this program started again as a child) that only reads
 // and discards the same bytes. Over the same seconds both processes' CPU time is taken, for each
 // case in turn, round after round, so that a busy machine weighs on all of them alike:
-//   scrolling          the monitor scrolling
+//   scrolling          the monitor scrolling, each line checked and marked when bad
+//   scrolling, no check  the same with View Options "Check" off (what the verdicts cost)
 //   table              the monitor in table mode ("No Scroll")
 //   scrolling + log    scrolling, with a plain log open
 //   scrolling + diag   scrolling, with a diagnostic log open (time, channel, direction)
@@ -146,20 +147,26 @@ int main(int argc, char *argv[])
         const char *name;
         bool table;
         int log; // 0 none, 1 plain, 2 diagnostic
+        bool check;
         std::vector<double> cpu, bare, ratio, perLine, uiThread;
         std::map<QString, quint64> paints;
         double seconds = 0;
     };
-    std::vector<Case> cases = {{"scrolling", false, 0, {}, {}, {}, {}, {}, {}, 0},
-                               {"table", true, 0, {}, {}, {}, {}, {}, {}, 0},
-                               {"scrolling + log", false, 1, {}, {}, {}, {}, {}, {}, 0},
-                               {"scrolling + diag", false, 2, {}, {}, {}, {}, {}, {}, 0}};
+    std::vector<Case> cases = {{"scrolling", false, 0, true, {}, {}, {}, {}, {}, {}, 0},
+                               {"scrolling, no check", false, 0, false, {}, {}, {}, {}, {}, {}, 0},
+                               {"table", true, 0, true, {}, {}, {}, {}, {}, {}, 0},
+                               {"scrolling + log", false, 1, true, {}, {}, {}, {}, {}, {}, 0},
+                               {"scrolling + diag", false, 2, true, {}, {}, {}, {}, {}, {}, 0}};
+    auto *check = form.findChild<QCheckBox *>(QStringLiteral("chbCheck"));
+    if (!check)
+        qFatal("no \"Check\" box in the window");
     const bool census = qEnvironmentVariableIsSet("QVL_BENCH_PAINTS");
     TPaintCensus paints;
     for (int round = 0; round < rounds; ++round) {
         for (Case &c : cases) {
             form.Monitor->chbNoScroll->setChecked(c.table);
             form.Monitor->chbNoScrollClick();
+            check->setChecked(c.check);
             if (c.log) {
                 ui.FileNames.enqueue(dir.filePath(QStringLiteral("log.txt")));
                 form.SendLog->miStartLogClick(c.log == 2);
@@ -200,12 +207,12 @@ int main(int argc, char *argv[])
 
     std::printf("platform %s, %d rounds of %d s per case, medians\n",
                 qPrintable(QGuiApplication::platformName()), rounds, seconds);
-    std::printf("%-18s %10s %12s %10s %12s %12s %10s\n", "case", "CPU %", "bare CPU %", "x bare",
+    std::printf("%-20s %10s %12s %10s %12s %12s %10s\n", "case", "CPU %", "bare CPU %", "x bare",
                 "CPU us/line", "vs scrolling", "UI thr %");
     const double base = median(cases[0].perLine);
     for (const Case &c : cases) {
         const double m = median(c.perLine);
-        std::printf("%-18s %10.2f %12.2f %10.2f %12.2f %11.1f%% %10.2f\n", c.name, median(c.cpu),
+        std::printf("%-20s %10.2f %12.2f %10.2f %12.2f %11.1f%% %10.2f\n", c.name, median(c.cpu),
                     median(c.bare), median(c.ratio), m, 100.0 * (m - base) / base, median(c.uiThread));
     }
     // With QVL_BENCH_PAINTS set: the paint events per second of each widget that painted.

@@ -1,23 +1,47 @@
 #include "ui/MonitorView.h"
 
 #include <QAbstractEventDispatcher>
+#include <QBoxLayout>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
-#include <QGlyphRun>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QToolTip>
+
+namespace {
+
+int visibleLines(const QAbstractScrollArea &view, int lineHeight)
+{
+    return qMax(1, view.viewport()->height() / lineHeight);
+}
+
+int lineAt(const QAbstractScrollArea &view, int y, int lineHeight, int lines)
+{
+    return qBound(0, view.verticalScrollBar()->value() + y / lineHeight, qMax(0, lines - 1));
+}
+
+void copyText(const QString &text)
+{
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+} // namespace
 
 TMonitorView::TMonitorView(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded); // a long line is read whole by scrolling
     viewport()->setCursor(Qt::ArrowCursor);
-    viewport()->setAutoFillBackground(true);
+    // Every row paints its background with its text: no fill before.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     SetGrey(false);
     setFrameShape(QFrame::StyledPanel);
     if (QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance(thread()))
@@ -33,31 +57,6 @@ void TMonitorView::SetGrey(bool grey)
     QPalette p = viewport()->palette();
     p.setColor(QPalette::Window, palette().color(grey ? QPalette::Button : QPalette::Base));
     viewport()->setPalette(p);
-}
-
-void TMonitorView::Measure() const
-{
-    // Asked for many times per batch; a QFontMetrics made each time costs more than the rest.
-    if (FMetricsReady)
-        return;
-    const QFontMetrics metrics = fontMetrics();
-    FLineHeight = qMax(1, metrics.lineSpacing());
-    FAscent = metrics.ascent();
-    FDigitWidth = metrics.horizontalAdvance(QLatin1Char('0'));
-    FMetricsReady = true;
-}
-
-int TMonitorView::LineHeight() const
-{
-    Measure();
-    return FLineHeight;
-}
-
-int TMonitorView::VisibleLines() const { return qMax(1, viewport()->height() / LineHeight()); }
-
-int TMonitorView::LineAt(int y) const
-{
-    return qBound(0, verticalScrollBar()->value() + y / LineHeight(), qMax(0, LineCount() - 1));
 }
 
 void TMonitorView::Changed()
@@ -83,48 +82,42 @@ void TMonitorView::RepaintAll()
     viewport()->update();
 }
 
-std::vector<quint64> TMonitorView::RowsInSight() const
-{
-    const int h = LineHeight();
-    const int rows = qMax(1, (viewport()->height() + h - 1) / h);
-    const int first = verticalScrollBar()->value();
-    std::vector<quint64> ids(size_t(rows), 0);
-    for (int r = 0; r < rows && first + r < LineCount(); ++r)
-        ids[size_t(r)] = FLines[size_t(first + r)].Id;
-    return ids;
-}
-
-void TMonitorView::Sync() { SyncRows(false); }
-
 void TMonitorView::EndBatch()
 {
     FBatch = qMax(0, FBatch - 1);
     if (FSyncPending)
-        SyncRows(true);
+        Sync(true);
 }
 
-void TMonitorView::SyncRows(bool paintNow)
+void TMonitorView::Sync(bool paintNow)
 {
     FSyncPending = false;
     QScrollBar *bar = verticalScrollBar();
+    FRows.Use(font());
+    const int h = FRows.LineHeight();
+    const int visible = visibleLines(*this, h);
     FSyncing = true; // the moves below are handled here, not by scrollContentsBy
-    bar->setPageStep(VisibleLines());
-    bar->setRange(0, qMax(0, LineCount() - VisibleLines()));
+    bar->setPageStep(visible);
+    bar->setRange(0, qMax(0, LineCount() - visible));
     if (FToEnd)
         bar->setValue(bar->maximum());
     FToEnd = false;
-    Measure();
     QScrollBar *across = horizontalScrollBar();
     const int acrossBefore = across->value();
-    const int gutter = FGutterChars > 0 ? FGutterChars * FDigitWidth + 6 : 0;
-    across->setRange(0, qMax(0, 4 + gutter + FWidestChars * FDigitWidth - viewport()->width()));
+    FRows.Use(font());
+    const int cw = qMax(1, FRows.CharWidth());
+    const int fixed = (FChecks ? FRows.MarginWidth() : 0) + (FGutterChars > 0 ? FGutterChars * cw + 6 : 0);
+    across->setRange(0, qMax(0, 4 + fixed + FWidestChars * cw - viewport()->width()));
     across->setPageStep(viewport()->width());
-    across->setSingleStep(FDigitWidth);
+    across->setSingleStep(cw);
     FSyncing = false;
     if (across->value() != acrossBefore)
         RepaintAll();
 
-    const std::vector<quint64> now = RowsInSight();
+    // The line of each row in sight now.
+    std::vector<quint64> now(size_t(qMax(1, (viewport()->height() + h - 1) / h)), 0);
+    for (int r = 0, first = bar->value(); r < int(now.size()) && first + r < LineCount(); ++r)
+        now[size_t(r)] = FLines[size_t(first + r)].Id;
     // Rows in sight whose line was replaced since the last sync; then forget all replacements.
     std::vector<bool> touched(now.size(), false);
     if (FTouchedCount > 0) {
@@ -140,7 +133,6 @@ void TMonitorView::SyncRows(bool paintNow)
         return;
     }
     const int rows = int(now.size());
-    const int h = LineHeight();
     // A stream that scrolled: move the rows still in sight as pixels and paint only the others,
     // when that leaves fewer rows to paint than painting in place.
     const auto toPaint = [&](int shift) {
@@ -182,7 +174,9 @@ void TMonitorView::SyncRows(bool paintNow)
 
 void TMonitorView::AppendLine(const QString &text, const QByteArray &key, const QString &gutter)
 {
-    FLines.push_back({text, key, FNextId++, false, gutter});
+    FLines.push_back({text, key, FNextId++, false, gutter, {TChecksum::Right}});
+    if (FChecks)
+        FLines.back().Verdict = CheckShownLine(text);
     FWidestChars = qMax(FWidestChars, int(text.size()));
     Changed();
 }
@@ -192,6 +186,8 @@ void TMonitorView::ReplaceLine(int index, const QString &text, const QString &gu
     Entry &entry = FLines[size_t(index)];
     if (entry.Text == text && entry.Gutter == gutter)
         return; // nothing in sight changes
+    if (FChecks && entry.Text != text)
+        entry.Verdict = CheckShownLine(text);
     entry.Text = text;
     entry.Gutter = gutter;
     FWidestChars = qMax(FWidestChars, int(text.size()));
@@ -280,6 +276,16 @@ void TMonitorView::SetMarker(std::function<bool(const QString &)> marked)
     RepaintAll();
 }
 
+void TMonitorView::SetChecks(bool on)
+{
+    if (on == FChecks)
+        return;
+    FChecks = on;
+    for (Entry &entry : FLines)
+        entry.Verdict = on ? CheckShownLine(entry.Text) : TLineVerdict{TChecksum::Right};
+    RepaintAll();
+}
+
 void TMonitorView::SelectLine(int index)
 {
     if (index < 0 || index >= LineCount()) {
@@ -290,33 +296,36 @@ void TMonitorView::SelectLine(int index)
     FAnchor = FCursor = index;
     Sync(); // the scroll range must know every line before the bar can go there
     QScrollBar *bar = verticalScrollBar();
-    if (index < bar->value() || index >= bar->value() + VisibleLines())
-        bar->setValue(qMax(0, index - VisibleLines() / 2));
+    const int visible = visibleLines(*this, FRows.LineHeight());
+    if (index < bar->value() || index >= bar->value() + visible)
+        bar->setValue(qMax(0, index - visible / 2));
     RepaintAll();
-}
-
-void TMonitorView::CopySelection() const
-{
-    const QString text = SelectedText();
-    if (!text.isEmpty())
-        QApplication::clipboard()->setText(text);
 }
 
 void TMonitorView::paintEvent(QPaintEvent *event)
 {
     QPainter p(viewport());
-    const int h = LineHeight();
+    FRows.Use(font());
+    const int h = FRows.LineHeight();
     const int rows = qMax(1, (viewport()->height() + h - 1) / h);
     if (FOnScreen.size() != size_t(rows))
         FOnScreen.assign(size_t(rows), 0);
     const int first = verticalScrollBar()->value();
     const int from = qMin(FAnchor, FCursor), to = qMax(FAnchor, FCursor);
-    Measure();
-    const int ascent = FAscent;
-    // Only the rows the event asks for: the background is already filled there.
+    // Rows are put together in an image of the screen's own format and copied there whole.
+    QPaintEngine *engine = p.paintEngine();
+    const QImage::Format format = engine && engine->type() == QPaintEngine::Raster && engine->paintDevice()
+            && engine->paintDevice()->devType() == QInternal::Image
+        ? static_cast<QImage *>(engine->paintDevice())->format()
+        : QImage::Format_RGB32;
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const QPalette &colours = palette();
+    const QColor background = viewport()->palette().color(QPalette::Window);
+    // Only the rows the event asks for.
     const QRegion region = event->region();
     const QRect rect = region.boundingRect();
     const int width = viewport()->width();
+    const int skip = horizontalScrollBar()->value() / qMax(1, FRows.CharWidth());
     const int rowFrom = qMax(0, rect.top() / h);
     const int rowTo = qMin(rows - 1, rect.bottom() / h);
     for (int r = rowFrom; r <= rowTo; ++r) {
@@ -328,79 +337,60 @@ void TMonitorView::paintEvent(QPaintEvent *event)
         const bool whole = (QRegion(rowRect) - region).isEmpty();
         const int i = first + r;
         if (i >= LineCount()) {
+            p.fillRect(rowRect, background);
             FOnScreen[size_t(r)] = 0;
             continue;
         }
+        const Entry &entry = FLines[size_t(i)];
         const bool selected = FAnchor >= 0 && i >= from && i <= to;
-        if (selected)
-            p.fillRect(0, y, width, h, palette().color(QPalette::Highlight));
-        else if (FMarked && FMarked(Line(i)))
-            p.fillRect(0, y, width, h, QColor(0xff, 0xf0, 0x8c));
-        qreal x = 2 - horizontalScrollBar()->value();
+        const QColor bg = selected ? colours.color(QPalette::Highlight)
+            : FMarked && FMarked(entry.Text) ? QColor(0xff, 0xf0, 0x8c)
+                                             : background;
+        FRows.Begin(width, format, ratio, bg);
+        int x = 2;
+        if (FChecks) {
+            FRows.Mark(entry.Verdict);
+            x += FRows.MarginWidth();
+        }
         if (FGutterChars > 0) {
             // The gutter in a muted colour, then the line after it.
-            p.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-            DrawLine(p, QPointF(x, y + ascent), FLines[size_t(i)].Gutter.left(FGutterChars));
-            x += FGutterChars * FDigitWidth + 6;
+            FRows.Text(x, entry.Gutter.left(FGutterChars),
+                       colours.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+            x += FGutterChars * FRows.CharWidth() + 6;
         }
-        p.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-        DrawLine(p, QPointF(x, y + ascent), Line(i));
-        FOnScreen[size_t(r)] = whole ? FLines[size_t(i)].Id : 0;
+        // Scrolled sideways by whole characters; the marks and the gutter stay.
+        FRows.Text(x, skip > 0 ? entry.Text.mid(skip) : entry.Text,
+                   colours.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        p.drawImage(QPoint(0, y), FRows.Row());
+        FOnScreen[size_t(r)] = whole ? entry.Id : 0;
         ++FPaintedRows;
     }
 }
 
-void TMonitorView::DrawLine(QPainter &p, const QPointF &at, const QString &text)
+bool TMonitorView::viewportEvent(QEvent *event)
 {
-    // The lines are Latin-1 in a fixed-pitch font: glyphs looked up once per character draw the
-    // same as drawText without shaping every row anew.
-    if (!FGlyphsReady) {
-        FRawFont = QRawFont::fromFont(font());
-        QString all(256, QChar(0));
-        for (int c = 0; c < 256; ++c)
-            all[c] = QChar(c);
-        const QList<quint32> glyphs = FRawFont.glyphIndexesForString(all);
-        const QList<QPointF> advances = FRawFont.advancesForGlyphIndexes(glyphs);
-        for (int c = 0; c < 256 && c < glyphs.size() && c < advances.size(); ++c) {
-            FGlyph[size_t(c)] = glyphs[c];
-            FAdvance[size_t(c)] = advances[c].x();
+    if (event->type() == QEvent::Resize) {
+        const bool done = QAbstractScrollArea::viewportEvent(event);
+        RepaintAll();
+        Sync();
+        return done;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        FRows.Use(font());
+        const int h = FRows.LineHeight();
+        const int row = help->pos().y() / h;
+        const int i = verticalScrollBar()->value() + row;
+        const QString tip = FChecks && i < LineCount() ? VerdictTip(FLines[size_t(i)].Verdict, Line(i)) : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, viewport(), QRect(0, row * h, viewport()->width(), h));
         }
-        FGlyphsReady = FRawFont.isValid();
-        if (!FGlyphsReady) {
-            p.drawText(at, text);
-            return;
-        }
+        return true;
     }
-    QList<quint32> glyphs(text.size());
-    QList<QPointF> positions(text.size());
-    qreal x = 0;
-    for (qsizetype k = 0; k < text.size(); ++k) {
-        const size_t c = qMin<size_t>(text[k].unicode(), 255);
-        glyphs[k] = FGlyph[c];
-        positions[k] = QPointF(x, 0);
-        x += FAdvance[c];
-    }
-    QGlyphRun run;
-    run.setRawFont(FRawFont);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    p.drawGlyphRun(at, run);
-}
-
-void TMonitorView::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::FontChange) {
-        FGlyphsReady = false;
-        FMetricsReady = false;
-    }
-    QAbstractScrollArea::changeEvent(event);
-}
-
-void TMonitorView::resizeEvent(QResizeEvent *event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    RepaintAll();
-    Sync();
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TMonitorView::scrollContentsBy(int, int)
@@ -413,7 +403,8 @@ void TMonitorView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || FLines.empty())
         return;
-    const int line = LineAt(int(event->position().y()));
+    FRows.Use(font());
+    const int line = lineAt(*this, int(event->position().y()), FRows.LineHeight(), LineCount());
     if (!(event->modifiers() & Qt::ShiftModifier) || FAnchor < 0)
         FAnchor = line;
     FCursor = line;
@@ -426,14 +417,15 @@ void TMonitorView::mouseMoveEvent(QMouseEvent *event)
 {
     if (!(event->buttons() & Qt::LeftButton) || FAnchor < 0)
         return;
-    FCursor = LineAt(int(event->position().y()));
+    FRows.Use(font());
+    FCursor = lineAt(*this, int(event->position().y()), FRows.LineHeight(), LineCount());
     viewport()->update();
 }
 
 void TMonitorView::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy))
-        CopySelection();
+        copyText(SelectedText());
     else if (event->matches(QKeySequence::SelectAll))
         SelectAll();
     else
@@ -443,9 +435,24 @@ void TMonitorView::keyPressEvent(QKeyEvent *event)
 void TMonitorView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    QAction *copy = menu.addAction(tr("&Copy"), this, [this] { CopySelection(); });
+    QAction *copy = menu.addAction(tr("&Copy"), this, [this] { copyText(SelectedText()); });
     copy->setEnabled(FAnchor >= 0);
     menu.addAction(tr("Select &All"), this, [this] { SelectAll(); });
     menu.exec(event->globalPos());
 }
 
+
+void AddCheckBox(QBoxLayout *column, QWidget *window)
+{
+    auto *box = new QCheckBox(QStringLiteral("Check"), window);
+    box->setObjectName(QStringLiteral("chbCheck"));
+    box->setToolTip(QStringLiteral("Mark lines whose checksum is wrong or that are malformed"));
+    box->setChecked(true);
+    QObject::connect(box, &QCheckBox::toggled, window, [window](bool on) {
+        for (TMonitorView *view : window->findChildren<TMonitorView *>())
+            view->SetChecks(on);
+    });
+    // One more row: two pixels less between rows keep the column as tall as the monitor.
+    column->setSpacing(qMax(0, column->spacing() - 2));
+    column->addWidget(box);
+}

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QAbstractScrollArea>
-#include <QPainter>
-#include <QByteArray>
-#include <QRawFont>
-#include <QString>
+#include "ui/monitor/MonitorRows.h"
 
-#include <array>
+#include <QAbstractScrollArea>
+#include <QByteArray>
+#include <QString>
 
 #include <deque>
 #include <functional>
@@ -16,6 +14,8 @@
 // recorded as they come; once per batch (after the drain that made them) the scroll bar is set
 // and only the rows whose content changed are painted, the rest moved as pixels. So a full-speed
 // stream costs little more than storing the text.
+// Every line gets a verdict as it comes; a wrong or malformed one is marked in a margin at the
+// left, with the reason in its tooltip, while checks are on.
 // Lines are selected whole (drag, Shift+click, Ctrl+A) and copied with Ctrl+C or the context menu.
 class TMonitorView : public QAbstractScrollArea {
     Q_OBJECT
@@ -48,8 +48,9 @@ public:
     // The background: the normal window colour, or the button face (grey) when greyed.
     void SetGrey(bool grey);
     bool IsGrey() const { return FGrey; }
-    // Brings the scroll bar and the screen up to date now rather than after the current batch.
-    void Sync();
+    // Brings the scroll bar and the screen up to date now rather than after the current batch;
+    // paintNow paints the changed rows before it returns.
+    void Sync(bool paintNow = false);
     // A batch of changes (one drain): no sync is queued for each; EndBatch syncs and paints the
     // changed rows before it returns, rather than in further passes of the event loop. An event
     // loop run inside the batch (a message shown) syncs what changed before it waits.
@@ -57,6 +58,11 @@ public:
     void EndBatch();
     // Rows painted since the view was created (for the benchmarks).
     quint64 PaintedRows() const { return FPaintedRows; }
+    // Checks on: each line's verdict is taken (the lines there get theirs now) and a wrong or
+    // malformed one is marked; off: no verdicts, no margin.
+    void SetChecks(bool on);
+    // The line's verdict; a right one while checks are off.
+    TLineVerdict Verdict(int index) const { return FLines[size_t(index)].Verdict; }
 
 signals:
     // One line was clicked (not a Shift+click widening a selection).
@@ -64,8 +70,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void resizeEvent(QResizeEvent *) override;
-    void changeEvent(QEvent *) override;
+    bool viewportEvent(QEvent *) override; // resizing, tooltips
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
@@ -79,17 +84,10 @@ private:
         quint64 Id; // tells rows apart when comparing the screen before and after a batch
         bool Touched; // replaced since the last sync
         QString Gutter; // the source column's text
+        TLineVerdict Verdict{TChecksum::Right}; // right until checked
     };
-    void Measure() const;
-    int LineHeight() const;
-    int VisibleLines() const;
-    int LineAt(int y) const;
     void Changed();
-    void SyncRows(bool paintNow);
     void RepaintAll();
-    std::vector<quint64> RowsInSight() const;
-    void CopySelection() const;
-    void DrawLine(QPainter &p, const QPointF &at, const QString &text);
 
     std::deque<Entry> FLines;
     quint64 FNextId = 1;
@@ -103,15 +101,14 @@ private:
     std::vector<quint64> FOnScreen;  // the line of each row as last painted (0: empty row)
     int FTouchedCount = 0;           // lines replaced since the last sync
     quint64 FPaintedRows = 0;
-    mutable bool FMetricsReady = false;
-    mutable int FLineHeight = 1;
-    mutable int FAscent = 0;
-    mutable int FDigitWidth = 0;
-    bool FGlyphsReady = false;
-    QRawFont FRawFont;
-    std::array<quint32, 256> FGlyph{};
-    std::array<qreal, 256> FAdvance{};
+    mutable TMonitorRows FRows; // the font's metrics, taken when first asked for
     int FGutterChars = 0;
     int FWidestChars = 0; // the longest line since the last clear sets the horizontal scroll range
+    bool FChecks = true;
     std::function<bool(const QString &)> FMarked;
 };
+
+class QBoxLayout;
+// Adds View Options "Check" (on) to column: it switches the verdict marks of every monitor in
+// window.
+void AddCheckBox(QBoxLayout *column, QWidget *window);

@@ -53,7 +53,8 @@ QList<QWidget *> MainTabOrder(const TMainForm &f)
         if (page != f.ConfigTabs->tabNmeaIO)
             order << stopsOf(page);
     }
-    order << QList<QWidget *>{f.Monitor->btnClear, f.Monitor->btnPause, f.Monitor->chbNoScroll, f.Monitor->chbTAGShow, f.Monitor->chbSourceShow,
+    order << QList<QWidget *>{f.Monitor->btnClear, f.Monitor->btnPause, f.Monitor->chbNoScroll, f.Monitor->chbTAGShow,
+                              f.findChild<QWidget *>(QStringLiteral("chbCheck")), f.Monitor->chbSourceShow,
                               f.Monitor->cbViewFilter, f.Monitor->edtFind};
     order.removeAll(nullptr);
     return order;

@@ -352,6 +352,7 @@ void TestReceive::rowsDrawLikeText()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
+    form.Monitor->RXData->SetChecks(false); // no verdict margin: the line starts at the left
     const QString text = QStringLiteral("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4*6A \xe9~|");
     form.Monitor->ShowInMonitor(text.toLatin1() + "\r\n");
     form.Monitor->RXData->Sync();

@@ -404,7 +404,7 @@ void TestScreens::tabChain()
     QCOMPARE(head, expected);
     const qsizetype pageEnd = walked.indexOf(u"chbPrioGPSStatus"_qs);
     QVERIFY(pageEnd > 0);
-    QCOMPARE(walked.mid(pageEnd + 1), (QStringList{"btnClear", "btnPause", "chbNoScroll", "chbTAGShow",
+    QCOMPARE(walked.mid(pageEnd + 1), (QStringList{"btnClear", "btnPause", "chbNoScroll", "chbTAGShow", "chbCheck",
                                                    "chbSourceShow", "cbViewFilter", "edtFind"}));
     // Every control in sight that takes the keyboard is on the way, on every page.
     QStringList all = walked;

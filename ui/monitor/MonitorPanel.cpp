@@ -143,6 +143,7 @@ QBoxLayout *TMonitorPanel::CreateMonitor()
     view->addLayout(buttons);
     view->addWidget(chbNoScroll);
     view->addWidget(chbTAGShow);
+    AddCheckBox(view, qobject_cast<QWidget *>(parent()));
     view->addWidget(chbSourceShow);
     view->addWidget(cbViewFilter);
     view->addWidget(edtFind);
