@@ -26,7 +26,7 @@ namespace {
 // The objectNames that Tab visits from the port list until it comes back to it.
 QStringList TabPath(TMainForm &form)
 {
-    QWidget *start = form.cbPort;
+    QWidget *start = form.Connection->cbPort;
     start->setFocus(Qt::TabFocusReason);
     QStringList path;
     for (int i = 0; i < 200; ++i) {
@@ -68,9 +68,9 @@ void TestRoomsReview::tabPath_data()
     // The host group and the send box, the page's own controls, then the View Options column top
     // down. (Before the monitor had a room of its own, Source, Pause and Find came first in the
     // column, as they had been added to the window last.)
-    const QStringList head{"cbPort", "btnConnect", "btnReadConfig", "cbSentence", "btnSend", "btnClrHistory",
+    const QStringList head{"cbPort", "btnConnect", "btnReadConfig", "cbSentence", "btnSendOptions", "btnSend", "btnClrHistory",
                            "qt_tabwidget_tabbar"};
-    const QStringList column{"btnClear", "btnPause", "chbNoScroll", "chbTAGShow", "chbSourceShow", "cbViewFilter",
+    const QStringList column{"btnClear", "btnPause", "chbNoScroll", "chbTAGShow", "chbCheck", "chbSourceShow", "cbViewFilter",
                              "edtFind"};
     QTest::addColumn<QString>("page");
     QTest::addColumn<QStringList>("path");
@@ -112,8 +112,8 @@ void TestRoomsReview::lineReachesEachRoomOnce()
     form.SendLog->miStartLog->trigger();
     QVERIFY(form.SendLog->LogActive);
     const QByteArray line = SimSentence("GPRMC,1");
-    form.DispatchSentence(line);
-    form.DispatchSentence(SimSentence("PZRTOV,2"));
+    form.Connection->DispatchSentence(line);
+    form.Connection->DispatchSentence(SimSentence("PZRTOV,2"));
     QCOMPARE(form.Monitor->RXData->LineCount(), 2);
     QCOMPARE(form.Traffic->Stats.TotalLines(), quint64(2));
     QVERIFY(form.Monitor->ldOverflow2->IsOn());
@@ -152,16 +152,16 @@ void TestRoomsReview::windowGoesWhileBusy()
         QVERIFY(rig->WaitFor([&] { return form.Monitor->OVTimer->isActive(); }));
         QVERIFY(form.Monitor->Paused());
         // A second write soon after the first leaves the log's count due on a timer.
-        form.DispatchSentence(SimSentence("GPRMC,3"));
+        form.Connection->DispatchSentence(SimSentence("GPRMC,3"));
         QVERIFY(form.SendLog->LogCountDue);
     } else if (what == 1) {
         form.Monitor->cbViewFilter->setCurrentIndex(2);
         emit form.Monitor->cbViewFilter->activated(2);
         form.Tables->btnRouteCapture->click();
-        QCOMPARE(form.CommandState, quint8(2));
+        QCOMPARE(form.Connection->CommandState, quint8(2));
     } else {
         form.Tables->btnModbusStore->click();
-        QCOMPARE(form.CommandState, quint8(5));
+        QCOMPARE(form.Connection->CommandState, quint8(5));
         QVERIFY(form.Tables->ModbusReadBackTimer->isActive());
     }
     rig.reset();
@@ -177,7 +177,7 @@ void TestRoomsReview::windowGoesWhileUpdateWaits()
     Rig rig;
     QVERIFY(rig.connect(false, [](KestrimoSim &s) { s.bootloader().Faults.NoAnnounce = true; }));
     rig.automatic();
-    QCOMPARE(rig.form->CommandState, quint8(8));
+    QCOMPARE(rig.form->Connection->CommandState, quint8(8));
     QPointer<TProgress> progress = rig.form->Progress;
     rig.form.reset();
     QTest::qWait(2500); // past the bootloader's time-out
