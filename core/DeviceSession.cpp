@@ -32,7 +32,8 @@ const QString NoResponse = QStringLiteral("Multiplexer does not respond");
 TDeviceSession::TDeviceSession(TComm &comm, QObject *parent) : TDeviceSession(parent) { FComm = &comm; }
 
 TDeviceSession::TDeviceSession(QObject *parent)
-    : QObject(parent), TimeOutTimer(new QTimer(this)), ABTimer(new QTimer(this))
+    : QObject(parent), TimeOutTimer(new QTimer(this)), ABTimer(new QTimer(this)), TimeOut(*TimeOutTimer, AnswerTimeout),
+      Speed(new TSpeedSearch(*ABTimer, this))
 {
     TimeOutTimer->setInterval(AnswerTimeout);
     ABTimer->setInterval(SpeedStepMs);
@@ -42,7 +43,10 @@ TDeviceSession::TDeviceSession(QObject *parent)
     TimeOutTimer->setObjectName(QStringLiteral("TimeOutTimer"));
     connect(TimeOutTimer, &QTimer::timeout, this, &TDeviceSession::TimeOutTimerTimer);
     ABTimer->setObjectName(QStringLiteral("ABTimer"));
-    connect(ABTimer, &QTimer::timeout, this, &TDeviceSession::ABTimerTimer);
+    connect(ABTimer, &QTimer::timeout, Speed, &TSpeedSearch::ABTimerTimer);
+    // Over an owner's send path the next speed is shown even when the query did not go out.
+    Speed->Query = [this] { return Send("PZRTVER") || SendLine; };
+    Speed->Leave = [this] { Enter(csIdle); };
 }
 
 void TDeviceSession::Enter(quint8 state)
@@ -72,7 +76,7 @@ bool TDeviceSession::Send(const QByteArray &text)
 
 void TDeviceSession::Fail(const QString &error)
 {
-    Disarm();
+    TimeOut.StopTimeOut();
     ABTimer->stop();
     FCheckedRead = false;
     FKeepSnapshot = false;
@@ -80,29 +84,6 @@ void TDeviceSession::Fail(const QString &error)
     Enter(csIdle);
     emit failed(error);
 }
-
-void TDeviceSession::Arm(const QString &message, int firstMs, int totalMs)
-{
-    FPendingMessage = message;
-    FFirstMs = firstMs;
-    FTotalMs = totalMs;
-    FAnswered = false;
-    FSince.start();
-    if (firstMs > 0)
-        TimeOutTimer->start(firstMs);
-    else
-        TimeOutTimer->stop();
-}
-
-void TDeviceSession::Disarm()
-{
-    TimeOutTimer->stop();
-    FFirstMs = FTotalMs = 0;
-}
-
-void TDeviceSession::StartTimeOut(const QString &message) { Arm(message, AnswerTimeout, AnswerTimeout); }
-
-void TDeviceSession::StopTimeOut() { Disarm(); }
 
 bool TDeviceSession::Begin()
 {
@@ -118,9 +99,8 @@ bool TDeviceSession::Begin()
 
 void TDeviceSession::Stop()
 {
-    Disarm();
-    ABTimer->stop();
-    FSpeedIndex = -1;
+    TimeOut.StopTimeOut();
+    Speed->Stop();
     FCheckedRead = false;
     FKeepSnapshot = false;
     Enter(csIdle);
@@ -140,7 +120,7 @@ bool TDeviceSession::Identify()
     FProblems.clear();
     emit progress(QStringLiteral("Identifying the multiplexer..."));
     Enter(csIdentify);
-    Arm(NoResponse, AnswerTimeout, AnswerTimeout);
+    TimeOut.StartTimeOut(NoResponse);
     return Send("PZRTVER");
 }
 
@@ -163,7 +143,7 @@ bool TDeviceSession::ReadConfiguration()
     FTally.Reset();
     FKeepSnapshot = true;
     Enter(csReadConfig);
-    Arm(NoResponse, ReadFirstTimeout, ReadTimeout);
+    TimeOut.Arm(NoResponse, ReadFirstTimeout, ReadTimeout);
     return Send(ConfigCmd::Query());
 }
 
@@ -174,7 +154,7 @@ void TDeviceSession::ReadModbusTableAfterStore()
     Enter(csModbusWait);
     // The device needs the time to store the rows; the wait ends in the read-back, never in a
     // message.
-    Arm(QString(), AnswerTimeout, AnswerTimeout);
+    TimeOut.StartTimeOut(QString());
 }
 
 bool TDeviceSession::ReadDatabase()
@@ -182,7 +162,7 @@ bool TDeviceSession::ReadDatabase()
     if (!Begin())
         return false;
     Enter(csDatabaseRead);
-    Arm(NoResponse, AnswerTimeout, AnswerTimeout);
+    TimeOut.StartTimeOut(NoResponse);
     return Send("PZRTDB");
 }
 
@@ -190,26 +170,8 @@ void TDeviceSession::StartSpeedSearch(int fromIndex)
 {
     if (!Begin())
         return;
-    FSpeedIndex = fromIndex;
     Enter(csSpeedSearch);
-    ABTimer->start(SpeedStepMs);
-}
-
-void TDeviceSession::ABTimerTimer()
-{
-    if (FSpeedIndex <= 0) {
-        FSpeedIndex = -1;
-        ABTimer->stop();
-        Enter(csIdle);
-        emit speedSearchEnded();
-        return;
-    }
-    --FSpeedIndex;
-    // The query goes out before the speed changes, as it always has. Over an owner's send path
-    // the next speed is shown even when the query did not go out.
-    if (!Send("PZRTVER") && !SendLine)
-        return;
-    emit speedSelected(FSpeedIndex);
+    Speed->Start(fromIndex, SpeedStepMs);
 }
 
 void TDeviceSession::StartRouteCapture()
@@ -231,7 +193,7 @@ bool TDeviceSession::StartBootloaderHandOver()
         return false;
     if (!Send("PZRTRESET"))
         return false;
-    Arm(QStringLiteral("Bootloader: Initialisation failed"), AnswerTimeout, AnswerTimeout);
+    TimeOut.StartTimeOut(QStringLiteral("Bootloader: Initialisation failed"));
     Enter(csBootloaderWait);
     return true;
 }
@@ -240,7 +202,7 @@ void TDeviceSession::AwaitRestart()
 {
     FError.clear();
     Enter(csRestartWait);
-    Arm(QStringLiteral("The firmware update failed"), AnswerTimeout, AnswerTimeout);
+    TimeOut.StartTimeOut(QStringLiteral("The firmware update failed"));
 }
 
 void TDeviceSession::TimeOutTimerTimer()
@@ -248,30 +210,23 @@ void TDeviceSession::TimeOutTimerTimer()
     if (TimeOutFilter && TimeOutFilter(FState))
         return;
     if (FState == csModbusWait) {
-        Disarm();
+        TimeOut.StopTimeOut();
         emit modbusReadStarted();
         if (Send("PZRTMB"))
             Enter(csModbusRead);
         return;
     }
     // Once the device has started answering, a read has the rest of its own limit.
-    if (FAnswered && FTotalMs > FFirstMs) {
-        const qint64 left = FTotalMs - FSince.elapsed();
-        if (left > 0) {
-            TimeOutTimer->start(int(left));
-            return;
-        }
-    }
-    if (FState == csIdle)
+    if (TimeOut.Extend() || FState == csIdle)
         return;
-    const QString message = FPendingMessage;
+    const QString message = TimeOut.PendingTimeoutMessage();
     Fail(message);
     emit timedOut(message);
 }
 
 void TDeviceSession::HandleVersion(const QByteArray &line)
 {
-    Disarm();
+    TimeOut.StopTimeOut();
     const TVersionAnswer answer = ParseVersionAnswer(line);
     FSnapshot.Identity = {answer.FirmwareVersion, answer.DeviceName, answer.SerialNumber, answer.Capabilities};
     const bool checked = FCheckedRead;
@@ -308,16 +263,11 @@ void TDeviceSession::HandleLine(const QByteArray &line)
     // From the first sentence on, a read's whole limit counts; the timer looks again when its
     // first wait runs out.
     if (type != stNone)
-        FAnswered = true;
+        TimeOut.NoteAnswer();
     switch (FState) {
-    case csSpeedSearch: {
-        const int index = FSpeedIndex;
-        ABTimer->stop();
-        FSpeedIndex = -1;
-        Enter(csIdle);
-        emit speedFound(index, line);
+    case csSpeedSearch:
+        Speed->Found(line);
         break;
-    }
     case csRouteCapture:
         emit capturedLine(line);
         break;
@@ -330,7 +280,7 @@ void TDeviceSession::HandleLine(const QByteArray &line)
     }
     case csReadConfig:
         if (type == stRDY) {
-            Disarm();
+            TimeOut.StopTimeOut();
             FKeepSnapshot = false;
             Enter(csIdle);
             emit configurationRead();
@@ -361,7 +311,7 @@ void TDeviceSession::HandleLine(const QByteArray &line)
         if (type == stDB && FieldOf(line, 1) == "R") {
             QByteArray name;
             if (GetField(line, 2, name) <= 0) {
-                Disarm();
+                TimeOut.StopTimeOut();
                 Enter(csIdle);
                 emit databaseRead();
             } else {
@@ -372,7 +322,7 @@ void TDeviceSession::HandleLine(const QByteArray &line)
     case csBootloaderWait:
         if (type == stLDR) {
             // The upload runs from here; its end asks for the restart with AwaitRestart().
-            Disarm();
+            TimeOut.StopTimeOut();
             emit bootloaderStarted(line);
             if (FState == csBootloaderWait)
                 Enter(csRestartWait);
@@ -380,7 +330,7 @@ void TDeviceSession::HandleLine(const QByteArray &line)
         break;
     case csRestartWait:
         if (type == stVER) {
-            Disarm();
+            TimeOut.StopTimeOut();
             emit deviceRestarted(line);
             if (FState == csRestartWait)
                 Enter(csIdle);
