@@ -17,14 +17,6 @@ int sentenceType(QByteArrayView line)
     return GetField(line, 0, address) >= 0 ? GetSentenceType(address) : stNone;
 }
 
-QString withoutLineEnd(const QByteArray &line)
-{
-    QByteArray s = line;
-    while (s.endsWith('\n') || s.endsWith('\r'))
-        s.chop(1);
-    return QString::fromLatin1(s);
-}
-
 const QString NoResponse = QStringLiteral("Multiplexer does not respond");
 
 } // namespace
@@ -116,8 +108,7 @@ bool TDeviceSession::Identify()
 {
     if (!Begin())
         return false;
-    FSnapshot = {};
-    FProblems.clear();
+    FRead.Clear();
     emit progress(QStringLiteral("Identifying the multiplexer..."));
     Enter(csIdentify);
     TimeOut.StartTimeOut(NoResponse);
@@ -134,13 +125,9 @@ bool TDeviceSession::Read()
 
 bool TDeviceSession::ReadConfiguration()
 {
-    const TDeviceIdentity identity = FSnapshot.Identity;
     if (!Begin())
         return false;
-    FSnapshot = {};
-    FSnapshot.Identity = identity;
-    FProblems.clear();
-    FTally.Reset();
+    FRead.Restart();
     FKeepSnapshot = true;
     Enter(csReadConfig);
     TimeOut.Arm(NoResponse, ReadFirstTimeout, ReadTimeout);
@@ -228,17 +215,17 @@ void TDeviceSession::HandleVersion(const QByteArray &line)
 {
     TimeOut.StopTimeOut();
     const TVersionAnswer answer = ParseVersionAnswer(line);
-    FSnapshot.Identity = {answer.FirmwareVersion, answer.DeviceName, answer.SerialNumber, answer.Capabilities};
+    FRead.SetIdentity({answer.FirmwareVersion, answer.DeviceName, answer.SerialNumber, answer.Capabilities});
     const bool checked = FCheckedRead;
     FCheckedRead = false;
     // The handlers see the state the answer came in; one may go on with an exchange of its own.
-    emit identified(FSnapshot.Identity, line);
+    emit identified(FRead.Snapshot().Identity, line);
     if (FState != csIdentify)
         return;
     Enter(csIdle);
     if (!checked)
         return;
-    const TDeviceIdentity &identity = FSnapshot.Identity;
+    const TDeviceIdentity &identity = FRead.Snapshot().Identity;
     if (identity.Capabilities.size() == 4) {
         quint32 word = 0;
         if (ReadHex(identity.Capabilities, word) && (word & CapFamilyMask) != CapFamilySupported) {
@@ -288,13 +275,9 @@ void TDeviceSession::HandleLine(const QByteArray &line)
         }
         // A read that the owner runs itself (the window's) goes to the owner's handlers alone.
         if (FKeepSnapshot) {
-            const TAnswerResult result = ApplyConfigAnswer(type, line, FSnapshot);
-            FTally.Note(type, result);
-            if (result == TAnswerResult::ConversionFailed) {
-                const QString text = QStringLiteral("Error in received parameter:\r") + withoutLineEnd(line);
-                FProblems << text;
+            const QString text = FRead.Take(type, line);
+            if (!text.isEmpty())
                 emit problem(text);
-            }
         }
         if (type != stNone)
             emit answerReceived(type, line);

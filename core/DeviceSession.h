@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AnswerTimeout.h"
+#include "core/DeviceRead.h"
 #include "core/Session.h"
 #include "core/SpeedSearch.h"
 
@@ -80,7 +81,7 @@ public:
     // The version query alone: identified() and back to idle.
     bool Identify();
     // The version query, the checks that the device is of this family and runs firmware this
-    // program configures, then the whole-configuration read into Snapshot(): configurationRead()
+    // program configures, then the whole-configuration read into Reading(): configurationRead()
     // when "PZRTRDY" came, failed() otherwise.
     bool Read();
     // The configuration query alone, for a device whose firmware Read() refuses.
@@ -113,11 +114,9 @@ public:
     // The time-out of the running exchange, as its timer calls it; public for tests.
     void TimeOutTimerTimer();
 
-    const TDeviceSnapshot &Snapshot() const { return FSnapshot; }
+    // What the session's own reads gathered: the snapshot, the problems, whether it came whole.
+    const TDeviceRead &Reading() const { return FRead; }
     QString Error() const { return FError; }
-    QStringList Problems() const { return FProblems; }
-    // The last ReadConfiguration of the session's own brought every group, nothing failed to convert.
-    bool Whole() const { return FTally.Whole(); }
 
 signals:
     // The device's version answer to identification or to the speed search.
@@ -151,9 +150,7 @@ private:
     TComm *FComm = nullptr;
     quint8 FState = csIdle;
     bool FCheckedRead = false;  // identification goes on into the whole read
-    bool FKeepSnapshot = false; // the running read is the session's own, into Snapshot()
-    TDeviceSnapshot FSnapshot;
+    bool FKeepSnapshot = false; // the running read is the session's own, into Reading()
+    TDeviceRead FRead;
     QString FError;
-    QStringList FProblems;
-    TReadTally FTally;
 };

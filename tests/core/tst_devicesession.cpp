@@ -111,8 +111,8 @@ void TestDeviceSession::wholeReadTellsIdentityAnswersAndEnd()
     QList<int> types = Ints(answers);
     QVERIFY(types.contains(stCF) && types.contains(stFL) && types.contains(stNA));
     QVERIFY(!types.contains(stRDY));
-    QCOMPARE(session.Snapshot().Config.Options, 0x00104809u);
-    QCOMPARE(session.Snapshot().Tables.Routes.size(), 1);
+    QCOMPARE(session.Reading().Snapshot().Config.Options, 0x00104809u);
+    QCOMPARE(session.Reading().Snapshot().Tables.Routes.size(), 1);
     QVERIFY(sim.received().contains(QStringLiteral("$PZRTVER")));
     QVERIFY(sim.received().contains(QStringLiteral("$PZRTCFQ")));
 }
@@ -332,7 +332,7 @@ void TestDeviceSession::ownerSetStates()
     QCOMPARE(Ints(answers), QList<int>{stOP}); // the data line is no answer
     QCOMPARE(read.size(), 1);
     QCOMPARE(session.State(), quint8(TDeviceSession::csIdle));
-    QCOMPARE(session.Snapshot().Config.Options, TDeviceSnapshot().Config.Options);
+    QCOMPARE(session.Reading().Snapshot().Config.Options, TDeviceSnapshot().Config.Options);
     session.HandleLine("$PZRTOP,R,00000001*00\r\n"); // idle: no exchange takes it
     QCOMPARE(answers.size(), 1);
 }
