@@ -8,7 +8,6 @@
 #include "core/Nmeadefs.h"
 #include "core/Pause.h"
 #include "core/TableSentences.h"
-#include "core/VersionCheck.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
