@@ -17,14 +17,6 @@ int sentenceType(QByteArrayView line)
     return GetField(line, 0, address) >= 0 ? GetSentenceType(address) : stNone;
 }
 
-QString withoutLineEnd(const QByteArray &line)
-{
-    QByteArray s = line;
-    while (s.endsWith('\n') || s.endsWith('\r'))
-        s.chop(1);
-    return QString::fromLatin1(s);
-}
-
 const QString NoResponse = QStringLiteral("Multiplexer does not respond");
 
 } // namespace
@@ -32,7 +24,8 @@ const QString NoResponse = QStringLiteral("Multiplexer does not respond");
 TDeviceSession::TDeviceSession(TComm &comm, QObject *parent) : TDeviceSession(parent) { FComm = &comm; }
 
 TDeviceSession::TDeviceSession(QObject *parent)
-    : QObject(parent), TimeOutTimer(new QTimer(this)), ABTimer(new QTimer(this))
+    : QObject(parent), TimeOutTimer(new QTimer(this)), ABTimer(new QTimer(this)), TimeOut(*TimeOutTimer, AnswerTimeout),
+      Speed(new TSpeedSearch(*ABTimer, this))
 {
     TimeOutTimer->setInterval(AnswerTimeout);
     ABTimer->setInterval(SpeedStepMs);
@@ -42,7 +35,10 @@ TDeviceSession::TDeviceSession(QObject *parent)
     TimeOutTimer->setObjectName(QStringLiteral("TimeOutTimer"));
     connect(TimeOutTimer, &QTimer::timeout, this, &TDeviceSession::TimeOutTimerTimer);
     ABTimer->setObjectName(QStringLiteral("ABTimer"));
-    connect(ABTimer, &QTimer::timeout, this, &TDeviceSession::ABTimerTimer);
+    connect(ABTimer, &QTimer::timeout, Speed, &TSpeedSearch::ABTimerTimer);
+    // Over an owner's send path the next speed is shown even when the query did not go out.
+    Speed->Query = [this] { return Send("PZRTVER") || SendLine; };
+    Speed->Leave = [this] { Enter(csIdle); };
 }
 
 void TDeviceSession::Enter(quint8 state)
@@ -72,7 +68,7 @@ bool TDeviceSession::Send(const QByteArray &text)
 
 void TDeviceSession::Fail(const QString &error)
 {
-    Disarm();
+    TimeOut.StopTimeOut();
     ABTimer->stop();
     FCheckedRead = false;
     FKeepSnapshot = false;
@@ -80,29 +76,6 @@ void TDeviceSession::Fail(const QString &error)
     Enter(csIdle);
     emit failed(error);
 }
-
-void TDeviceSession::Arm(const QString &message, int firstMs, int totalMs)
-{
-    FPendingMessage = message;
-    FFirstMs = firstMs;
-    FTotalMs = totalMs;
-    FAnswered = false;
-    FSince.start();
-    if (firstMs > 0)
-        TimeOutTimer->start(firstMs);
-    else
-        TimeOutTimer->stop();
-}
-
-void TDeviceSession::Disarm()
-{
-    TimeOutTimer->stop();
-    FFirstMs = FTotalMs = 0;
-}
-
-void TDeviceSession::StartTimeOut(const QString &message) { Arm(message, AnswerTimeout, AnswerTimeout); }
-
-void TDeviceSession::StopTimeOut() { Disarm(); }
 
 bool TDeviceSession::Begin()
 {
@@ -118,9 +91,8 @@ bool TDeviceSession::Begin()
 
 void TDeviceSession::Stop()
 {
-    Disarm();
-    ABTimer->stop();
-    FSpeedIndex = -1;
+    TimeOut.StopTimeOut();
+    Speed->Stop();
     FCheckedRead = false;
     FKeepSnapshot = false;
     Enter(csIdle);
@@ -136,11 +108,10 @@ bool TDeviceSession::Identify()
 {
     if (!Begin())
         return false;
-    FSnapshot = {};
-    FProblems.clear();
+    FRead.Clear();
     emit progress(QStringLiteral("Identifying the multiplexer..."));
     Enter(csIdentify);
-    Arm(NoResponse, AnswerTimeout, AnswerTimeout);
+    TimeOut.StartTimeOut(NoResponse);
     return Send("PZRTVER");
 }
 
@@ -154,16 +125,12 @@ bool TDeviceSession::Read()
 
 bool TDeviceSession::ReadConfiguration()
 {
-    const TDeviceIdentity identity = FSnapshot.Identity;
     if (!Begin())
         return false;
-    FSnapshot = {};
-    FSnapshot.Identity = identity;
-    FProblems.clear();
-    FTally.Reset();
+    FRead.Restart();
     FKeepSnapshot = true;
     Enter(csReadConfig);
-    Arm(NoResponse, ReadFirstTimeout, ReadTimeout);
+    TimeOut.Arm(NoResponse, ReadFirstTimeout, ReadTimeout);
     return Send(ConfigCmd::Query());
 }
 
@@ -174,7 +141,7 @@ void TDeviceSession::ReadModbusTableAfterStore()
     Enter(csModbusWait);
     // The device needs the time to store the rows; the wait ends in the read-back, never in a
     // message.
-    Arm(QString(), AnswerTimeout, AnswerTimeout);
+    TimeOut.StartTimeOut(QString());
 }
 
 bool TDeviceSession::ReadDatabase()
@@ -182,7 +149,7 @@ bool TDeviceSession::ReadDatabase()
     if (!Begin())
         return false;
     Enter(csDatabaseRead);
-    Arm(NoResponse, AnswerTimeout, AnswerTimeout);
+    TimeOut.StartTimeOut(NoResponse);
     return Send("PZRTDB");
 }
 
@@ -190,26 +157,8 @@ void TDeviceSession::StartSpeedSearch(int fromIndex)
 {
     if (!Begin())
         return;
-    FSpeedIndex = fromIndex;
     Enter(csSpeedSearch);
-    ABTimer->start(SpeedStepMs);
-}
-
-void TDeviceSession::ABTimerTimer()
-{
-    if (FSpeedIndex <= 0) {
-        FSpeedIndex = -1;
-        ABTimer->stop();
-        Enter(csIdle);
-        emit speedSearchEnded();
-        return;
-    }
-    --FSpeedIndex;
-    // The query goes out before the speed changes, as it always has. Over an owner's send path
-    // the next speed is shown even when the query did not go out.
-    if (!Send("PZRTVER") && !SendLine)
-        return;
-    emit speedSelected(FSpeedIndex);
+    Speed->Start(fromIndex, SpeedStepMs);
 }
 
 void TDeviceSession::StartRouteCapture()
@@ -231,7 +180,7 @@ bool TDeviceSession::StartBootloaderHandOver()
         return false;
     if (!Send("PZRTRESET"))
         return false;
-    Arm(QStringLiteral("Bootloader: Initialisation failed"), AnswerTimeout, AnswerTimeout);
+    TimeOut.StartTimeOut(QStringLiteral("Bootloader: Initialisation failed"));
     Enter(csBootloaderWait);
     return true;
 }
@@ -240,7 +189,7 @@ void TDeviceSession::AwaitRestart()
 {
     FError.clear();
     Enter(csRestartWait);
-    Arm(QStringLiteral("The firmware update failed"), AnswerTimeout, AnswerTimeout);
+    TimeOut.StartTimeOut(QStringLiteral("The firmware update failed"));
 }
 
 void TDeviceSession::TimeOutTimerTimer()
@@ -248,42 +197,35 @@ void TDeviceSession::TimeOutTimerTimer()
     if (TimeOutFilter && TimeOutFilter(FState))
         return;
     if (FState == csModbusWait) {
-        Disarm();
+        TimeOut.StopTimeOut();
         emit modbusReadStarted();
         if (Send("PZRTMB"))
             Enter(csModbusRead);
         return;
     }
     // Once the device has started answering, a read has the rest of its own limit.
-    if (FAnswered && FTotalMs > FFirstMs) {
-        const qint64 left = FTotalMs - FSince.elapsed();
-        if (left > 0) {
-            TimeOutTimer->start(int(left));
-            return;
-        }
-    }
-    if (FState == csIdle)
+    if (TimeOut.Extend() || FState == csIdle)
         return;
-    const QString message = FPendingMessage;
+    const QString message = TimeOut.PendingTimeoutMessage();
     Fail(message);
     emit timedOut(message);
 }
 
 void TDeviceSession::HandleVersion(const QByteArray &line)
 {
-    Disarm();
+    TimeOut.StopTimeOut();
     const TVersionAnswer answer = ParseVersionAnswer(line);
-    FSnapshot.Identity = {answer.FirmwareVersion, answer.DeviceName, answer.SerialNumber, answer.Capabilities};
+    FRead.SetIdentity({answer.FirmwareVersion, answer.DeviceName, answer.SerialNumber, answer.Capabilities});
     const bool checked = FCheckedRead;
     FCheckedRead = false;
     // The handlers see the state the answer came in; one may go on with an exchange of its own.
-    emit identified(FSnapshot.Identity, line);
+    emit identified(FRead.Snapshot().Identity, line);
     if (FState != csIdentify)
         return;
     Enter(csIdle);
     if (!checked)
         return;
-    const TDeviceIdentity &identity = FSnapshot.Identity;
+    const TDeviceIdentity &identity = FRead.Snapshot().Identity;
     if (identity.Capabilities.size() == 4) {
         quint32 word = 0;
         if (ReadHex(identity.Capabilities, word) && (word & CapFamilyMask) != CapFamilySupported) {
@@ -308,16 +250,11 @@ void TDeviceSession::HandleLine(const QByteArray &line)
     // From the first sentence on, a read's whole limit counts; the timer looks again when its
     // first wait runs out.
     if (type != stNone)
-        FAnswered = true;
+        TimeOut.NoteAnswer();
     switch (FState) {
-    case csSpeedSearch: {
-        const int index = FSpeedIndex;
-        ABTimer->stop();
-        FSpeedIndex = -1;
-        Enter(csIdle);
-        emit speedFound(index, line);
+    case csSpeedSearch:
+        Speed->Found(line);
         break;
-    }
     case csRouteCapture:
         emit capturedLine(line);
         break;
@@ -330,7 +267,7 @@ void TDeviceSession::HandleLine(const QByteArray &line)
     }
     case csReadConfig:
         if (type == stRDY) {
-            Disarm();
+            TimeOut.StopTimeOut();
             FKeepSnapshot = false;
             Enter(csIdle);
             emit configurationRead();
@@ -338,13 +275,9 @@ void TDeviceSession::HandleLine(const QByteArray &line)
         }
         // A read that the owner runs itself (the window's) goes to the owner's handlers alone.
         if (FKeepSnapshot) {
-            const TAnswerResult result = ApplyConfigAnswer(type, line, FSnapshot);
-            FTally.Note(type, result);
-            if (result == TAnswerResult::ConversionFailed) {
-                const QString text = QStringLiteral("Error in received parameter:\r") + withoutLineEnd(line);
-                FProblems << text;
+            const QString text = FRead.Take(type, line);
+            if (!text.isEmpty())
                 emit problem(text);
-            }
         }
         if (type != stNone)
             emit answerReceived(type, line);
@@ -361,7 +294,7 @@ void TDeviceSession::HandleLine(const QByteArray &line)
         if (type == stDB && FieldOf(line, 1) == "R") {
             QByteArray name;
             if (GetField(line, 2, name) <= 0) {
-                Disarm();
+                TimeOut.StopTimeOut();
                 Enter(csIdle);
                 emit databaseRead();
             } else {
@@ -372,7 +305,7 @@ void TDeviceSession::HandleLine(const QByteArray &line)
     case csBootloaderWait:
         if (type == stLDR) {
             // The upload runs from here; its end asks for the restart with AwaitRestart().
-            Disarm();
+            TimeOut.StopTimeOut();
             emit bootloaderStarted(line);
             if (FState == csBootloaderWait)
                 Enter(csRestartWait);
@@ -380,7 +313,7 @@ void TDeviceSession::HandleLine(const QByteArray &line)
         break;
     case csRestartWait:
         if (type == stVER) {
-            Disarm();
+            TimeOut.StopTimeOut();
             emit deviceRestarted(line);
             if (FState == csRestartWait)
                 Enter(csIdle);

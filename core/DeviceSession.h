@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/AnswerTimeout.h"
+#include "core/DeviceRead.h"
 #include "core/Session.h"
+#include "core/SpeedSearch.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -64,25 +66,22 @@ public:
     // window); such a change sends no stateChanged().
     quint8 &StateRef() { return FState; }
     bool Busy() const { return FState != csIdle; }
-    // The text that a time-out of the running exchange reports.
-    QString PendingTimeoutMessage() const { return FPendingMessage; }
-    QString &PendingTimeoutMessageRef() { return FPendingMessage; }
-    // The speed index of the running speed search; -1 when none runs.
-    qint32 AutoBaudIndex() const { return FSpeedIndex; }
 
-    // The time-out of an exchange whose state the owner set itself: AnswerTimeout, then
-    // failed() and timedOut() with message.
-    void StartTimeOut(const QString &message);
-    void StopTimeOut();
     // The time-out (AnswerTimeout, objectName "TimeOutTimer") and the speed search's steps
     // (SpeedStepMs, "ABTimer").
     QTimer *const TimeOutTimer;
     QTimer *const ABTimer;
+    // The time-out of the running exchange, with the text it reports. An owner that sets the
+    // state of an exchange itself starts it with TimeOut.StartTimeOut(message): AnswerTimeout,
+    // then failed() and timedOut() with message.
+    TAnswerTimeout TimeOut;
+    // The speed search's index and steps; its answers come as Speed's signals.
+    TSpeedSearch *const Speed;
 
     // The version query alone: identified() and back to idle.
     bool Identify();
     // The version query, the checks that the device is of this family and runs firmware this
-    // program configures, then the whole-configuration read into Snapshot(): configurationRead()
+    // program configures, then the whole-configuration read into Reading(): configurationRead()
     // when "PZRTRDY" came, failed() otherwise.
     bool Read();
     // The configuration query alone, for a device whose firmware Read() refuses.
@@ -93,7 +92,7 @@ public:
     // The navigation database: entries as answerReceived() until the empty one ends it.
     bool ReadDatabase();
     // From speed index fromIndex down to 0: each step sends a version query and then asks for
-    // the next lower speed by speedSelected(); any line received ends the search with
+    // the next lower speed by Speed's speedSelected(); any line received ends the search with
     // speedFound() and that line, the last speed without one with speedSearchEnded().
     void StartSpeedSearch(int fromIndex);
     // Every line with a TAG block goes out as capturedLine() until StopRouteCapture().
@@ -114,14 +113,10 @@ public:
     void HandleLine(const QByteArray &line);
     // The time-out of the running exchange, as its timer calls it; public for tests.
     void TimeOutTimerTimer();
-    // One step of the speed search, as its timer calls it; public for tests.
-    void ABTimerTimer();
 
-    const TDeviceSnapshot &Snapshot() const { return FSnapshot; }
+    // What the session's own reads gathered: the snapshot, the problems, whether it came whole.
+    const TDeviceRead &Reading() const { return FRead; }
     QString Error() const { return FError; }
-    QStringList Problems() const { return FProblems; }
-    // The last ReadConfiguration of the session's own brought every group, nothing failed to convert.
-    bool Whole() const { return FTally.Whole(); }
 
 signals:
     // The device's version answer to identification or to the speed search.
@@ -135,9 +130,6 @@ signals:
     void modbusReadStarted();
     void modbusTableRead();
     void databaseRead();
-    void speedSelected(int index);
-    void speedFound(int index, const QByteArray &line);
-    void speedSearchEnded();
     void capturedLine(const QByteArray &line);
     void bootloaderStarted(const QByteArray &line);
     void deviceRestarted(const QByteArray &line);
@@ -152,25 +144,13 @@ private:
     void Enter(quint8 state);
     bool Send(const QByteArray &text);
     void Fail(const QString &error);
-    // The time-out of the running exchange: firstMs for its first answer, totalMs (from its
-    // start) once any sentence has come; 0 for none.
-    void Arm(const QString &message, int firstMs, int totalMs);
-    void Disarm();
     void HandleVersion(const QByteArray &line);
     bool Begin();
 
     TComm *FComm = nullptr;
     quint8 FState = csIdle;
     bool FCheckedRead = false;  // identification goes on into the whole read
-    bool FKeepSnapshot = false; // the running read is the session's own, into Snapshot()
-    int FSpeedIndex = -1;
-    QString FPendingMessage;
-    int FFirstMs = 0;
-    int FTotalMs = 0;
-    bool FAnswered = false;
-    QElapsedTimer FSince;
-    TDeviceSnapshot FSnapshot;
+    bool FKeepSnapshot = false; // the running read is the session's own, into Reading()
+    TDeviceRead FRead;
     QString FError;
-    QStringList FProblems;
-    TReadTally FTally;
 };

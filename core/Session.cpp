@@ -8,7 +8,6 @@
 #include "core/Nmeadefs.h"
 #include "core/Pause.h"
 #include "core/TableSentences.h"
-#include "core/VersionCheck.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -172,11 +171,11 @@ bool TConfigSession::ReadConfiguration()
     return Run([](TDeviceSession &d) { return d.ReadConfiguration(); });
 }
 
-const TDeviceSnapshot &TConfigSession::Snapshot() const { return FDevice->Snapshot(); }
+const TDeviceSnapshot &TConfigSession::Snapshot() const { return FDevice->Reading().Snapshot(); }
 
-QStringList TConfigSession::Problems() const { return FDevice->Problems(); }
+QStringList TConfigSession::Problems() const { return FDevice->Reading().Problems(); }
 
-bool TConfigSession::Whole() const { return FDevice->Whole(); }
+bool TConfigSession::Whole() const { return FDevice->Reading().Whole(); }
 
 bool TConfigSession::Write(const TDeviceSnapshot &snapshot, bool sendTables, bool sendMob)
 {

@@ -181,7 +181,7 @@ public:
     std::unique_ptr<TComm> &Comm = Connection->Comm;
     std::unique_ptr<TKestrimo3> &Device = Connection->Device;
     quint8 &CommandState = Connection->CommandState;
-    QString &PendingTimeoutMessage = Connection->Session->PendingTimeoutMessageRef();
+    QString &PendingTimeoutMessage = Connection->Session->TimeOut.PendingTimeoutMessageRef();
     bool &LosingConnection = Connection->LosingConnection;
     bool &InDrain = Connection->InDrain;
     int &DrainPaused = Connection->DrainPaused;

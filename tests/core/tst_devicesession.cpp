@@ -111,8 +111,8 @@ void TestDeviceSession::wholeReadTellsIdentityAnswersAndEnd()
     QList<int> types = Ints(answers);
     QVERIFY(types.contains(stCF) && types.contains(stFL) && types.contains(stNA));
     QVERIFY(!types.contains(stRDY));
-    QCOMPARE(session.Snapshot().Config.Options, 0x00104809u);
-    QCOMPARE(session.Snapshot().Tables.Routes.size(), 1);
+    QCOMPARE(session.Reading().Snapshot().Config.Options, 0x00104809u);
+    QCOMPARE(session.Reading().Snapshot().Tables.Routes.size(), 1);
     QVERIFY(sim.received().contains(QStringLiteral("$PZRTVER")));
     QVERIFY(sim.received().contains(QStringLiteral("$PZRTCFQ")));
 }
@@ -175,9 +175,9 @@ void TestDeviceSession::speedSearch()
     QVERIFY(rig.Open());
     TDeviceSession &session = *rig.Session;
     session.SpeedStepMs = 60;
-    QSignalSpy speeds(&session, &TDeviceSession::speedSelected);
-    QSignalSpy foundSpy(&session, &TDeviceSession::speedFound);
-    QSignalSpy ended(&session, &TDeviceSession::speedSearchEnded);
+    QSignalSpy speeds(session.Speed, &TSpeedSearch::speedSelected);
+    QSignalSpy foundSpy(session.Speed, &TSpeedSearch::speedFound);
+    QSignalSpy ended(session.Speed, &TSpeedSearch::speedSearchEnded);
     QSignalSpy failed(&session, &TDeviceSession::failed);
     session.StartSpeedSearch(9);
     QCOMPARE(session.State(), quint8(TDeviceSession::csSpeedSearch));
@@ -246,12 +246,12 @@ void TestDeviceSession::bootloaderHandOver()
     QSignalSpy failed(&session, &TDeviceSession::failed);
     QVERIFY(session.StartBootloaderHandOver());
     QCOMPARE(session.State(), quint8(TDeviceSession::csBootloaderWait));
-    QCOMPARE(session.PendingTimeoutMessage(), QStringLiteral("Bootloader: Initialisation failed"));
+    QCOMPARE(session.TimeOut.PendingTimeoutMessage(), QStringLiteral("Bootloader: Initialisation failed"));
     QVERIFY(Drain(rig.Comm, session, [&] { return started.size() > 0; }));
     QVERIFY(started[0][0].toByteArray().startsWith("$PZRTLDR,17"));
     QCOMPARE(session.State(), quint8(TDeviceSession::csRestartWait));
     session.AwaitRestart();
-    QCOMPARE(session.PendingTimeoutMessage(), QStringLiteral("The firmware update failed"));
+    QCOMPARE(session.TimeOut.PendingTimeoutMessage(), QStringLiteral("The firmware update failed"));
     sim.sendRaw("$PZRTVER,2.6.1,Kestrimo-3,0042,A010*00\r\n");
     QVERIFY(rig.DrainUntilIdle());
     QCOMPARE(restarted.size(), 1);
@@ -332,7 +332,7 @@ void TestDeviceSession::ownerSetStates()
     QCOMPARE(Ints(answers), QList<int>{stOP}); // the data line is no answer
     QCOMPARE(read.size(), 1);
     QCOMPARE(session.State(), quint8(TDeviceSession::csIdle));
-    QCOMPARE(session.Snapshot().Config.Options, TDeviceSnapshot().Config.Options);
+    QCOMPARE(session.Reading().Snapshot().Config.Options, TDeviceSnapshot().Config.Options);
     session.HandleLine("$PZRTOP,R,00000001*00\r\n"); // idle: no exchange takes it
     QCOMPARE(answers.size(), 1);
 }

@@ -61,26 +61,26 @@ void TestDeviceSessionOwner::speedSearchOverOwnerPath()
     TOwner owner;
     owner.Works = sendWorks;
     owner.Attach(session);
-    QSignalSpy selected(&session, &TDeviceSession::speedSelected);
-    QSignalSpy ended(&session, &TDeviceSession::speedSearchEnded);
+    QSignalSpy selected(session.Speed, &TSpeedSearch::speedSelected);
+    QSignalSpy ended(session.Speed, &TSpeedSearch::speedSearchEnded);
     QSignalSpy failed(&session, &TDeviceSession::failed);
 
     session.StartSpeedSearch(3); // no channel of its own: the owner's path decides
     QCOMPARE(session.State(), quint8(TDeviceSession::csSpeedSearch));
-    QCOMPARE(session.AutoBaudIndex(), 3);
+    QCOMPARE(session.Speed->AutoBaudIndex(), 3);
     QVERIFY(session.ABTimer->isActive());
     session.ABTimer->stop(); // the test drives the ticks
     for (int tick = 0; tick < 3; ++tick)
-        session.ABTimerTimer();
+        session.Speed->ABTimerTimer();
     QCOMPARE(owner.Sent, (QList<QByteArray>{"PZRTVER", "PZRTVER", "PZRTVER"}));
     QList<int> indices;
     for (const QList<QVariant> &args : selected)
         indices << args.at(0).toInt();
     QCOMPARE(indices, (QList<int>{2, 1, 0}));
     QCOMPARE(ended.size(), 0);
-    session.ABTimerTimer(); // the last speed had no answer either
+    session.Speed->ABTimerTimer(); // the last speed had no answer either
     QCOMPARE(ended.size(), 1);
-    QCOMPARE(session.AutoBaudIndex(), -1);
+    QCOMPARE(session.Speed->AutoBaudIndex(), -1);
     QCOMPARE(session.State(), quint8(TDeviceSession::csIdle));
     QCOMPARE(failed.size(), 0);
 }
@@ -110,10 +110,10 @@ void TestDeviceSessionOwner::timeOutFilter()
     QSignalSpy timedOut(&session, &TDeviceSession::timedOut);
 
     session.StateRef() = state;
-    session.StartTimeOut(QStringLiteral("Multiplexer does not respond"));
+    session.TimeOut.StartTimeOut(QStringLiteral("Multiplexer does not respond"));
     QVERIFY(session.TimeOutTimer->isActive());
     QCOMPARE(session.TimeOutTimer->interval(), 2000);
-    QCOMPARE(session.PendingTimeoutMessage(), QStringLiteral("Multiplexer does not respond"));
+    QCOMPARE(session.TimeOut.PendingTimeoutMessage(), QStringLiteral("Multiplexer does not respond"));
     QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 4000);
     QCOMPARE(asked, QList<quint8>{state});
     if (handled) {
@@ -138,7 +138,7 @@ void TestDeviceSessionOwner::modbusReadBackOverOwnerPath()
     owner.Attach(session);
     QSignalSpy started(&session, &TDeviceSession::modbusReadStarted);
     session.StateRef() = TDeviceSession::csModbusWait;
-    session.StartTimeOut(QString());
+    session.TimeOut.StartTimeOut(QString());
     session.TimeOutTimerTimer(); // the device has had its time to store the rows
     QCOMPARE(started.size(), 1);
     QCOMPARE(owner.Sent, QList<QByteArray>{"PZRTMB"});

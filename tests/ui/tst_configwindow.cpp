@@ -630,7 +630,7 @@ void TestConfigWindow::speedSearchKeepsGroupsClosed()
     TMainForm &f = rig.form;
     f.Connection->cbBaudHost->setCurrentIndex(9); // "Automatic"
     f.Connection->StartAutoBaud();
-    QCOMPARE(rig.SentBy([&] { f.Connection->Session->ABTimerTimer(); }), QList<QByteArray>{"$PZRTVER"});
+    QCOMPARE(rig.SentBy([&] { f.Connection->Session->Speed->ABTimerTimer(); }), QList<QByteArray>{"$PZRTVER"});
     QVERIFY(!f.ConfigTabs->chbRouteIn1Out2->isEnabled());
     QVERIFY(!f.ConfigTabs->cbModeOut1->isEnabled());
     QVERIFY(!f.ConfigTabs->chbNoPinning->isEnabled());

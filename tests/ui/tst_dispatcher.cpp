@@ -237,14 +237,14 @@ void TestDispatcher::speedSearch()
     form.Connection->Session->ABTimer->stop(); // the test drives the ticks
     QList<int> shown;
     for (int tick = 0; tick < 9; ++tick) {
-        form.Connection->Session->ABTimerTimer();
+        form.Connection->Session->Speed->ABTimerTimer();
         shown << form.Connection->cbBaudHost->currentIndex();
     }
     QCOMPARE(shown, (QList<int>{8, 7, 6, 5, 4, 3, 2, 1, 0}));
     QTRY_COMPARE(device.Lines.size(), 9);
     QVERIFY(device.Lines.first() == "$PZRTVER\r\n" && device.Lines.last() == "$PZRTVER\r\n");
-    form.Connection->Session->ABTimerTimer(); // the tenth tick gives up
-    QCOMPARE(form.Connection->Session->AutoBaudIndex(), -1);
+    form.Connection->Session->Speed->ABTimerTimer(); // the tenth tick gives up
+    QCOMPARE(form.Connection->Session->Speed->AutoBaudIndex(), -1);
     QCOMPARE(form.Connection->CommandState, quint8(0));
     QVERIFY(!form.Connection->Session->ABTimer->isActive());
 }
@@ -255,9 +255,9 @@ void TestDispatcher::anySentenceEndsSpeedSearch()
     TMainForm form(&ui);
     form.Connection->cbBaudHost->setCurrentIndex(9);
     form.Connection->StartAutoBaud();
-    form.Connection->Session->ABTimerTimer();
-    form.Connection->Session->ABTimerTimer();
-    form.Connection->Session->ABTimerTimer(); // the third query went out at index 6 (230400)
+    form.Connection->Session->Speed->ABTimerTimer();
+    form.Connection->Session->Speed->ABTimerTimer();
+    form.Connection->Session->Speed->ABTimerTimer(); // the third query went out at index 6 (230400)
     form.Connection->DispatchSentence("$GPRMC,1,2,3\r\n");
     QCOMPARE(form.Connection->CommandState, quint8(0));
     QVERIFY(!form.Connection->Session->ABTimer->isActive());

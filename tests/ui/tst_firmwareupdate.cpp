@@ -105,7 +105,7 @@ void TestFirmwareUpdate::connectionChecks()
     }
     QCOMPARE(rig.shown().join(u'|'), QString());
     QCOMPARE(rig.form->Connection->CommandState, quint8(8));
-    QCOMPARE(rig.form->Connection->Session->PendingTimeoutMessage(), QStringLiteral("Bootloader: Initialisation failed"));
+    QCOMPARE(rig.form->Connection->Session->TimeOut.PendingTimeoutMessage(), QStringLiteral("Bootloader: Initialisation failed"));
     QVERIFY(rig.form->Connection->Session->TimeOutTimer->isActive());
     QVERIFY(!rig.form->Connection->gbHost->isEnabled());
     QVERIFY(!rig.form->Connection->btnReadConfig->isEnabled());

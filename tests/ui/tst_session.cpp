@@ -189,7 +189,7 @@ void TestSession::speedSearchWaitsWithoutSpinning()
     form->Connection->btnConnectClick(); // returns when the last speed has been tried
     const double cpuMs = double(std::clock() - cpuBefore) * 1000.0 / CLOCKS_PER_SEC;
     const qint64 wallMs = wall.elapsed();
-    QCOMPARE(form->Connection->Session->AutoBaudIndex(), -1);
+    QCOMPARE(form->Connection->Session->Speed->AutoBaudIndex(), -1);
     QVERIFY2(wallMs >= 1500, qPrintable(QString::number(wallMs)));
     QVERIFY2(cpuMs < wallMs * 0.5, qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wallMs)));
     form->Connection->btnConnectClick();

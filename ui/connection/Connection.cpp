@@ -315,9 +315,9 @@ void TConnection::ConnectDeviceSession()
     TDeviceSession *s = Session;
     // The session's timers run the window's handlers the way its other slots do.
     disconnect(s->TimeOutTimer, &QTimer::timeout, s, nullptr);
-    disconnect(s->ABTimer, &QTimer::timeout, s, nullptr);
+    disconnect(s->ABTimer, &QTimer::timeout, s->Speed, nullptr);
     connect(s->TimeOutTimer, &QTimer::timeout, this, GuardedSlot([s] { s->TimeOutTimerTimer(); }));
-    connect(s->ABTimer, &QTimer::timeout, this, GuardedSlot([s] { s->ABTimerTimer(); }));
+    connect(s->ABTimer, &QTimer::timeout, this, GuardedSlot([s] { s->Speed->ABTimerTimer(); }));
     s->TimeOutFilter = [this](quint8 state) {
         if (state == 9 && Form.FirmwareWaitTimedOut())
             return true;
@@ -338,15 +338,15 @@ void TConnection::ConnectDeviceSession()
         Ui.ShowMessage(message);
     });
     connect(s, &TDeviceSession::modbusReadStarted, this, [this] { Form.ModbusGrid->Clear(); });
-    connect(s, &TDeviceSession::speedSelected, this, [this](int index) {
+    connect(s->Speed, &TSpeedSearch::speedSelected, this, [this](int index) {
         cbBaudHost->setCurrentIndex(index);
         // The groups hold no configuration before a read: opening them would let a click send
         // the cleared controls' values over what the device has.
         Face.EnableConfigControls(Model.ConfigLoaded);
     });
-    connect(s, &TDeviceSession::speedSearchEnded, this,
+    connect(s->Speed, &TSpeedSearch::speedSearchEnded, this,
             [this] { Face.EnableConfigControls(Model.ConfigLoaded); });
-    connect(s, &TDeviceSession::speedFound, this, [this](int index, const QByteArray &line) {
+    connect(s->Speed, &TSpeedSearch::speedFound, this, [this](int index, const QByteArray &line) {
         if (index >= 0)
             cbBaudHost->setCurrentIndex(index);
         QByteArray address;
@@ -390,7 +390,7 @@ void TConnection::ConnectDeviceSession()
         Answers.Answer(rx);
     });
     connect(s, &TDeviceSession::modbusTableRead, this, [this] { Form.SetModbusReadBack(false); });
-    connect(s, &TDeviceSession::databaseRead, this, [this] { Session->StopTimeOut(); });
+    connect(s, &TDeviceSession::databaseRead, this, [this] { Session->TimeOut.StopTimeOut(); });
     connect(s, &TDeviceSession::bootloaderStarted, this, [this] { Form.FirmwareUpload(); });
     connect(s, &TDeviceSession::deviceRestarted, this,
             [this](const QByteArray &line) { Form.FirmwareDeviceRestarted(line); });
@@ -503,7 +503,7 @@ void TConnection::CloseChannel()
     OpenPortChoice = -1;
     Model.ConfigLoaded = false;
     CommandState = 0;
-    Session->StopTimeOut();
+    Session->TimeOut.StopTimeOut();
     Session->ABTimer->stop();
     Face.EnableConfigControls(false);
     cbBaudHost->setEnabled(true);
@@ -519,7 +519,7 @@ void TConnection::btnReadConfigClick()
     Model.UpdatingControls = true;
     Form.EmptyTables();
     Face.EnableConfigControls(false);
-    Session->StartTimeOut(QStringLiteral("Multiplexer does not respond"));
+    Session->TimeOut.StartTimeOut(QStringLiteral("Multiplexer does not respond"));
     SendSentence("PZRTVER");
 }
 
@@ -532,7 +532,7 @@ void TConnection::StartAutoBaud()
 
 void TConnection::HandleVERAnswer(const QByteArray &line)
 {
-    Session->StopTimeOut();
+    Session->TimeOut.StopTimeOut();
 
     // "UDP All" listens to every device on the network: no one device's identity to read.
     // The monitor's background: normal while the device can be configured, grey when it cannot.
@@ -734,9 +734,9 @@ QString TConnection::ChannelTag() const
     }
 }
 
-void TConnection::StartTimeOut(const QString &message) { Session->StartTimeOut(message); }
+void TConnection::StartTimeOut(const QString &message) { Session->TimeOut.StartTimeOut(message); }
 
-void TConnection::StopTimeOut() { Session->StopTimeOut(); }
+void TConnection::StopTimeOut() { Session->TimeOut.StopTimeOut(); }
 
 QString TConnection::HostAddress() const { return edtMuxIP->text(); }
 
