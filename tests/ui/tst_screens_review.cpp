@@ -1,0 +1,147 @@
+// The window against what a user's settings file and screens may hold: saved places that are
+// damaged or absurd, and windows with long contents on small scaled screens.
+#include "QvlTest.h"
+#include "RecordingUi.h"
+#include "TestEnv.h"
+
+#include "ui/MainForm.h"
+#include "ui/WindowGeometry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+
+QSettings settingsKey()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Trevandel"),
+                     QStringLiteral("QVLConfig-3"));
+}
+
+bool writeScript(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(text);
+    f.close();
+    return f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+class TestScreensReview : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Settings.Reset(); }
+    void damagedSavedPlace_data();
+    void damagedSavedPlace();
+    void screenshotsScript_data();
+    void screenshotsScript();
+
+private:
+    TIsolatedSettings Settings;
+};
+
+void TestScreensReview::damagedSavedPlace_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::newRow("text") << "abc" << "1e3" << "wide" << "";
+    QTest::newRow("negative size") << "10" << "10" << "-900" << "-600";
+    QTest::newRow("zero size") << "10" << "10" << "0" << "0";
+    QTest::newRow("huge size") << "0" << "0" << "2147483647" << "2147483647";
+    QTest::newRow("huge place") << "2147483600" << "2147483600" << "900" << "600";
+    QTest::newRow("least place") << "-2147483648" << "-2147483648" << "900" << "600";
+    QTest::newRow("least place, huge size") << "-2147483648" << "-2147483648" << "2147483647" << "2147483647";
+    QTest::newRow("beyond int") << "99999999999" << "10" << "99999999999" << "600";
+    QTest::newRow("fractions") << "10.5" << "20.5" << "900.5" << "600.5";
+}
+
+void TestScreensReview::damagedSavedPlace()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, top);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    {
+        QSettings s = settingsKey();
+        s.setValue(QLatin1String(TWindowGeometry::KeyLeft), left);
+        s.setValue(QLatin1String(TWindowGeometry::KeyTop), top);
+        s.setValue(QLatin1String(TWindowGeometry::KeyWidth), width);
+        s.setValue(QLatin1String(TWindowGeometry::KeyHeight), height);
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    // On the screen, whole, and no smaller than the window can be.
+    const QRect placed(form.pos(), form.size());
+    QVERIFY2(screen.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed.x()).arg(placed.y())
+                                                     .arg(placed.width()).arg(placed.height())));
+    QVERIFY(form.width() >= TWindowGeometry::Minimum.width() && form.height() >= TWindowGeometry::Minimum.height());
+}
+
+void TestScreensReview::screenshotsScript_data()
+{
+    QTest::addColumn<bool>("displayFree");
+    QTest::newRow("display free") << true;
+    QTest::newRow("display taken") << false;
+}
+
+// scripts/screenshots in a copy of the tree whose build and X server are stand-ins: the pictures
+// of the repository are replaced when every screen was made, and kept, with a word on why, when
+// the X server cannot start on its display.
+void TestScreensReview::screenshotsScript()
+{
+    QFETCH(bool, displayFree);
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    const QDir root(tree.path());
+    for (const char *dir : {"scripts", "build/tests", "docs/screens", "packaging/screenshots", "bin"})
+        QVERIFY(root.mkpath(QLatin1String(dir)));
+    QVERIFY(QFile::copy(QStringLiteral(QVL_TEST_FIXTURES "/../../scripts/screenshots"), root.filePath("scripts/screenshots")));
+    QVERIFY(writeScript(root.filePath("scripts/setup"), "#!/bin/sh\nexit 0\n"));
+    QVERIFY(writeScript(root.filePath("scripts/build"), "#!/bin/sh\nexit 0\n"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(root.filePath("picture.png")));
+    QVERIFY(picture.save(root.filePath("docs/screens/earlier.png")));
+    // The window test: one picture of the main window per screen.
+    QVERIFY(writeScript(root.filePath("build/tests/tst_screens"),
+                        "#!/bin/sh\ncp \"$PICTURE\" \"$QVL_SCREENSHOT_DIR/main-$QVL_SCREEN_CHECK.png\"\n"));
+    // An X server that starts, or one that finds its display held by another.
+    QVERIFY(writeScript(root.filePath("bin/Xvfb"), displayFree
+                            ? "#!/bin/sh\necho 99 >&3\nexec sleep 30\n"
+                            : "#!/bin/sh\necho 'server already running' >&2\nexit 1\n"));
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), root.filePath("bin") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("PICTURE"), root.filePath("picture.png"));
+    env.insert(QStringLiteral("QVL_DISPLAY"), QStringLiteral("99"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("bash"), {root.filePath("scripts/screenshots")});
+    QVERIFY(run.waitForFinished(50000));
+    const QString out = QString::fromLocal8Bit(run.readAll());
+    if (displayFree) {
+        QVERIFY2(run.exitCode() == 0, qPrintable(out));
+        QVERIFY(QFile::exists(root.filePath("docs/screens/main-window.png")));
+        QVERIFY(QFile::exists(root.filePath("docs/screens/main-2560x1440-200.png")));
+        QVERIFY(!QFile::exists(root.filePath("docs/screens/earlier.png")));
+        QVERIFY(QFile::exists(root.filePath("packaging/screenshots/main-window.png")));
+    } else {
+        QVERIFY2(run.exitCode() != 0, qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String(":99")) && out.contains(QLatin1String("server already running")), qPrintable(out));
+        QVERIFY2(QFile::exists(root.filePath("docs/screens/earlier.png")), qPrintable(out));
+    }
+}
+
+QVL_TEST_MAIN(TestScreensReview)
+#include "tst_screens_review.moc"
