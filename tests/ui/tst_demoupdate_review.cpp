@@ -1,4 +1,5 @@
 // The demo's "Automatic Update" stopped by the user halfway through the upload, and taken up again.
+#include "DemoSim.h"
 #include "FormFixture.h"
 #include "QvlTest.h"
 #include "RecordingUi.h"
@@ -23,19 +24,8 @@ void TestDemoUpdateReview::cancelledHalfwayThenAgain()
 {
     TIsolatedSettings settings;
     QProcess sim;
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(QVL_SIM_BINARY), {"--demo", "--tcp", "0", "--bind", "127.0.0.1"});
-    QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
-    QString first;
-    QVERIFY(QTest::qWaitFor([&] {
-        if (!sim.canReadLine())
-            sim.waitForReadyRead(50);
-        if (sim.canReadLine())
-            first = QString::fromLatin1(sim.readLine()).trimmed();
-        return !first.isEmpty();
-    }, 5000));
-    QVERIFY2(first.startsWith("TCP "), qPrintable(first));
-    const quint16 port = quint16(first.mid(4).toUInt());
+    const quint16 port = StartDemoSim(sim);
+    QVERIFY(port != 0);
 
     TRecordingUi ui;
     TMainForm form(&ui);
