@@ -12,12 +12,12 @@ inline quint16 StartDemoSim(QProcess &sim)
     if (!sim.waitForStarted(5000))
         return 0;
     QString first;
-    QTest::qWaitFor([&] {
+    const bool said = QTest::qWaitFor([&] {
         if (!sim.canReadLine())
             sim.waitForReadyRead(50);
         if (sim.canReadLine())
             first = QString::fromLatin1(sim.readLine()).trimmed();
         return !first.isEmpty();
     }, 5000);
-    return first.startsWith(QLatin1String("TCP ")) ? quint16(first.mid(4).toUInt()) : 0;
+    return said && first.startsWith(QLatin1String("TCP ")) ? quint16(first.mid(4).toUInt()) : 0;
 }
