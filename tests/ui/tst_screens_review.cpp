@@ -2,7 +2,13 @@
 // damaged or absurd, and windows with long contents on small scaled screens.
 #include "QvlTest.h"
 #include "RecordingUi.h"
+#include "SimForm.h"
 #include "TestEnv.h"
+
+#include "core/ConfigCodes.h"
+#include "ui/tables/TableTabs.h"
+#include "ui/traffic/TrafficInsight.h"
+#include "ui/traffic/TrafficStatsWindow.h"
 
 #include "ui/MainForm.h"
 #include "ui/WindowGeometry.h"
@@ -41,6 +47,7 @@ private slots:
     void init() { Settings.Reset(); }
     void damagedSavedPlace_data();
     void damagedSavedPlace();
+    void tabChainEveryPage();
     void screenshotsScript_data();
     void screenshotsScript();
 
@@ -86,6 +93,57 @@ void TestScreensReview::damagedSavedPlace()
     QVERIFY2(screen.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed.x()).arg(placed.y())
                                                      .arg(placed.width()).arg(placed.height())));
     QVERIFY(form.width() >= TWindowGeometry::Minimum.width() && form.height() >= TWindowGeometry::Minimum.height());
+}
+
+// With every tab shown (NMEA 2000, Modbus, AIS MOB) and a tool window open beside it, Tab from the
+// port list goes once round every control of the page in sight, through the view options.
+void TestScreensReview::tabChainEveryPage()
+{
+    TSimForm rig;
+    rig.sim.config().Options |= (1u << OptModbus) | (1u << OptAISMobAlarm);
+    TMainForm &form = rig.form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(rig.Connect());
+    QVERIFY(form.PageControl->isTabVisible(form.PageControl->indexOf(form.ConfigTabs->tabN2K)));
+    QVERIFY(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tabModbus)));
+    QVERIFY(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tabMobAlarm)));
+    QWidget *stats = form.Traffic->StatsWindow();
+    QVERIFY(stats);
+    stats->show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    for (int i = 0; i < form.PageControl->count(); ++i) {
+        if (!form.PageControl->isTabVisible(i))
+            continue;
+        form.PageControl->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        QStringList walked;
+        form.Connection->cbPort->setFocus(Qt::TabFocusReason);
+        QWidget *first = QApplication::focusWidget();
+        for (int n = 0; n < 400; ++n) {
+            QWidget *w = QApplication::focusWidget();
+            QVERIFY2(w, qPrintable(walked.join(' ')));
+            if (n > 0 && w == first)
+                break;
+            QWidget *stop = w->parentWidget() && w->parentWidget()->focusProxy() == w ? w->parentWidget() : w;
+            QVERIFY2(stop->window() == &form, qPrintable(walked.join(' ') + " -> " + stop->objectName()));
+            walked << stop->objectName();
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        const QString page = form.PageControl->tabText(i);
+        QVERIFY2(walked.endsWith(u"edtFind"_qs), qPrintable(page + ": " + walked.join(' ')));
+        QCOMPARE(walked.count(u"cbPort"_qs), 1);
+        for (QWidget *w : form.findChildren<QWidget *>()) {
+            if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()
+                || w->objectName().isEmpty() || w->window() != &form || w->objectName().startsWith(u"qt_"_qs)
+                || w->objectName().startsWith(u"Scroll"_qs))
+                continue;
+            QVERIFY2(walked.contains(w->objectName()), qPrintable(page + ": " + w->objectName()));
+        }
+    }
+    stats->hide();
 }
 
 void TestScreensReview::screenshotsScript_data()
