@@ -8,7 +8,12 @@
 #include "ui/tools/AssignIP.h"
 #include "ui/tools/NetworkTools.h"
 
+#include "ui/PortList.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QScreen>
 #include <QPushButton>
 #include <QTcpServer>
 
@@ -19,6 +24,7 @@ private slots:
     void cleanup() { SetPauseScale(1.0); }
     void assignedAddressHeldByAnother_data();
     void assignedAddressHeldByAnother();
+    void longPortDescriptionStaysOnScreen();
 };
 
 void TestWordsReview::assignedAddressHeldByAnother_data()
@@ -53,6 +59,27 @@ void TestWordsReview::assignedAddressHeldByAnother()
                    dlg->btnOK->click();
                });
     QCOMPARE(rig.ui.Texts(), QStringList{said});
+}
+
+// A USB adapter may call itself anything, at any length: the drop-down stays on the screen.
+void TestWordsReview::longPortDescriptionStaysOnScreen()
+{
+    QHash<QString, TSerialPortFacts> facts;
+    facts[u"/dev/ttyUSB0"_qs].Description = QString(400, QLatin1Char('W'));
+    facts[u"/dev/ttyUSB0"_qs].Manufacturer = QString(200, QLatin1Char('M'));
+    facts[u"/dev/ttyUSB0"_qs].ById = {u"usb-"_qs + QString(200, QLatin1Char('x')) + u"-if00-port0"_qs};
+    QWidget window;
+    auto *list = new QComboBox(&window);
+    AddSerialPorts(list, {u"/dev/ttyUSB0"_qs, u"/dev/my port 1"_qs}, facts);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    list->showPopup();
+    QWidget *popup = list->view()->window();
+    QVERIFY(QTest::qWaitFor([&] { return popup->isVisible(); }));
+    const QRect screen = list->screen()->availableGeometry();
+    QVERIFY2(popup->width() <= screen.width(), qPrintable(QString::number(popup->width())));
+    QCOMPARE(list->itemText(1), u"/dev/my port 1"_qs);
+    list->hidePopup();
 }
 
 QVL_TEST_MAIN(TestWordsReview)
