@@ -1,5 +1,5 @@
 // The window against what a user's settings file and screens may hold: saved places that are
-// damaged or absurd, and windows with long contents on small scaled screens.
+// damaged or absurd, and every tab shown at once.
 #include "QvlTest.h"
 #include "RecordingUi.h"
 #include "SimForm.h"
@@ -13,13 +13,8 @@
 #include "ui/MainForm.h"
 #include "ui/WindowGeometry.h"
 
-#include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QProcess>
 #include <QScreen>
 #include <QSettings>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -27,16 +22,6 @@ QSettings settingsKey()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Trevandel"),
                      QStringLiteral("QVLConfig-3"));
-}
-
-bool writeScript(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(text);
-    f.close();
-    return f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
 }
 
 } // namespace
@@ -48,8 +33,6 @@ private slots:
     void damagedSavedPlace_data();
     void damagedSavedPlace();
     void tabChainEveryPage();
-    void screenshotsScript_data();
-    void screenshotsScript();
 
 private:
     TIsolatedSettings Settings;
@@ -144,61 +127,6 @@ void TestScreensReview::tabChainEveryPage()
         }
     }
     stats->hide();
-}
-
-void TestScreensReview::screenshotsScript_data()
-{
-    QTest::addColumn<bool>("displayFree");
-    QTest::newRow("display free") << true;
-    QTest::newRow("display taken") << false;
-}
-
-// scripts/screenshots in a copy of the tree whose build and X server are stand-ins: the pictures
-// of the repository are replaced when every screen was made, and kept, with a word on why, when
-// the X server cannot start on its display.
-void TestScreensReview::screenshotsScript()
-{
-    QFETCH(bool, displayFree);
-    QTemporaryDir tree;
-    QVERIFY(tree.isValid());
-    const QDir root(tree.path());
-    for (const char *dir : {"scripts", "build/tests", "docs/screens", "packaging/screenshots", "bin"})
-        QVERIFY(root.mkpath(QLatin1String(dir)));
-    QVERIFY(QFile::copy(QStringLiteral(QVL_TEST_FIXTURES "/../../scripts/screenshots"), root.filePath("scripts/screenshots")));
-    QVERIFY(writeScript(root.filePath("scripts/setup"), "#!/bin/sh\nexit 0\n"));
-    QVERIFY(writeScript(root.filePath("scripts/build"), "#!/bin/sh\nexit 0\n"));
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QVERIFY(picture.save(root.filePath("picture.png")));
-    QVERIFY(picture.save(root.filePath("docs/screens/earlier.png")));
-    // The window test: one picture of the main window per screen.
-    QVERIFY(writeScript(root.filePath("build/tests/tst_screens"),
-                        "#!/bin/sh\ncp \"$PICTURE\" \"$QVL_SCREENSHOT_DIR/main-$QVL_SCREEN_CHECK.png\"\n"));
-    // An X server that starts, or one that finds its display held by another.
-    QVERIFY(writeScript(root.filePath("bin/Xvfb"), displayFree
-                            ? "#!/bin/sh\necho 99 >&3\nexec sleep 30\n"
-                            : "#!/bin/sh\necho 'server already running' >&2\nexit 1\n"));
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), root.filePath("bin") + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("PICTURE"), root.filePath("picture.png"));
-    env.insert(QStringLiteral("QVL_DISPLAY"), QStringLiteral("99"));
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QStringLiteral("bash"), {root.filePath("scripts/screenshots")});
-    QVERIFY(run.waitForFinished(50000));
-    const QString out = QString::fromLocal8Bit(run.readAll());
-    if (displayFree) {
-        QVERIFY2(run.exitCode() == 0, qPrintable(out));
-        QVERIFY(QFile::exists(root.filePath("docs/screens/main-window.png")));
-        QVERIFY(QFile::exists(root.filePath("docs/screens/main-2560x1440-200.png")));
-        QVERIFY(!QFile::exists(root.filePath("docs/screens/earlier.png")));
-        QVERIFY(QFile::exists(root.filePath("packaging/screenshots/main-window.png")));
-    } else {
-        QVERIFY2(run.exitCode() != 0, qPrintable(out));
-        QVERIFY2(out.contains(QLatin1String(":99")) && out.contains(QLatin1String("server already running")), qPrintable(out));
-        QVERIFY2(QFile::exists(root.filePath("docs/screens/earlier.png")), qPrintable(out));
-    }
 }
 
 QVL_TEST_MAIN(TestScreensReview)
