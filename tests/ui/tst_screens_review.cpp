@@ -7,6 +7,7 @@
 
 #include "core/ConfigCodes.h"
 #include "ui/tables/TableTabs.h"
+#include "ui/tools/N2K.h"
 #include "ui/traffic/TrafficInsight.h"
 #include "ui/traffic/TrafficStatsWindow.h"
 
@@ -14,6 +15,7 @@
 #include "ui/WindowGeometry.h"
 
 #include <QScreen>
+#include <QTableWidget>
 #include <QSettings>
 
 namespace {
@@ -33,6 +35,7 @@ private slots:
     void damagedSavedPlace_data();
     void damagedSavedPlace();
     void tabChainEveryPage();
+    void wideDialogTakesTheRoom();
 
 private:
     TIsolatedSettings Settings;
@@ -127,6 +130,25 @@ void TestScreensReview::tabChainEveryPage()
         }
     }
     stats->hide();
+}
+
+// The NMEA 2000 list wants more than two thirds of this screen for its columns: it opens as wide
+// as the free area lets it, not at the two thirds Qt gives a window of no size of its own.
+void TestScreensReview::wideDialogTakesTheRoom()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.CreateOtherWindows();
+    auto *list = form.findChild<TN2KDeviceList *>();
+    QVERIFY(list);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry().marginsRemoved(TWindowGeometry::AssumedFrame);
+    const int wanted = list->sizeHint().width();
+    QVERIFY2(wanted > area.width() * 2 / 3, "the list fits two thirds of this screen: no case");
+    list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    QCOMPARE(list->width(), qMin(wanted, area.width()));
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(list->frameGeometry()));
+    list->hide();
 }
 
 QVL_TEST_MAIN(TestScreensReview)
