@@ -69,6 +69,7 @@ quint16 SimXPort::start(const QHostAddress &address, quint16 port)
 {
     stop();
     BindAddress = address;
+    MovedTo.clear();
     // A free port for TCP that is free for UDP as well; a few tries when asked for any port.
     for (int attempt = 0; attempt < (port == 0 ? 20 : 1); ++attempt) {
         Port = port;
@@ -109,7 +110,13 @@ void SimXPort::udpRead()
             QByteArray reply = XPortHeader(XPortCode::SearchReply) + QByteArray(26, '\0');
             for (int i = 0; i < 6; ++i)
                 reply[24 + i] = char(Mac[size_t(i)]);
-            Udp->writeDatagram(reply, d.senderAddress(), quint16(d.senderPort()));
+            // A module that has moved answers from its new address, as the real one does once it
+            // runs with it (on loopback, where that address can be served).
+            QUdpSocket moved;
+            if (!MovedTo.isNull() && moved.bind(MovedTo, 0))
+                moved.writeDatagram(reply, d.senderAddress(), quint16(d.senderPort()));
+            else
+                Udp->writeDatagram(reply, d.senderAddress(), quint16(d.senderPort()));
             ++SearchReplies;
             for (int i = 1; i <= FFaults.RepeatReplies; ++i)
                 QTimer::singleShot(i * FFaults.RepeatEveryMs, this,
@@ -231,8 +238,10 @@ void SimXPort::followAddress()
 {
     // A loopback address given to the module can be served as well; any other is only noted.
     const QHostAddress own(address());
-    if (own.isLoopback() && own != BindAddress)
-        listenOn(own);
+    if (own.isLoopback() && own != BindAddress && listenOn(own))
+        MovedTo = own;
+    else
+        MovedTo.clear(); // back at its first address, or at one that only the real network has
 }
 
 void SimXPort::restart()

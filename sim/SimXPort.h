@@ -81,6 +81,7 @@ private:
 
     Faults FFaults;
     QHostAddress BindAddress;
+    QHostAddress MovedTo; // the loopback address an assignment or a store moved the module to
     quint16 Port = 0;
     QString LastError;
     QUdpSocket *Udp = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QScreen>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -42,7 +43,11 @@ void AddSerialPorts(QComboBox *list, const QStringList &names, const QHash<QStri
             list->setToolTip(index < 0 ? QString() : list->itemData(index, PortDescriptionRole).toString());
         });
     }
-    // The drop-down may be wider than the closed list, so that descriptions are not cut.
-    if (widest > 0)
-        list->view()->setMinimumWidth(qMax(list->view()->minimumWidth(), widest + 40));
+    // The drop-down may be wider than the closed list, so that descriptions are not cut; never
+    // wider than the screen, whatever an adapter calls itself (the rest is elided).
+    if (widest > 0) {
+        const QScreen *screen = list->screen();
+        const int room = screen ? screen->availableGeometry().width() - 16 : widest + 40; // its frame beside it
+        list->view()->setMinimumWidth(qMin(qMax(list->view()->minimumWidth(), widest + 40), room));
+    }
 }

@@ -72,7 +72,11 @@ public:
             if (w->isWindow() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Window) && w->screen()
                 && !qobject_cast<QMainWindow *>(w)) {
                 const QRect area = w->screen()->availableGeometry().marginsRemoved(TWindowGeometry::AssumedFrame);
-                const QSize size = w->size().boundedTo(area.size()).expandedTo(w->minimumSize());
+                // A window whose size nobody set was cut by Qt to two thirds of the screen: it gets
+                // what its layout asks for, as far as the free area goes (a grid shows all its
+                // columns where the screen has room for them).
+                const QSize wanted = w->testAttribute(Qt::WA_Resized) ? w->size() : w->size().expandedTo(w->sizeHint());
+                const QSize size = wanted.boundedTo(area.size()).expandedTo(w->minimumSize());
                 if (size != w->size())
                     w->resize(size);
                 if (!area.contains(w->geometry()))

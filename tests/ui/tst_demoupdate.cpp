@@ -1,5 +1,6 @@
 // The newcomer's demo end to end: the simulator as scripts/run --demo starts it, the window
 // connected over TCP, and "Automatic Update" through to the restarted device.
+#include "DemoSim.h"
 #include "FormFixture.h"
 #include "QvlTest.h"
 #include "RecordingUi.h"
@@ -32,19 +33,7 @@ void TestDemoUpdate::automaticUpdateInTheDemo()
 {
     TIsolatedSettings settings;
     QProcess sim;
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(QVL_SIM_BINARY), {"--demo", "--tcp", "0", "--bind", "127.0.0.1"});
-    QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
-    QString first;
-    QVERIFY(QTest::qWaitFor([&] {
-        if (!sim.canReadLine())
-            sim.waitForReadyRead(50);
-        if (sim.canReadLine())
-            first = QString::fromLatin1(sim.readLine()).trimmed();
-        return !first.isEmpty();
-    }, 5000));
-    QVERIFY2(first.startsWith("TCP "), qPrintable(first));
-    const quint16 port = quint16(first.mid(4).toUInt());
+    const quint16 port = StartDemoSim(sim);
     QVERIFY(port != 0);
 
     TRecordingUi ui;

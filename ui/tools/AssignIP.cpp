@@ -132,6 +132,23 @@ QString TAssignIPDlg::AssignOutcome()
     // The module's configuration port answers once it runs with the address.
     if (XPort->TryConnect(address, 1000)) {
         XPort->Disconnect();
+        // Something answers there; whether it is this module, its answer to a search says. A
+        // module that kept its address while another device holds the new one is no success.
+        XPort->FindDevices();
+        QStringList elsewhere;
+        bool there = false;
+        for (const TXPortModule &m : XPort->Found) {
+            if (MacText(m.Mac).compare(mac, Qt::CaseInsensitive) != 0)
+                continue;
+            const QString at = QHostAddress(m.Address.toIPv4Address()).toString();
+            there = there || at == address;
+            if (at != address && !elsewhere.contains(at))
+                elsewhere << at;
+        }
+        if (!there && !elsewhere.isEmpty())
+            return QStringLiteral("The network module %1 did not take the IP address %2: it still answers at %3.\r"
+                                  "Another device answers at %2.")
+                .arg(mac, address, elsewhere.join(QStringLiteral(", ")));
         return QStringLiteral("The network module %1 now has the IP address %2.").arg(mac, address);
     }
     return QStringLiteral("The network module %1 was given the IP address %2 but does not answer there yet.\r%3")
