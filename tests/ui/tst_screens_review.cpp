@@ -93,8 +93,8 @@ void TestScreensReview::tabChainEveryPage()
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QVERIFY(rig.Connect());
     QVERIFY(form.PageControl->isTabVisible(form.PageControl->indexOf(form.ConfigTabs->tabN2K)));
-    QVERIFY(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tabModbus)));
-    QVERIFY(form.PageControl->isTabVisible(form.PageControl->indexOf(form.tabMobAlarm)));
+    QVERIFY(form.PageControl->isTabVisible(form.PageControl->indexOf(form.Tables->tabModbus)));
+    QVERIFY(form.PageControl->isTabVisible(form.PageControl->indexOf(form.Tables->tabMobAlarm)));
     QWidget *stats = form.Traffic->StatsWindow();
     QVERIFY(stats);
     stats->show();
