@@ -8,6 +8,7 @@
 #include "core/ConfigCodes.h"
 #include "ui/tables/BaseGrid.h"
 #include "ui/tools/NetworkTools.h"
+#include "ui/traffic/TrafficInsight.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -130,7 +131,7 @@ void TMainForm::CreateMenu()
     tools->setObjectName(QStringLiteral("miTools"));
     tools->addAction(Tools->miShowNavDB);
     tools->addAction(Tools->miStats);
-    miTrafficStats = action(tools, "miTrafficStats", QStringLiteral("Sentence Statis&tics..."));
+    tools->addAction(Traffic->miTrafficStats);
     tools->addMenu(Tools->miKestrimo3E);
     tools->addAction(OptionEditors->miResetFactorySettings);
     tools->addSeparator();

@@ -353,7 +353,7 @@ void TConfigTabs::CreateN2KTab()
 QList<QWidget *> TConfigTabs::ConfigGroups() const
 {
     return {gbNMEAIn,         gbNMEAOut, gbPriority,   gbGenOptions,       gbNmeaGen,     gbConversions,
-            Form.tabRouting,  Form.tabModbus, Form.tabMobAlarm, tabN2K, gbN2KOptions, gbN2kDeviceSettings};
+            Form.Tables->tabRouting,  Form.Tables->tabModbus, Form.Tables->tabMobAlarm, tabN2K, gbN2KOptions, gbN2kDeviceSettings};
 }
 
 QList<QLineEdit *> TConfigTabs::TalkerIdEdits() const

@@ -4,6 +4,7 @@
 
 #include "ui/MainForm.h" // TTabSheet, and the device list button still on the window
 
+#include "core/AnswerTable.h"
 #include "core/ConfigCodes.h"
 #include "core/ConfigSentences.h"
 #include "core/Nmea.h"
@@ -30,6 +31,19 @@ struct TWaitCursor {
 };
 
 } // namespace
+
+void TTableTabs::Register(TAnswerTable &answers)
+{
+    // The handlers note their own result in the read's tally.
+    using THandler = void (TTableTabs::*)(const QByteArray &);
+    const std::pair<int, THandler> handlers[] = {
+        {stFL, &TTableTabs::HandleFLAnswer}, {stMB, &TTableTabs::HandleMBAnswer}, {stMOB, &TTableTabs::HandleMOBAnswer}};
+    for (const auto &[type, handler] : handlers)
+        answers.OnAnswer(type, [this, handler](const TReceivedLine &rx) {
+            (this->*handler)(rx.Line);
+            return TAnswerResult::Stored;
+        });
+}
 
 void TTableTabs::HandleFLAnswer(const QByteArray &line)
 {
