@@ -1,59 +1,31 @@
-// The main window's life cycle, the configuration switch and the frame's faces.
+// The main window's life cycle, the rooms' construction and wiring, and the frame's faces.
 #include "ui/MainForm.h"
 #include "ui/diagnose/Diagnosis.h"
 #include "ui/diagnose/SendOptions.h"
 
-#include "core/ConfigSentences.h"
 #include "ui/Application.h"
-#include "ui/Artwork.h"
 #include "core/Comms.h"
 #include "core/DeviceSession.h"
 #include "core/Kestrimo3.h"
-#include "ui/Lamp.h"
-#include "ui/PortList.h"
+#include "core/VersionCheck.h"
 #include "ui/UiServices.h"
 #include "ui/TabOrder.h"
 #include "ui/WindowGeometry.h"
 #include "ui/tables/BaseGrid.h"
-#include "ui/tools/About.h"
-#include "ui/tools/AssignIP.h"
-#include "ui/tools/Database.h"
 #include "ui/tools/N2K.h"
 #include "ui/tools/NetworkTools.h"
-#include "ui/tools/Network.h"
 #include "ui/tools/ProgressForm.h"
-#include "ui/tools/Statistics.h"
-#include "ui/tools/XportList.h"
 #include "ui/traffic/TrafficInsight.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QMimeData>
 #include <QTabWidget>
 #include <QTimer>
-
-namespace {
-
-QTimer *namedTimer(QObject *owner, const char *name, int period)
-{
-    auto *t = new QTimer(owner);
-    t->setObjectName(QLatin1String(name));
-    t->setInterval(period);
-    return t;
-}
-
-} // namespace
 
 TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     : QMainWindow(parent), FOwnUi(ui ? nullptr : std::make_unique<TWidgetUiServices>(this)),

@@ -301,7 +301,7 @@ void TConnection::DispatchSentence(const QByteArray &line, qint64 arrivedMs)
         rx.Source = GetTagSource(tag, Model.Config.TagSource.toLatin1());
     rx.Type = GetField(line, 0, rx.Address) >= 0 ? GetSentenceType(rx.Address) : stNone;
 
-    // Monitor, counters, device list, then the reports of this type (RegisterAnswers).
+    // The sinks in the order the rooms registered them, then the reports of this type.
     Answers.Dispatch(rx);
 
     // The running exchange takes its answers; the session calls the handlers below.

@@ -180,7 +180,8 @@ void TFirmwareUpdate::RestoreHostSpeed()
 {
     const int former = FormerHostSpeed;
     FormerHostSpeed = -1;
-    if (former < 0 || !Form.Connection->Comm || Form.Connection->Comm->Kind() != 1 || former == SpeedIndex(Form.Connection->Comm->SerialBaud()))
+    const TComm *comm = Form.Connection->Comm.get();
+    if (former < 0 || !comm || comm->Kind() != 1 || former == SpeedIndex(comm->SerialBaud()))
         return;
     if (!Form.Connection->SendSentence(ConfigCmd::HostSpeed(former)))
         return;
@@ -233,8 +234,8 @@ void TFirmwareUpdate::ApplyFirmwareItems()
     // answer of the restarted device.
     if (!Form.Connection->ChannelOpen())
         AwaitsRestartedDevice = false;
-    const bool ready = Form.Connection->ChannelOpen() && (Model.HostInterface >= 0 || WaitsInBootloader) && States.State() != 8
-        && States.State() != 9 && !FirmwarePreparing;
+    const bool ready = Form.Connection->ChannelOpen() && (Model.HostInterface >= 0 || WaitsInBootloader)
+        && States.State() != 8 && States.State() != 9 && !FirmwarePreparing;
     miUpdateFirmware->setEnabled(ready);
     miAutomaticUpdate->setEnabled(ready);
 }
@@ -286,7 +287,8 @@ void TFirmwareUpdate::UpdateFirmware(QObject *sender)
     const qint32 host = UpdateHostInterface();
     const quint8 kind = Form.Connection->Comm->Kind();
     // A serial host port takes the update at 38400 baud only.
-    const bool switchSpeed = host == hiSerial && kind == 1 && Form.Connection->Comm->SerialBaud() != SerialSpeed(UpdateSpeedIndex);
+    const bool switchSpeed =
+        host == hiSerial && kind == 1 && Form.Connection->Comm->SerialBaud() != SerialSpeed(UpdateSpeedIndex);
     const QString formerSpeed = QString::number(Form.Connection->Comm->SerialBaud());
 
     LoadedFirmware = nullptr;

@@ -180,7 +180,8 @@ void TTrafficInsight::RecomputeBudget()
     // The grid's rows while a read refills it are no edits.
     FPending.reset();
     const QList<TRouteRow> grid = FForm->Tables->TablesFromGrids().Routes;
-    if (FDeviceRoutes && FForm->Connection->CommandState != 3 && FForm->Connection->CommandState != 4 && !sameRoutes(grid, *FDeviceRoutes)) {
+    const quint8 state = FForm->Connection->CommandState;
+    if (FDeviceRoutes && state != 3 && state != 4 && !sameRoutes(grid, *FDeviceRoutes)) {
         TBudgetConfig edited = config;
         if (!edited.MeasuredRoutes)
             edited.MeasuredRoutes = config.Routes;
