@@ -1,59 +1,31 @@
-// The main window's life cycle, the configuration switch and the frame's faces.
+// The main window's life cycle, the rooms' construction and wiring, and the frame's faces.
 #include "ui/MainForm.h"
 #include "ui/diagnose/Diagnosis.h"
 #include "ui/diagnose/SendOptions.h"
 
-#include "core/ConfigSentences.h"
 #include "ui/Application.h"
-#include "ui/Artwork.h"
 #include "core/Comms.h"
 #include "core/DeviceSession.h"
 #include "core/Kestrimo3.h"
-#include "ui/Lamp.h"
-#include "ui/PortList.h"
+#include "core/VersionCheck.h"
 #include "ui/UiServices.h"
 #include "ui/TabOrder.h"
 #include "ui/WindowGeometry.h"
 #include "ui/tables/BaseGrid.h"
-#include "ui/tools/About.h"
-#include "ui/tools/AssignIP.h"
-#include "ui/tools/Database.h"
 #include "ui/tools/N2K.h"
 #include "ui/tools/NetworkTools.h"
-#include "ui/tools/Network.h"
 #include "ui/tools/ProgressForm.h"
-#include "ui/tools/Statistics.h"
-#include "ui/tools/XportList.h"
 #include "ui/traffic/TrafficInsight.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QMimeData>
 #include <QTabWidget>
 #include <QTimer>
-
-namespace {
-
-QTimer *namedTimer(QObject *owner, const char *name, int period)
-{
-    auto *t = new QTimer(owner);
-    t->setObjectName(QLatin1String(name));
-    t->setInterval(period);
-    return t;
-}
-
-} // namespace
 
 TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     : QMainWindow(parent), FOwnUi(ui ? nullptr : std::make_unique<TWidgetUiServices>(this)),
@@ -62,6 +34,10 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     setObjectName(QStringLiteral("MainForm"));
     SetGeneralErrorHandler(Ui);
 
+    ConfigTabs = new TConfigTabs(*this, *Ui, Model);
+    Tables = new TTableTabs(this, *Ui, Model, *Connection, *Connection, *Connection, *this, *ConfigTabs, OptionWord,
+                            Connection->Session->TimeOutTimer, N2KDeviceList, Traffic);
+    Firmware = new TFirmwareUpdate(*this, *Ui, Model, *Connection, *this, *Tables, Files, Progress);
     Files = new TFileCommands(this, *Ui, Model, *Connection, *Connection, *Connection, *this, OptionWord, *Tables,
                               [this] { return Firmware->WaitsInBootloader; });
     Tools = new TNetworkTools(this, *Ui, *Connection, *Connection, *Connection, OptionWord, *Connection, *this);
@@ -77,20 +53,18 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
         close();
     };
 
-    ConfigTabs = new TConfigTabs(*this, *Ui, Model);
-    OptionEditors = new TOptionEditors(*this, *ConfigTabs, Model, *this, *Ui, *this, OptionWord);
-    N2KEditors = new TN2KEditors(*this, *ConfigTabs, Model, *this, *Ui, *this);
-    SendLog = new TSendLogPanel(this, *Ui, *Connection, *Connection, *this, *Files, [this] { return InDrain; });
-    Monitor = new TMonitorPanel(this, *this, OptionWord, Model, [this](QByteArrayView text) {
+    OptionEditors = new TOptionEditors(*this, *ConfigTabs, Model, *Connection, *Ui, *this, OptionWord);
+    N2KEditors = new TN2KEditors(*this, *ConfigTabs, Model, *Connection, *Ui, *this);
+    SendLog = new TSendLogPanel(this, *Ui, *Connection, *Connection, *this, *Files,
+                                [this] { return Connection->InDrain; });
+    Monitor = new TMonitorPanel(this, *Connection, OptionWord, Model, [this](QByteArrayView text) {
         if (SendLog->LogActive)
             SendLog->WriteLogLine(text.toByteArray(), TSendLogPanel::ldReceived);
     });
+    Traffic = new TTrafficInsight(this);
 
     setWindowTitle(QStringLiteral("Kestrimo-3 Configuration Tool V") + GetProgramVersion());
     CreateFrame();
-    RXData = Monitor->RXData;
-    cbViewFilter = Monitor->cbViewFilter;
-    gbSendNmea = SendLog->gbSendNmea;
     CreateMenu();
     ConfigTabs->CreateConfigTabs();
     OptionEditors->ConnectEditors();
@@ -99,15 +73,19 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     new TWindowGeometry(this);
 
-    ViewFilter = 0;
+    OptionWord.ViewFilter = 0;
     Connection->Start();
 
     PageControl->setCurrentIndex(0);
     ConnectFrame();
-    CreateTrafficInsight();
+    Traffic->CreateBudgetPanel();
+    // The order of the sinks is the order in which a line reaches them.
     Monitor->Register(Answers);
-    RegisterAnswers();
+    Traffic->Register(Answers);
+    Firmware->Register(Answers);
+    Tools->Register(Answers);
     ConfigTabs->Register(Answers);
+    Tables->Register(Answers);
     Diagnosis = new TDiagnosis(this);
     Diagnosis->Register(Answers);
     SendLog->PrepareOutgoing = [this](const QString &typed) { return Diagnosis->SendOptions->Prepare(typed); };
@@ -141,9 +119,6 @@ void TMainForm::CreateOtherWindows()
 
 void TMainForm::ConnectFrame()
 {
-    auto slot = [](auto f) { return [f] { Guarded(f); }; };
-
-
     connect(miExit, &QAction::triggered, this, [this] { close(); });
 
     Tables->ConnectTableTabs();
@@ -177,14 +152,14 @@ void TMainForm::dropEvent(QDropEvent *event)
 void TMainForm::FormShow()
 {
     PageControl->setTabVisible(PageControl->indexOf(ConfigTabs->tabN2K), false);
-    PageControl->setTabVisible(PageControl->indexOf(tabModbus), false);
-    PageControl->setTabVisible(PageControl->indexOf(tabMobAlarm), false);
-    RouteGrid->SetChannels(TRouteGrid::chOutput2);
+    PageControl->setTabVisible(PageControl->indexOf(Tables->tabModbus), false);
+    PageControl->setTabVisible(PageControl->indexOf(Tables->tabMobAlarm), false);
+    Tables->RouteGrid->SetChannels(TRouteGrid::chOutput2);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!FClosed && !DiscardUnstoredTables()) {
+    if (!FClosed && !Tables->DiscardUnstoredTables()) {
         event->ignore();
         return;
     }
@@ -197,9 +172,9 @@ void TMainForm::FormClose()
     if (FClosed)
         return;
     FClosed = true;
-    if (CommandState == 2)
-        StopRouteCapture();
-    if (ViewFilter > 0) {
+    if (Connection->CommandState == 2)
+        Tables->StopRouteCapture();
+    if (OptionWord.ViewFilter > 0) {
         try {
             OptionWord.SendOptionWord(); // undoes the view filter's option change on the device
         } catch (const ECommError &e) {
@@ -215,15 +190,15 @@ void TMainForm::FormClose()
 
 void TMainForm::EnableConfigControls(bool enable)
 {
-    EnableGroup(gbSendNmea, enable);
+    ConfigTabs->EnableGroup(SendLog->gbSendNmea, enable);
     ConfigTabs->EnableConfigControls(enable);
     UpdateWindow();
 }
 
 void TMainForm::ShowDeviceIdentity()
 {
-    const bool open = ChannelOpen();
-    StatusPanel(0)->setText(QStringLiteral("Device: ") + (open ? DeviceName : QString()));
-    StatusPanel(1)->setText(QStringLiteral("Version: ") + (open ? FirmwareVersion : QString()));
-    StatusPanel(2)->setText(QStringLiteral("Serial: ") + (open ? SerialNumber : QString()));
+    const bool open = Connection->ChannelOpen();
+    StatusPanel(0)->setText(QStringLiteral("Device: ") + (open ? Model.DeviceName : QString()));
+    StatusPanel(1)->setText(QStringLiteral("Version: ") + (open ? Model.FirmwareVersion : QString()));
+    StatusPanel(2)->setText(QStringLiteral("Serial: ") + (open ? Model.SerialNumber : QString()));
 }

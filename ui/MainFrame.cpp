@@ -1,26 +1,17 @@
-// Building the main window's frame: monitor, view options, connection, send box, tabs, menu.
+// Building the main window's frame: the rooms' parts in their places, the tabs, the status bar and the menu.
 #include "ui/Artwork.h"
-#include "ui/Lamp.h"
-#include "ui/MonitorView.h"
 #include "ui/Named.h"
 #include "ui/MainForm.h"
 #include "ui/WindowGeometry.h"
-#include "core/ConfigCodes.h"
-#include "ui/tables/BaseGrid.h"
 #include "ui/tools/NetworkTools.h"
+#include "ui/traffic/TrafficInsight.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -130,7 +121,7 @@ void TMainForm::CreateMenu()
     tools->setObjectName(QStringLiteral("miTools"));
     tools->addAction(Tools->miShowNavDB);
     tools->addAction(Tools->miStats);
-    miTrafficStats = action(tools, "miTrafficStats", QStringLiteral("Sentence Statis&tics..."));
+    tools->addAction(Traffic->miTrafficStats);
     tools->addMenu(Tools->miKestrimo3E);
     tools->addAction(OptionEditors->miResetFactorySettings);
     tools->addSeparator();

@@ -42,7 +42,7 @@ void TestDemoUpdate::automaticUpdateInTheDemo()
     ConnectNetwork(form, 2, port);
     QVERIFY(form.Connection->ChannelOpen());
     QVERIFY(QTest::qWaitFor([&] { return form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000));
-    QCOMPARE(form.DeviceName, QStringLiteral("Kestrimo-3E"));
+    QCOMPARE(form.Model.DeviceName, QStringLiteral("Kestrimo-3E"));
     QVERIFY(form.Firmware->miAutomaticUpdate->isEnabled());
 
     ui.Answers.enqueue(true); // the one question of Automatic Update

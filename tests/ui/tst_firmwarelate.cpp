@@ -92,7 +92,7 @@ void TestFirmwareLate::lateAnswerEndsUpdate()
     QCOMPARE(rig.shown(), (QStringList{NotYetAnswered, Success}));
     // The fresh read of the restarted device, over the port at its former speed.
     QVERIFY(QTest::qWaitFor([&] { return rig.form->Connection->CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
-    QCOMPARE(rig.form->FirmwareVersion, QStringLiteral("2.4.0"));
+    QCOMPARE(rig.form->Model.FirmwareVersion, QStringLiteral("2.4.0"));
     if (serial) {
         QCOMPARE(rig.form->Connection->Comm->SerialBaud(), 460800);
         QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.config().BaudHost; }), 7);

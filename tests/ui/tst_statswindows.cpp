@@ -112,7 +112,7 @@ void TestStatsWindows::sentenceStatisticsBesideAndEsc()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(!form.Monitor->ViewOptionsRect().isEmpty());
-    form.miTrafficStats->trigger();
+    form.Traffic->miTrafficStats->trigger();
     auto *window = form.findChild<TTrafficStatsWindow *>(QStringLiteral("TrafficStatsWindow"));
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -63,7 +63,7 @@ void TestTraffic::statisticsWindow()
     TRecordingUi ui;
     TMainForm form(&ui);
     form.Model.Config.TagSource = QStringLiteral("KM3");
-    form.miTrafficStats->trigger();
+    form.Traffic->miTrafficStats->trigger();
     auto *window = form.findChild<TTrafficStatsWindow *>(QStringLiteral("TrafficStatsWindow"));
     QVERIFY(window);
     QVERIFY(window->isVisible());

@@ -33,18 +33,18 @@ void TConfigTabs::ApplyCapabilities(const QByteArray &text)
                    QStringLiteral("QVL-Config-3"));
         return;
     }
-    Form.RouteGrid->SetChannel(TRouteGrid::chWiFi, false);
+    Form.Tables->RouteGrid->SetChannel(TRouteGrid::chWiFi, false);
     Model.HostInterface = Model.Capabilities & CapHostMask;
     if (Model.HostInterface == hiNoSpeed) {
-        Form.cbBaudHost->setEnabled(false);
+        Form.Connection->cbBaudHost->setEnabled(false);
     } else if (Model.HostInterface == hiWiFi) {
-        Form.cbBaudHost->setEnabled(false);
-        Form.RouteGrid->SetChannel(TRouteGrid::chWiFi, true);
+        Form.Connection->cbBaudHost->setEnabled(false);
+        Form.Tables->RouteGrid->SetChannel(TRouteGrid::chWiFi, true);
     }
     const bool n2k = Model.Capabilities & CapN2K;
-    Form.RouteGrid->SetChannel(TRouteGrid::chN2K, n2k);
+    Form.Tables->RouteGrid->SetChannel(TRouteGrid::chN2K, n2k);
     Form.PageControl->setTabVisible(Form.PageControl->indexOf(tabN2K), n2k);
-    Form.RouteGrid->viewport()->update();
+    Form.Tables->RouteGrid->viewport()->update();
 }
 
 void TConfigTabs::Register(TAnswerTable &answers)

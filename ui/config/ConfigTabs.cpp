@@ -352,8 +352,8 @@ void TConfigTabs::CreateN2KTab()
 
 QList<QWidget *> TConfigTabs::ConfigGroups() const
 {
-    return {gbNMEAIn,         gbNMEAOut, gbPriority,   gbGenOptions,       gbNmeaGen,     gbConversions,
-            Form.tabRouting,  Form.tabModbus, Form.tabMobAlarm, tabN2K, gbN2KOptions, gbN2kDeviceSettings};
+    return {gbNMEAIn,   gbNMEAOut,  gbPriority, gbGenOptions, gbNmeaGen, gbConversions, Form.Tables->tabRouting,
+            Form.Tables->tabModbus, Form.Tables->tabMobAlarm, tabN2K, gbN2KOptions, gbN2kDeviceSettings};
 }
 
 QList<QLineEdit *> TConfigTabs::TalkerIdEdits() const

@@ -27,7 +27,7 @@ struct TDeviceModel;
 class TConfigTabs : public QObject, public IAnswerTally {
     Q_OBJECT
 public:
-    // form: the window; the tables' tabs, the monitor and the host-speed list are still its own.
+    // form: the window, through which the tables' tabs, the page control and the host-speed list are reached.
     TConfigTabs(TMainForm &form, TUiServices &ui, TDeviceModel &model);
 
     // Builds the controls into the four tab pages, which the frame made and placed.

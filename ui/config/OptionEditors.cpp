@@ -53,7 +53,7 @@ void TOptionEditors::ConnectEditors()
         onChoose(box, this, handler);
     };
 
-    choose(Form.cbModeFilter, &TOptionEditors::cbModeFilterChange);
+    choose(Form.Tables->cbModeFilter, &TOptionEditors::cbModeFilterChange);
     click(Tabs.chbRawST, &TOptionEditors::chbRawSTClick);
     click(Tabs.chbPrioGPSStatus, &TOptionEditors::chbPrioGPSStatusClick);
     click(Tabs.chbCOGtoHDT, &TOptionEditors::chbCOGtoHDTClick);
@@ -67,7 +67,7 @@ void TOptionEditors::ConnectEditors()
     click(Tabs.chbChanTAG, &TOptionEditors::chbChanTAGClick);
     click(Tabs.chbNmeaV15, &TOptionEditors::chbNmeaV15Click);
     click(Tabs.chbModbus, &TOptionEditors::chbModbusClick);
-    click(Form.chbModbusError, &TOptionEditors::chbModbusErrorClick);
+    click(Form.Tables->chbModbusError, &TOptionEditors::chbModbusErrorClick);
     click(Tabs.chbAISMobAlarm, &TOptionEditors::chbAISMobAlarmClick);
     click(Tabs.chbStDepthM, &TOptionEditors::chbStDepthMClick);
     click(Tabs.chbRevSpeed, &TOptionEditors::chbRevSpeedClick);
@@ -116,7 +116,7 @@ void TOptionEditors::cbModeFilterChange()
 {
     if (Model.UpdatingControls)
         return;
-    SetBit(Model.Config.Options, OptModeFilterBlock, Form.cbModeFilter->currentIndex() == 1);
+    SetBit(Model.Config.Options, OptModeFilterBlock, Form.Tables->cbModeFilter->currentIndex() == 1);
     OptionWord.SendOptionsKeepingTags();
 }
 
@@ -150,7 +150,7 @@ void TOptionEditors::chbModbusErrorClick()
 {
     if (Model.UpdatingControls)
         return;
-    OptionBoxClick(Form.chbModbusError);
+    OptionBoxClick(Form.Tables->chbModbusError);
     Face.UpdateWindow();
 }
 
@@ -251,7 +251,7 @@ void TOptionEditors::miResetFactorySettingsClick()
                                    "Do you really want to proceed?"),
                     QStringLiteral("QVL-Config-3")))
         Sender.SendSentence(ConfigCmd::ResetFactory());
-    Form.btnReadConfigClick();
+    Form.Connection->btnReadConfigClick();
 }
 
 // ---- frame pieces of the configuration ----

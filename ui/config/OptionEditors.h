@@ -19,7 +19,8 @@ struct TDeviceModel;
 class TOptionEditors : public QObject {
     Q_OBJECT
 public:
-    // form: the window; the tables' mode filter and diagnostics box and the read are still its own.
+    // form: the window, through which the tables' mode filter and diagnostics box and the
+    // connection's read are reached.
     TOptionEditors(TMainForm &form, TConfigTabs &tabs, TDeviceModel &model, ILineSender &sender,
                    TUiServices &ui, IWindowFace &face, TOptionWord &optionWord);
 

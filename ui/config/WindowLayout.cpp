@@ -29,26 +29,26 @@ void select(QComboBox *box, qint32 code)
 
 void TMainForm::UpdateWindow()
 {
-    UpdatingControls = true;
-    ApplyPortChoiceLayout();
-    if (!ChannelOpen()) {
-        ApplyConnectionFace();
+    Model.UpdatingControls = true;
+    Connection->ApplyPortChoiceLayout();
+    if (!Connection->ChannelOpen()) {
+        Connection->ApplyConnectionFace();
         return; // the flag stays raised: no editor acts while no device is connected
     }
-    ApplyConnectionFace();
+    Connection->ApplyConnectionFace();
 
-    switch (CommandState) {
+    switch (Connection->CommandState) {
     case 2: // route capture
-        btnReadConfig->setEnabled(false);
-        Tables->ApplyCaptureFace(CommandState);
+        Connection->btnReadConfig->setEnabled(false);
+        Tables->ApplyCaptureFace(Connection->CommandState);
         break;
     case 9: // firmware update finished: the device may have told a new version
-        StatusPanel(0)->setText(QStringLiteral("Device: ") + DeviceName);
-        StatusPanel(1)->setText(QStringLiteral("Version: ") + FirmwareVersion);
-        StatusPanel(2)->setText(QStringLiteral("Serial: ") + SerialNumber);
+        StatusPanel(0)->setText(QStringLiteral("Device: ") + Model.DeviceName);
+        StatusPanel(1)->setText(QStringLiteral("Version: ") + Model.FirmwareVersion);
+        StatusPanel(2)->setText(QStringLiteral("Serial: ") + Model.SerialNumber);
         break;
     case 0:
-        Tables->ApplyCaptureFace(CommandState);
+        Tables->ApplyCaptureFace(Connection->CommandState);
         if (ConfigTabs->ControlsEnabled)
             ConfigTabs->ApplyConfigLayout();
         ConfigTabs->FillConfigControls();
@@ -56,7 +56,7 @@ void TMainForm::UpdateWindow()
     default:
         break;
     }
-    UpdatingControls = false;
+    Model.UpdatingControls = false;
 }
 
 void TConfigTabs::ApplyConfigLayout()
@@ -68,14 +68,14 @@ void TConfigTabs::ApplyConfigLayout()
 
     // Modbus takes over output 2.
     const bool modbus = TestBit(Model.Config.Options, OptModbus);
-    Form.PageControl->setTabVisible(Form.PageControl->indexOf(Form.tabModbus), modbus);
+    Form.PageControl->setTabVisible(Form.PageControl->indexOf(Form.Tables->tabModbus), modbus);
     for (QWidget *w : std::initializer_list<QWidget *>{
              chbRouteIn1Out2, chbRouteIn2Out2, chbRouteIn3Out2, chbRouteIn4Out2, chbRouteN2KOut2,
              chbRouteConvOut2, chbNmeaV15, cbModeOut2, chbNoDiv})
         w->setEnabled(!modbus);
-    Form.RouteGrid->SetChannel(TRouteGrid::chOutput2, !modbus);
+    Form.Tables->RouteGrid->SetChannel(TRouteGrid::chOutput2, !modbus);
 
-    Form.PageControl->setTabVisible(Form.PageControl->indexOf(Form.tabMobAlarm),
+    Form.PageControl->setTabVisible(Form.PageControl->indexOf(Form.Tables->tabMobAlarm),
                                     TestBit(Model.Config.Options, OptAISMobAlarm));
 
     // SeaTalk runs at 4800 baud; the device knows that, so the fixed speed is not sent.
@@ -83,7 +83,7 @@ void TConfigTabs::ApplyConfigLayout()
     if (seaTalk)
         Model.Config.BaudIn1 = 0;
     cbBaudIn1->setEnabled(!seaTalk);
-    Form.RouteGrid->SetChannel(TRouteGrid::chSeaTalk, seaTalk);
+    Form.Tables->RouteGrid->SetChannel(TRouteGrid::chSeaTalk, seaTalk);
 
     const QList<QLineEdit *> talkers = TalkerIdEdits();
     for (int i = 0; i < 4; ++i)
@@ -132,7 +132,7 @@ void TConfigTabs::FillConfigControls()
         select(modes[i], Model.Config.ModeIn[i]);
     select(cbModeOut1, Model.Config.ModeOut1);
     select(cbModeOut2, Model.Config.ModeOut2);
-    Form.cbModeFilter->setCurrentIndex(TestBit(Model.Config.Options, OptModeFilterBlock) ? 1 : 0);
+    Form.Tables->cbModeFilter->setCurrentIndex(TestBit(Model.Config.Options, OptModeFilterBlock) ? 1 : 0);
 
     const auto funcs = DevFuncLists();
     const auto insts = DevInstEdits();

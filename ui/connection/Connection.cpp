@@ -156,7 +156,7 @@ void TConnection::Start()
     connect(btnConnect, &QPushButton::clicked, this, GuardedSlot([this] { btnConnectClick(); }));
     connect(btnReadConfig, &QPushButton::clicked, this, GuardedSlot([this] {
                 // The connection may be lost while the question waits.
-                if (Form.DiscardUnstoredTables() && ChannelOpen())
+                if (Form.Tables->DiscardUnstoredTables() && ChannelOpen())
                     btnReadConfigClick();
             }));
     connect(cbPort, &QComboBox::activated, this, GuardedSlot([this] { cbPortChange(); }));
@@ -191,7 +191,7 @@ void TConnection::NmeaReadTimerTimer()
                 std::exchange(view, nullptr)->EndBatch();
         }
         ~Batch() { End(); }
-    } batch{InDrain ? nullptr : Form.RXData};
+    } batch{InDrain ? nullptr : Form.Monitor->RXData};
     if (batch.view)
         batch.view->BeginBatch();
     {
@@ -212,7 +212,7 @@ void TConnection::NmeaReadTimerTimer()
             {
                 if (outer) {
                     connection.InDrain = false;
-                    connection.Form.FlushLog();
+                    connection.Form.SendLog->FlushLog();
                 }
             }
         } leave{*this, outer};
@@ -222,7 +222,7 @@ void TConnection::NmeaReadTimerTimer()
             TQueuedLine entry = std::move(queue.front());
             queue.pop_front();
             if (entry.DroppedBefore > 0)
-                Form.LogDroppedLines(entry.DroppedBefore);
+                Form.SendLog->LogDroppedLines(entry.DroppedBefore);
             if (!entry.Line.isEmpty())
                 DispatchSentence(entry.Line, entry.ArrivedMs);
             if (!Comm)
@@ -234,7 +234,7 @@ void TConnection::NmeaReadTimerTimer()
         }
         if (queue.empty()) {
             if (const quint64 dropped = Comm->TakeDroppedTail())
-                Form.LogDroppedLines(dropped);
+                Form.SendLog->LogDroppedLines(dropped);
         }
     }
     batch.End();
@@ -259,18 +259,18 @@ void TConnection::ConnectionLost(const QString &error)
 {
     // A firmware upload that runs meanwhile (its window messages drain the queue too) ends
     // first with its own message, then reports the loss itself.
-    if (LosingConnection || Form.FirmwareUploadRunning || !ChannelOpen())
+    if (LosingConnection || Form.Firmware->FirmwareUploadRunning || !ChannelOpen())
         return;
     // The reset has gone out and no new firmware was confirmed: the device waits in its
     // bootloader, and a new connection must still be able to start the update.
-    if (CommandState == 8 || (CommandState == 9 && !Form.FirmwareUploadSucceeded)) {
+    if (CommandState == 8 || (CommandState == 9 && !Form.Firmware->FirmwareUploadSucceeded)) {
         if (CommandState == 8)
-            Form.EndFirmwareUpload(false);
-        Form.LinkLostInBootloader(error);
+            Form.Firmware->EndFirmwareUpload(false);
+        Form.Firmware->LinkLostInBootloader(error);
         return;
     }
     LosingConnection = true;
-    Form.AbandonFirmwareWait();
+    Form.Firmware->AbandonFirmwareWait();
     // The device can no longer take the view filter's option word back.
     OptionWord.ViewFilter = 0;
     btnConnectClick(); // what Disconnect does: closed face, no exchange left running
@@ -319,7 +319,7 @@ void TConnection::ConnectDeviceSession()
     connect(s->TimeOutTimer, &QTimer::timeout, this, GuardedSlot([s] { s->TimeOutTimerTimer(); }));
     connect(s->ABTimer, &QTimer::timeout, this, GuardedSlot([s] { s->Speed->ABTimerTimer(); }));
     s->TimeOutFilter = [this](quint8 state) {
-        if (state == 9 && Form.FirmwareWaitTimedOut())
+        if (state == 9 && Form.Firmware->FirmwareWaitTimedOut())
             return true;
         if (state == 8) {
             if (Form.Progress)
@@ -337,7 +337,7 @@ void TConnection::ConnectDeviceSession()
         Face.UpdateWindow();
         Ui.ShowMessage(message);
     });
-    connect(s, &TDeviceSession::modbusReadStarted, this, [this] { Form.ModbusGrid->Clear(); });
+    connect(s, &TDeviceSession::modbusReadStarted, this, [this] { Form.Tables->ModbusGrid->Clear(); });
     connect(s->Speed, &TSpeedSearch::speedSelected, this, [this](int index) {
         cbBaudHost->setCurrentIndex(index);
         // The groups hold no configuration before a read: opening them would let a click send
@@ -362,7 +362,7 @@ void TConnection::ConnectDeviceSession()
         QByteArray address;
         GetField(line, 0, address);
         if (source >= 0)
-            Form.AddCapturedSentence(source, address);
+            Form.Tables->AddCapturedSentence(source, address);
     });
     connect(s, &TDeviceSession::identified, this,
             [this](const TDeviceIdentity &, const QByteArray &line) { HandleVERAnswer(line); });
@@ -374,7 +374,7 @@ void TConnection::ConnectDeviceSession()
             Face.EnableConfigControls(true);
         }
         if (Form.Traffic)
-            Form.Traffic->DeviceRoutesRead(Form.TablesFromGrids().Routes);
+            Form.Traffic->DeviceRoutesRead(Form.Tables->TablesFromGrids().Routes);
     });
     connect(s, &TDeviceSession::answerReceived, this, [this](int type, const QByteArray &line) {
         if (type == stDB) {
@@ -389,11 +389,11 @@ void TConnection::ConnectDeviceSession()
         rx.Type = type;
         Answers.Answer(rx);
     });
-    connect(s, &TDeviceSession::modbusTableRead, this, [this] { Form.SetModbusReadBack(false); });
+    connect(s, &TDeviceSession::modbusTableRead, this, [this] { Form.Tables->SetModbusReadBack(false); });
     connect(s, &TDeviceSession::databaseRead, this, [this] { Session->TimeOut.StopTimeOut(); });
-    connect(s, &TDeviceSession::bootloaderStarted, this, [this] { Form.FirmwareUpload(); });
+    connect(s, &TDeviceSession::bootloaderStarted, this, [this] { Form.Firmware->FirmwareUpload(); });
     connect(s, &TDeviceSession::deviceRestarted, this,
-            [this](const QByteArray &line) { Form.FirmwareDeviceRestarted(line); });
+            [this](const QByteArray &line) { Form.Firmware->FirmwareDeviceRestarted(line); });
 }
 
 bool TConnection::SendSentence(const QByteArray &text)
@@ -424,7 +424,7 @@ void TConnection::btnConnectClick()
 {
     if (ChannelOpen()) {
         // A lost connection leaves no choice.
-        if (!LosingConnection && !Form.DiscardUnstoredTables())
+        if (!LosingConnection && !Form.Tables->DiscardUnstoredTables())
             return;
         CloseChannel();
     } else {
@@ -488,7 +488,7 @@ void TConnection::btnConnectClick()
 void TConnection::CloseChannel()
 {
     if (CommandState == 2)
-        Form.StopRouteCapture();
+        Form.Tables->StopRouteCapture();
     if (OptionWord.ViewFilter > 0) {
         try {
             OptionWord.SendOptionWord();
@@ -517,7 +517,7 @@ void TConnection::btnReadConfigClick()
     Model.ReadTally.Reset();
     CommandState = 3;
     Model.UpdatingControls = true;
-    Form.EmptyTables();
+    Form.Tables->EmptyTables();
     Face.EnableConfigControls(false);
     Session->TimeOut.StartTimeOut(QStringLiteral("Multiplexer does not respond"));
     SendSentence("PZRTVER");
@@ -537,7 +537,7 @@ void TConnection::HandleVERAnswer(const QByteArray &line)
     // "UDP All" listens to every device on the network: no one device's identity to read.
     // The monitor's background: normal while the device can be configured, grey when it cannot.
     if (cbPort->currentIndex() == 0) {
-        Form.RXData->SetGrey(false);
+        Form.Monitor->RXData->SetGrey(false);
         CommandState = 0;
         Model.ConfigLoaded = true;
         Face.EnableConfigControls(true);
@@ -553,18 +553,18 @@ void TConnection::HandleVERAnswer(const QByteArray &line)
     // the window closed, and the user should see which device answered.
     Form.ShowDeviceIdentity();
     if (answer.Capabilities.size() == 4)
-        Form.ApplyCapabilities(answer.Capabilities);
+        Form.ConfigTabs->ApplyCapabilities(answer.Capabilities);
 
     if (FirmwareSupported(Model.FirmwareVersionNumber)) {
-        Form.RXData->SetGrey(false);
+        Form.Monitor->RXData->SetGrey(false);
         CommandState = 4;
         SendSentence(ConfigCmd::Query());
         return;
     }
-    Form.RXData->SetGrey(true);
+    Form.Monitor->RXData->SetGrey(true);
     CommandState = 0;
     // No question whose Yes could only be refused: say why no update can start from here.
-    if (QString refusal = Form.UpdateRefusal(); !refusal.isEmpty()) {
+    if (QString refusal = Form.Firmware->UpdateRefusal(); !refusal.isEmpty()) {
         // Reading again would not help: this answer was the read.
         if (Model.HostInterface < 0)
             refusal = QStringLiteral("Its version answer does not tell its host-port kind,\r"
@@ -577,7 +577,7 @@ void TConnection::HandleVERAnswer(const QByteArray &line)
                     QStringLiteral("QVL-Config-3")))
         // That question was the one asked: no second one. It starts after this drain, which
         // holds the queue's lock: the update first reads the configuration for its backup.
-        QTimer::singleShot(0, this, [this] { Form.UpdateFirmware(&Form); });
+        QTimer::singleShot(0, this, [this] { Form.Firmware->UpdateFirmware(Form.Firmware); });
 }
 
 void TConnection::cbPortChange()
@@ -586,7 +586,7 @@ void TConnection::cbPortChange()
     if (ChannelOpen() && cbPort->currentIndex() == OpenPortChoice)
         return;
     // Kept only while there is still a connection to keep: it may be lost while the question waits.
-    if (ChannelOpen() && !Form.DiscardUnstoredTables() && ChannelOpen()) {
+    if (ChannelOpen() && !Form.Tables->DiscardUnstoredTables() && ChannelOpen()) {
         cbPort->setCurrentIndex(OpenPortChoice);
         return;
     }
@@ -640,7 +640,7 @@ void TConnection::ApplyConnectionFace()
 {
     const bool open = ChannelOpen();
     if (!open)
-        Form.EmptyTables();
+        Form.Tables->EmptyTables();
     btnConnect->setText(open ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
     btnConnect->setIcon(open ? ConnectedGlyph : DisconnectedGlyph);
     edtMuxIP->setEnabled(!open);
@@ -653,18 +653,18 @@ void TConnection::ApplyConnectionFace()
         a->setEnabled(open);
     // A device in its bootloader takes no configuration.
     for (QAction *a : {files->miLoadConfig, files->miRestoreBackup, Form.OptionEditors->miResetFactorySettings})
-        a->setEnabled(open && !Form.WaitsInBootloader);
-    Form.ApplyFirmwareItems();
+        a->setEnabled(open && !Form.Firmware->WaitsInBootloader);
+    Form.Firmware->ApplyFirmwareItems();
     if (open)
-        Form.EnableGroup(Form.gbSendNmea, true);
+        Form.ConfigTabs->EnableGroup(Form.SendLog->gbSendNmea, true);
     Form.ShowDeviceIdentity();
     if (open) {
-        Form.cbViewFilter->setEnabled(true);
+        Form.Monitor->cbViewFilter->setEnabled(true);
         // Dropped files need an open channel: text files are sent, configurations loaded into it.
         Form.setAcceptDrops(true);
     } else {
-        Form.cbViewFilter->setCurrentIndex(0);
-        Form.cbViewFilter->setEnabled(false);
+        Form.Monitor->cbViewFilter->setCurrentIndex(0);
+        Form.Monitor->cbViewFilter->setEnabled(false);
         Form.setAcceptDrops(false);
     }
 }

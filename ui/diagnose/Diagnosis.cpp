@@ -58,8 +58,8 @@ TDiagnosis::TDiagnosis(TMainForm *form) : QObject(form), FForm(form)
 
     // The send options drop down from a small button at the end of the send box's line, so the
     // box keeps its place and size, and they are enabled with it.
-    SendOptions = new TSendOptions([form](const QByteArray &text) { return form->SendSentence(text); },
-                                   [form] { return form->ChannelOpen(); });
+    SendOptions = new TSendOptions([form](const QByteArray &text) { return form->Connection->SendSentence(text); },
+                                   [form] { return form->Connection->ChannelOpen(); });
     // Reached by their names: whichever room owns them, names stay.
     auto *sendBox = form->findChild<QGroupBox *>(QStringLiteral("gbSendNmea"));
     btnSendOptions = new QToolButton(sendBox);
@@ -183,15 +183,15 @@ TRecordingPlayer *TDiagnosis::Player()
         TRecordingPlayer::TCallbacks call;
         call.Deliver = [this](const QByteArray &line) { deliver(line); };
         call.BeginBatch = [this] {
-            FForm->RXData->BeginBatch();
-            FForm->InDrain = true; // the log, if one runs, is written once per batch
+            FForm->Monitor->RXData->BeginBatch();
+            FForm->Connection->InDrain = true; // the log, if one runs, is written once per batch
         };
         call.EndBatch = [this] {
-            FForm->InDrain = false;
-            FForm->FlushLog();
-            FForm->RXData->EndBatch();
+            FForm->Connection->InDrain = false;
+            FForm->SendLog->FlushLog();
+            FForm->Monitor->RXData->EndBatch();
         };
-        call.ChannelOpen = [this] { return FForm->ChannelOpen(); };
+        call.ChannelOpen = [this] { return FForm->Connection->ChannelOpen(); };
         FPlayer = new TRecordingPlayer(std::move(call), FForm);
     }
     return FPlayer;
@@ -213,7 +213,7 @@ void TDiagnosis::deliver(const QByteArray &line)
 
 QString TDiagnosis::PlayRecording(const QString &path)
 {
-    if (FForm->ChannelOpen()) {
+    if (FForm->Connection->ChannelOpen()) {
         const QString why = QStringLiteral("Disconnect from the multiplexer before playing a recording.");
         FForm->Ui->ShowMessage(why);
         return why;

@@ -1,8 +1,9 @@
 // The firmware update: checks, image, bootloader start, upload and outcome.
 #include "ui/firmware/FirmwareUpdate.h"
 
-#include "ui/MainForm.h" // the channel, its drain and its exchange, until they have a room
+#include "ui/MainForm.h" // the connection room, its drain and its exchange
 
+#include "core/AnswerTable.h"
 #include "core/Comms.h"
 #include "core/ConfigCodes.h"
 #include "core/ConfigSentences.h"
@@ -85,13 +86,13 @@ class TDrainPause {
 public:
     explicit TDrainPause(TMainForm &form) : FForm(form)
     {
-        ++FForm.DrainPaused;
-        FForm.NmeaReadTimer->stop();
+        ++FForm.Connection->DrainPaused;
+        FForm.Connection->NmeaReadTimer->stop();
     }
     ~TDrainPause()
     {
-        if (--FForm.DrainPaused == 0)
-            FForm.LinesQueued();
+        if (--FForm.Connection->DrainPaused == 0)
+            FForm.Connection->LinesQueued();
     }
     TDrainPause(const TDrainPause &) = delete;
     TDrainPause &operator=(const TDrainPause &) = delete;
@@ -108,7 +109,7 @@ private:
 // and the receive thread could queue no answer.
 template <typename F> bool TFirmwareUpdate::WithSession(TConfigSession &session, F &&step)
 {
-    session.LineSink = [this](const QByteArray &line) { Form.ShowInMonitor(line); };
+    session.LineSink = [this](const QByteArray &line) { Form.Monitor->ShowInMonitor(line); };
     const TDrainPause pause(Form);
     return step();
 }
@@ -123,14 +124,14 @@ void LineSettles() { QThread::msleep(100); }
 
 bool TFirmwareUpdate::ReopenSerial(int speedIndex)
 {
-    const QString port = Form.Comm->SerialPortName();
-    Form.Device->Close();
-    if (Form.Device->Open(1, port, speedIndex) != 0)
+    const QString port = Form.Connection->Comm->SerialPortName();
+    Form.Connection->Device->Close();
+    if (Form.Connection->Device->Open(1, port, speedIndex) != 0)
         return true;
     Face.UpdateWindow();
     QString text = QStringLiteral("Unable to open communication channel");
-    if (!Form.Comm->OpenError().isEmpty())
-        text += QStringLiteral("\r\r") + Form.Comm->OpenError();
+    if (!Form.Connection->Comm->OpenError().isEmpty())
+        text += QStringLiteral("\r\r") + Form.Connection->Comm->OpenError();
     Ui.ShowMessage(text);
     return false;
 }
@@ -144,13 +145,13 @@ bool TFirmwareUpdate::SwitchToUpdateSpeed()
     // bootloader talks at 38400 anyway.
     if (WaitsInBootloader)
         return ReopenSerial(UpdateSpeedIndex);
-    const int former = SpeedIndex(Form.Comm->SerialBaud());
-    if (!Form.SendSentence(ConfigCmd::HostSpeed(UpdateSpeedIndex)))
+    const int former = SpeedIndex(Form.Connection->Comm->SerialBaud());
+    if (!Form.Connection->SendSentence(ConfigCmd::HostSpeed(UpdateSpeedIndex)))
         return false;
     LineSettles();
     if (!ReopenSerial(UpdateSpeedIndex))
         return false;
-    TConfigSession session(*Form.Comm);
+    TConfigSession session(*Form.Connection->Comm);
     if (WithSession(session, [&] { return session.Identify(); })) {
         if (FormerHostSpeed < 0)
             FormerHostSpeed = former;
@@ -158,14 +159,14 @@ bool TFirmwareUpdate::SwitchToUpdateSpeed()
     }
     // Closed meanwhile (Disconnect during the wait) or lost: nothing can be switched back, and
     // the channel must not open again behind the user's back. A lost one is told by the drain.
-    if (!Form.ChannelOpen() || Form.Comm->Lost()) {
-        if (!Form.ChannelOpen())
+    if (!Form.Connection->ChannelOpen() || Form.Connection->Comm->Lost()) {
+        if (!Form.Connection->ChannelOpen())
             Ui.ShowMessage(QStringLiteral("The connection was closed while the Kestrimo port was set to 38400 baud.\r"
                                                 "Nothing was updated; the Kestrimo port may now run at 38400 baud."));
         return false;
     }
     if (former >= 0) {
-        Form.SendSentence(ConfigCmd::HostSpeed(former));
+        Form.Connection->SendSentence(ConfigCmd::HostSpeed(former));
         LineSettles();
         ReopenSerial(former);
     }
@@ -179,9 +180,10 @@ void TFirmwareUpdate::RestoreHostSpeed()
 {
     const int former = FormerHostSpeed;
     FormerHostSpeed = -1;
-    if (former < 0 || !Form.Comm || Form.Comm->Kind() != 1 || former == SpeedIndex(Form.Comm->SerialBaud()))
+    const TComm *comm = Form.Connection->Comm.get();
+    if (former < 0 || !comm || comm->Kind() != 1 || former == SpeedIndex(comm->SerialBaud()))
         return;
-    if (!Form.SendSentence(ConfigCmd::HostSpeed(former)))
+    if (!Form.Connection->SendSentence(ConfigCmd::HostSpeed(former)))
         return;
     LineSettles();
     ReopenSerial(former);
@@ -191,7 +193,7 @@ void TFirmwareUpdate::RestoreHostSpeed()
 // configuration in the window, only when the whole of it came.
 bool TFirmwareUpdate::ReadForBackup()
 {
-    TConfigSession session(*Form.Comm);
+    TConfigSession session(*Form.Connection->Comm);
     if (!WithSession(session, [&] { return session.ReadConfiguration(); }) || !session.Whole())
         return false;
     Model.Config = session.Snapshot().Config;
@@ -230,10 +232,10 @@ void TFirmwareUpdate::ApplyFirmwareItems()
 {
     // The window comes here after every close: a version answer over another connection is no
     // answer of the restarted device.
-    if (!Form.ChannelOpen())
+    if (!Form.Connection->ChannelOpen())
         AwaitsRestartedDevice = false;
-    const bool ready = Form.ChannelOpen() && (Model.HostInterface >= 0 || WaitsInBootloader) && States.State() != 8
-        && States.State() != 9 && !FirmwarePreparing;
+    const bool ready = Form.Connection->ChannelOpen() && (Model.HostInterface >= 0 || WaitsInBootloader)
+        && States.State() != 8 && States.State() != 9 && !FirmwarePreparing;
     miUpdateFirmware->setEnabled(ready);
     miAutomaticUpdate->setEnabled(ready);
 }
@@ -247,7 +249,7 @@ qint32 TFirmwareUpdate::UpdateHostInterface() const
 QString TFirmwareUpdate::UpdateRefusal() const
 {
     const qint32 host = UpdateHostInterface();
-    const quint8 kind = Form.Comm->Kind();
+    const quint8 kind = Form.Connection->Comm->Kind();
     if (host < 0 && !WaitsInBootloader)
         return QStringLiteral("The Kestrimo has not told its host-port kind in a version answer,\r"
                               "so the firmware cannot be updated. Read the configuration first.");
@@ -264,7 +266,7 @@ QString TFirmwareUpdate::UpdateRefusal() const
 void TFirmwareUpdate::UpdateFirmware(QObject *sender)
 {
     // The speed switch and the read for the backup wait with the window live: one start at a time.
-    if (!Form.ChannelOpen() || FirmwarePreparing)
+    if (!Form.Connection->ChannelOpen() || FirmwarePreparing)
         return;
     FirmwarePreparing = true;
     ApplyFirmwareItems();
@@ -283,10 +285,11 @@ void TFirmwareUpdate::UpdateFirmware(QObject *sender)
         return;
     }
     const qint32 host = UpdateHostInterface();
-    const quint8 kind = Form.Comm->Kind();
+    const quint8 kind = Form.Connection->Comm->Kind();
     // A serial host port takes the update at 38400 baud only.
-    const bool switchSpeed = host == hiSerial && kind == 1 && Form.Comm->SerialBaud() != SerialSpeed(UpdateSpeedIndex);
-    const QString formerSpeed = QString::number(Form.Comm->SerialBaud());
+    const bool switchSpeed =
+        host == hiSerial && kind == 1 && Form.Connection->Comm->SerialBaud() != SerialSpeed(UpdateSpeedIndex);
+    const QString formerSpeed = QString::number(Form.Connection->Comm->SerialBaud());
 
     LoadedFirmware = nullptr;
     try {
@@ -356,15 +359,15 @@ void TFirmwareUpdate::UpdateFirmware(QObject *sender)
 
     // A send on a lost connection has told the user already, and the device never heard the
     // reset.
-    if (!Form.SendSentence("PZRTRESET"))
+    if (!Form.Connection->SendSentence("PZRTRESET"))
         return;
     States.StartTimeOut(QStringLiteral("Bootloader: Initialisation failed"));
     States.ForceState(8);
     FirmwareUploadSucceeded = false;
     AwaitsRestartedDevice = false;
     Face.EnableConfigControls(false);
-    Form.btnReadConfig->setEnabled(false);
-    Form.gbHost->setEnabled(false);
+    Form.Connection->btnReadConfig->setEnabled(false);
+    Form.Connection->gbHost->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (Progress) {
         connect(Progress, &TProgress::cancelClicked, this, &TFirmwareUpdate::FirmwareCancelClick,
@@ -396,8 +399,14 @@ void TFirmwareUpdate::HandleLDRAnswer(const QByteArray &line)
     // Outside an update the announcement says that the device sits in its bootloader: offer
     // the new attempt, once. A read waiting for its answers would wait for ever.
     const bool idleOrReading = States.State() == 0 || States.State() == 3 || States.State() == 4;
-    if (idleOrReading && Form.ChannelOpen() && !WaitsInBootloader)
+    if (idleOrReading && Form.Connection->ChannelOpen() && !WaitsInBootloader)
         LeftInBootloader(QStringLiteral("The Kestrimo has started its bootloader."));
+}
+
+void TFirmwareUpdate::Register(TAnswerTable &answers)
+{
+    answers.OnReport(stLDR, [this](const TReceivedLine &rx) { HandleLDRAnswer(rx.Line); });
+    answers.OnReport(stVER, [this](const TReceivedLine &rx) { NoteVersionAnswer(rx.Line); });
 }
 
 void TFirmwareUpdate::NoteVersionAnswer(const QByteArray &line)
@@ -429,16 +438,16 @@ void TFirmwareUpdate::FirmwareUpload()
             bool &flag;
             ~Running() { flag = false; }
         } running{FirmwareUploadRunning};
-        UploadFirmware(*Form.Comm, &progress);
+        UploadFirmware(*Form.Connection->Comm, &progress);
         FirmwareUploadSucceeded = true;
     } catch (const EUploadCancelled &) {
         EndFirmwareUpload(false);
         LeftInBootloader(Cancelled);
         return;
     } catch (const ECommError &e) {
-        if (Form.Comm->Lost()) {
+        if (Form.Connection->Comm->Lost()) {
             // A frame that never came back is no programming time-out when the link is gone.
-            const QString error = Form.Comm->LostError();
+            const QString error = Form.Connection->Comm->LostError();
             EndFirmwareUpload(false);
             LinkLostInBootloader(error);
             return;
@@ -457,10 +466,10 @@ void TFirmwareUpdate::LinkLostInBootloader(const QString &error)
     BootloaderHostInterface = Model.HostInterface >= 0 ? Model.HostInterface : BootloaderHostInterface;
     WaitsInBootloader = true;
     Model.ConfigLoaded = false;
-    Form.LosingConnection = true;
-    Form.ViewFilter = 0; // the device can no longer take the option word back
-    Form.btnConnectClick(); // closed, as Disconnect leaves it
-    Form.LosingConnection = false;
+    Form.Connection->LosingConnection = true;
+    Form.OptionWord.ViewFilter = 0; // the device can no longer take the option word back
+    Form.Connection->btnConnectClick(); // closed, as Disconnect leaves it
+    Form.Connection->LosingConnection = false;
     Ui.Warning(QStringLiteral("The connection to the multiplexer was lost\rduring the firmware update.\r%1\r\r"
                                "The Kestrimo stays in its bootloader until it is updated.\r"
                                "Connect again: \"Update Kestrimo Firmware...\" or\r"
@@ -484,15 +493,15 @@ void TFirmwareUpdate::EndFirmwareUpload(bool waitForDevice)
         Progress->hide();
     }
     QApplication::restoreOverrideCursor();
-    Form.gbHost->setEnabled(true);
-    Form.btnReadConfig->setEnabled(true);
+    Form.Connection->gbHost->setEnabled(true);
+    Form.Connection->btnReadConfig->setEnabled(true);
     // The configuration groups stay closed until the restarted device has been read.
     Face.EnableConfigControls(false);
-    if (waitForDevice && Form.Comm->Lost()) {
+    if (waitForDevice && Form.Connection->Comm->Lost()) {
         // No restarted device can answer over a channel that is gone: close it and say so,
         // with the device's state.
         States.StopTimeOut();
-        Form.ConnectionLost(Form.Comm->LostError());
+        Form.Connection->ConnectionLost(Form.Connection->Comm->LostError());
     } else if (waitForDevice) {
         States.StartTimeOut(QStringLiteral("The firmware update failed"));
     } else {
@@ -553,7 +562,7 @@ void TFirmwareUpdate::FinishFirmwareUpdate(const QByteArray &line, bool confirme
     Ui.ShowMessage(confirmed ? QStringLiteral("The firmware update was successful")
                               : QStringLiteral("The firmware update failed"));
     Tables.EmptyTables();
-    Form.HandleVERAnswer(line);
+    Form.Connection->HandleVERAnswer(line);
     Face.UpdateWindow();
 }
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class QAction;
+class TAnswerTable;
 class TConfigSession;
 class TFileCommands;
 class TMainForm;
@@ -46,6 +47,8 @@ public:
     // confirmed upload waits on for its restarted device).
     bool FirmwareWaitTimedOut();
     // Any version answer: the application runs, so the device is not in its bootloader.
+    // The loader's and the version's reports.
+    void Register(TAnswerTable &answers);
     void NoteVersionAnswer(const QByteArray &line);
     void HandleLDRAnswer(const QByteArray &line);
     // State 8: the bootloader is ready; the image goes up.

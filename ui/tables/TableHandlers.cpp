@@ -2,8 +2,9 @@
 // Modbus read-back; and the window's NMEA 2000 device list button.
 #include "ui/tables/TableTabs.h"
 
-#include "ui/MainForm.h" // TTabSheet, and the device list button still on the window
+#include "ui/MainForm.h" // TTabSheet
 
+#include "core/AnswerTable.h"
 #include "core/ConfigCodes.h"
 #include "core/ConfigSentences.h"
 #include "core/Nmea.h"
@@ -30,6 +31,21 @@ struct TWaitCursor {
 };
 
 } // namespace
+
+void TTableTabs::Register(TAnswerTable &answers)
+{
+    // The handlers note their own result in the read's tally.
+    using THandler = void (TTableTabs::*)(const QByteArray &);
+    const std::pair<int, THandler> handlers[] = {
+        {stFL, &TTableTabs::HandleFLAnswer},
+        {stMB, &TTableTabs::HandleMBAnswer},
+        {stMOB, &TTableTabs::HandleMOBAnswer}};
+    for (const auto &[type, handler] : handlers)
+        answers.OnAnswer(type, [this, handler](const TReceivedLine &rx) {
+            (this->*handler)(rx.Line);
+            return TAnswerResult::Stored;
+        });
+}
 
 void TTableTabs::HandleFLAnswer(const QByteArray &line)
 {

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 class QCheckBox;
+class TAnswerTable;
 class QComboBox;
 class QPushButton;
 class QTabWidget;
@@ -47,6 +48,8 @@ public:
     void FillGridsFromTables(const TDeviceTables &tables) override;
     void EmptyTables();
 
+    // The answers of the three tables' reads.
+    void Register(TAnswerTable &answers);
     void HandleFLAnswer(const QByteArray &line);
     void HandleMBAnswer(const QByteArray &line);
     void HandleMOBAnswer(const QByteArray &line);

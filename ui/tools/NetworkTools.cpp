@@ -1,7 +1,9 @@
 // The network-module tools, the navigation database, the statistics and the about box.
 #include "ui/tools/NetworkTools.h"
 
+#include "core/AnswerTable.h"
 #include "core/Kestrimo3.h"
+#include "core/Nmeadefs.h"
 #include "core/Nmea.h"
 #include "core/OptionWord.h"
 #include "ui/Application.h"
@@ -76,6 +78,11 @@ void TNetworkTools::ConnectToolWindows(TProgress *progress)
         }
     });
     connect(miKestrimo3E, &QMenu::aboutToShow, this, [this] { Guarded([this] { miKestrimo3EClick(); }); });
+}
+
+void TNetworkTools::Register(TAnswerTable &answers)
+{
+    answers.OnReport(stSTAT, [this](const TReceivedLine &rx) { HandleSTATReport(rx.Line); });
 }
 
 void TNetworkTools::HandleSTATReport(const QByteArray &line)

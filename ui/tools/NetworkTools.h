@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class TAnswerTable;
 class QMenu;
 class QWidget;
 class TAboutBox;
@@ -41,6 +42,8 @@ public:
     // Kestrimo-3E sub-menu.
     void ConnectToolWindows(TProgress *progress);
     void HandleSTATReport(const QByteArray &line);
+    // The network module's status reports.
+    void Register(TAnswerTable &answers);
     // Returns true at the end of the list.
     bool HandleDBAnswer(const QByteArray &line);
     void miShowNavDBClick();

@@ -3,7 +3,10 @@
 #include "ui/traffic/TrafficInsight.h"
 #include "ui/tools/NetworkTools.h"
 
+#include "core/AnswerTable.h"
 #include "core/ConfigCodes.h"
+#include "core/ConfigSentences.h"
+#include "core/Nmeadefs.h"
 #include "ui/Application.h"
 #include "ui/Lamp.h"
 #include "ui/MainForm.h"
@@ -24,6 +27,19 @@ TTrafficInsight::TTrafficInsight(TMainForm *form) : QObject(form), FForm(form)
 {
     setObjectName(QStringLiteral("TrafficInsight"));
     FNow = [] { return TrafficClockMs(); };
+    miTrafficStats = new QAction(QStringLiteral("Sentence Statis&tics..."), this);
+    miTrafficStats->setObjectName(QStringLiteral("miTrafficStats"));
+    connect(miTrafficStats, &QAction::triggered, this, [this] { Guarded([this] { miTrafficStatsClick(); }); });
+}
+
+void TTrafficInsight::Register(TAnswerTable &answers)
+{
+    answers.AddLineSink([this](const TReceivedLine &rx) { Count(rx.Line, rx.Address, rx.Source, rx.ArrivedMs); });
+    answers.OnReport(stOV, [this](const TReceivedLine &rx) {
+        quint32 mask = 0;
+        if (OverflowMask(rx.Line, mask))
+            OverflowReported(mask);
+    });
 }
 
 TTrafficStatsWindow *TTrafficInsight::StatsWindow()
@@ -45,10 +61,10 @@ void TTrafficInsight::CreateBudgetPanel()
 {
     FBudgetPanel = new TLoadBudgetPanel;
     // Beside the grid and its buttons, in the room the tab leaves on the right.
-    if (auto *lay = qobject_cast<QBoxLayout *>(FForm->tabRouting->layout()))
+    if (auto *lay = qobject_cast<QBoxLayout *>(FForm->Tables->tabRouting->layout()))
         lay->insertWidget(qMax(0, lay->count() - 1), FBudgetPanel, 1);
     else
-        FBudgetPanel->setParent(FForm->tabRouting);
+        FBudgetPanel->setParent(FForm->Tables->tabRouting);
 
     FBudgetSoon = new QTimer(this);
     FBudgetSoon->setObjectName(QStringLiteral("LoadBudgetSoonTimer"));
@@ -65,13 +81,13 @@ void TTrafficInsight::CreateBudgetPanel()
     });
     FBudgetTimer->start();
 
-    QAbstractItemModel *routes = FForm->RouteGrid->model();
+    QAbstractItemModel *routes = FForm->Tables->RouteGrid->model();
     connect(routes, &QAbstractItemModel::dataChanged, this, &TTrafficInsight::BudgetChanged);
     connect(routes, &QAbstractItemModel::rowsInserted, this, &TTrafficInsight::BudgetChanged);
     connect(routes, &QAbstractItemModel::rowsRemoved, this, &TTrafficInsight::BudgetChanged);
     connect(routes, &QAbstractItemModel::modelReset, this, &TTrafficInsight::BudgetChanged);
     const TConfigTabs *tabs = FForm->ConfigTabs;
-    for (QComboBox *box : {tabs->cbBaudOut1, tabs->cbBaudOut2, tabs->cbBaudIn4, FForm->cbModeFilter})
+    for (QComboBox *box : {tabs->cbBaudOut1, tabs->cbBaudOut2, tabs->cbBaudIn4, FForm->Tables->cbModeFilter})
         connect(box, &QComboBox::currentIndexChanged, this, &TTrafficInsight::BudgetChanged);
     for (QCheckBox *box : {tabs->chbRouteIn1Out1, tabs->chbRouteIn2Out1, tabs->chbRouteIn3Out1,
                            tabs->chbRouteIn4Out1, tabs->chbRouteConvOut1, tabs->chbRouteN2KOut1,
@@ -92,13 +108,13 @@ void TTrafficInsight::BudgetChanged()
 TBudgetConfig TTrafficInsight::BudgetConfig() const
 {
     TBudgetConfig c;
-    c.Routes = FDeviceRoutes ? *FDeviceRoutes : FForm->TablesFromGrids().Routes;
-    c.Options = FForm->Config.Options;
-    c.RouteOut1 = FForm->Config.RouteOut1;
-    c.RouteOut2 = FForm->Config.RouteOut2;
-    c.BaudOut1 = FForm->Config.BaudIn4Out1;
-    c.BaudOut2 = FForm->Config.BaudOut2;
-    c.HostOutputBit = FForm->HostInterface == hiWiFi ? 4 : 5;
+    c.Routes = FDeviceRoutes ? *FDeviceRoutes : FForm->Tables->TablesFromGrids().Routes;
+    c.Options = FForm->Model.Config.Options;
+    c.RouteOut1 = FForm->Model.Config.RouteOut1;
+    c.RouteOut2 = FForm->Model.Config.RouteOut2;
+    c.BaudOut1 = FForm->Model.Config.BaudIn4Out1;
+    c.BaudOut2 = FForm->Model.Config.BaudOut2;
+    c.HostOutputBit = FForm->Model.HostInterface == hiWiFi ? 4 : 5;
     if (FMeasuredRoutes && Now() < FMeasuredUntilMs)
         c.MeasuredRoutes = FMeasuredRoutes;
     return c;
@@ -145,7 +161,7 @@ void TTrafficInsight::DataAgain()
 {
     // Lines still queued when the channel closed are counted, but figures come back only with
     // a channel.
-    if (FForm->ChannelOpen()) {
+    if (FForm->Connection->ChannelOpen()) {
         FNoData = false;
         BudgetChanged();
     }
@@ -163,8 +179,9 @@ void TTrafficInsight::RecomputeBudget()
     FBudget = ComputeLoadBudget(config, rows);
     // The grid's rows while a read refills it are no edits.
     FPending.reset();
-    const QList<TRouteRow> grid = FForm->TablesFromGrids().Routes;
-    if (FDeviceRoutes && FForm->CommandState != 3 && FForm->CommandState != 4 && !sameRoutes(grid, *FDeviceRoutes)) {
+    const QList<TRouteRow> grid = FForm->Tables->TablesFromGrids().Routes;
+    const quint8 state = FForm->Connection->CommandState;
+    if (FDeviceRoutes && state != 3 && state != 4 && !sameRoutes(grid, *FDeviceRoutes)) {
         TBudgetConfig edited = config;
         if (!edited.MeasuredRoutes)
             edited.MeasuredRoutes = config.Routes;
@@ -196,19 +213,11 @@ void TTrafficInsight::OverflowReported(quint32 mask)
         BudgetChanged();
 }
 
-void TMainForm::CreateTrafficInsight()
+void TTrafficInsight::miTrafficStatsClick()
 {
-    Traffic = new TTrafficInsight(this);
-    connect(miTrafficStats, &QAction::triggered, this,
-            [this] { Guarded([this] { miTrafficStatsClick(); }); });
-    Traffic->CreateBudgetPanel();
-}
-
-void TMainForm::miTrafficStatsClick()
-{
-    TTrafficStatsWindow *window = Traffic->StatsWindow();
+    TTrafficStatsWindow *window = StatsWindow();
     if (!window->isVisible())
-        Traffic->PlaceBesideMain(window);
+        PlaceBesideMain(window);
     window->show();
     window->raise();
     window->activateWindow();

@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QTimer;
+class TAnswerTable;
 class TMainForm;
 class TLoadBudgetPanel;
 class TTrafficStatsWindow;
@@ -24,6 +26,12 @@ class TTrafficInsight : public QObject {
     Q_OBJECT
 public:
     explicit TTrafficInsight(TMainForm *form);
+    // The counting sink of every received line and the device's overflow reports.
+    void Register(TAnswerTable &answers);
+
+    // Tools > Sentence Statistics; the frame places it in the menu.
+    QAction *miTrafficStats = nullptr;
+    void miTrafficStatsClick();
 
     // One dispatched line; source is GetTagSource's code, meaningful only with a TAG block.
     // arrivedMs: when it was received (ArrivalClockMs), so that a line that waited in the queue
