@@ -26,6 +26,7 @@ class TestDiagnoseReview : public QObject {
 private slots:
     void verdictText_data();
     void verdictText();
+    void aisFromTwoSources();
 };
 
 void TestDiagnoseReview::verdictText_data()
@@ -48,6 +49,35 @@ void TestDiagnoseReview::verdictText()
     QFETCH(QByteArray, line);
     QFETCH(QString, text);
     QCOMPARE(CheckLine(line).Text(line), text);
+}
+
+void TestDiagnoseReview::aisFromTwoSources()
+{
+    // Two receivers number their messages alike: parts with the same message id from two
+    // sources, interleaved, are two messages.
+    const QByteArray a1 = "!AIVDM,2,1,7,A,53`l7@00000048?7;?@lthDp458000000000000U1@52240Ht00000000000,0*4B\r\n";
+    const QByteArray b1 = "!AIVDM,2,1,7,A,539>K;h0000048?7;?@u@PE:1<PU00000000000U1@52240Ht00000000000,0*40\r\n";
+    const QByteArray part2 = "!AIVDM,2,2,7,A,00000000000,2*23\r\n";
+    TLineLedger ledger;
+    ledger.Take(a1, "AIVDM", 1, 1000);
+    ledger.Take(b1, "AIVDM", 2, 1001);
+    ledger.Take(part2, "AIVDM", 1, 1002);
+    ledger.Take(part2, "AIVDM", 2, 1003);
+    const TLineTally *one = ledger.Find("AIVDM", 1), *two = ledger.Find("AIVDM", 2);
+    QVERIFY(one && two);
+    QCOMPARE(one->Latest, QStringLiteral("AIS 244123456 MOLENAAR"));
+    QCOMPARE(two->Latest, QStringLiteral("AIS 211000111 OTHER SHIP"));
+
+    // The same in a recording's statistics (qvl-cli stats), its sources told by TAG blocks.
+    TRecordingStats stats;
+    stats.Add("\\s:KESTRIMO-1*45\\" + a1, -1);
+    stats.Add("\\s:KESTRIMO-2*46\\" + b1, -1);
+    stats.Add("\\s:KESTRIMO-1*45\\" + part2, -1);
+    stats.Add("\\s:KESTRIMO-2*46\\" + part2, -1);
+    const QList<TRecordingStats::Row> rows = stats.Rows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].Latest, QStringLiteral("AIS 244123456 MOLENAAR"));
+    QCOMPARE(rows[1].Latest, QStringLiteral("AIS 211000111 OTHER SHIP"));
 }
 
 QVL_TEST_MAIN(TestDiagnoseReview)

@@ -36,8 +36,9 @@ void TLineLedger::Take(const QByteArray &line, const QByteArray &address, int so
         return;
     }
     e.LastLine = line;
+    // Each source's AIS parts join among themselves.
     if (isAis(key.first))
-        decode(e, nowMs);
+        decode(e, nowMs, QByteArray::number(source));
 }
 
 void TLineLedger::Refresh(qint64 nowMs)
@@ -47,10 +48,10 @@ void TLineLedger::Refresh(qint64 nowMs)
             decode(e, nowMs);
 }
 
-void TLineLedger::decode(Entry &e, qint64 nowMs)
+void TLineLedger::decode(Entry &e, qint64 nowMs, QByteArrayView stream)
 {
     ++FDecodes;
-    const TDecodedSentence d = FDecoder.Decode(e.LastLine, nowMs);
+    const TDecodedSentence d = FDecoder.Decode(e.LastLine, nowMs, stream);
     e.LastLine.clear();
     e.DecodedMs = nowMs;
     if (d.Decoded() && !d.Summary.isEmpty())
