@@ -27,6 +27,7 @@ private slots:
     void verdictText_data();
     void verdictText();
     void aisFromTwoSources();
+    void playedLoadAfterDisconnect();
 };
 
 void TestDiagnoseReview::verdictText_data()
@@ -78,6 +79,26 @@ void TestDiagnoseReview::aisFromTwoSources()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].Latest, QStringLiteral("AIS 244123456 MOLENAAR"));
     QCOMPARE(rows[1].Latest, QStringLiteral("AIS 211000111 OTHER SHIP"));
+}
+
+void TestDiagnoseReview::playedLoadAfterDisconnect()
+{
+    // The window asks to disconnect before a recording plays; the output load then shows the
+    // recording's rates, not "no data".
+    TLoopbackDevice device;
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.CreateOtherWindows();
+    QVERIFY(ConnectToLoopback(form, device));
+    form.Connection->btnConnectClick(); // Disconnect
+    QVERIFY(!form.Connection->ChannelOpen());
+    QVERIFY(form.Traffic->NoData());
+    QCOMPARE(form.Diagnosis->PlayRecording(QStringLiteral(QVL_TEST_FIXTURES "/nmea/qvl-diagnostic.log")), QString());
+    TRecordingPlayer *player = form.Diagnosis->Player();
+    player->SetRate(TRecordingPlayer::rFastest);
+    player->Tick();
+    QVERIFY(player->Played() > 0);
+    QVERIFY(!form.Traffic->NoData());
 }
 
 QVL_TEST_MAIN(TestDiagnoseReview)

@@ -224,6 +224,8 @@ QString TDiagnosis::PlayRecording(const QString &path)
         FForm->Ui->Error(why);
         return why;
     }
+    if (FForm->Traffic)
+        FForm->Traffic->RecordingPlays();
     if (!player->isVisible()) {
         place(player);
         player->show();
