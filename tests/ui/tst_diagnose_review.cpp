@@ -28,6 +28,8 @@ private slots:
     void verdictText();
     void aisFromTwoSources();
     void playedLoadAfterDisconnect();
+    void trailingStar();
+    void repeatWhenPeerCloses();
 };
 
 void TestDiagnoseReview::verdictText_data()
@@ -99,6 +101,45 @@ void TestDiagnoseReview::playedLoadAfterDisconnect()
     player->Tick();
     QVERIFY(player->Played() > 0);
     QVERIFY(!form.Traffic->NoData());
+}
+
+void TestDiagnoseReview::trailingStar()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TSendOptions *o = form.Diagnosis->SendOptions;
+    o->chbAddChecksum->setChecked(true);
+    QCOMPARE(o->Prepare(QStringLiteral("$IIMTW,18.5,C*")), QByteArray("$IIMTW,18.5,C*1F"));
+    QCOMPARE(o->Prepare(QStringLiteral("$IIMTW,18.5,C*1F")), QByteArray("$IIMTW,18.5,C*1F"));
+    QCOMPARE(o->Prepare(QStringLiteral("$IIMTW,18.5,C*3a")), QByteArray("$IIMTW,18.5,C*3a"));
+}
+
+void TestDiagnoseReview::repeatWhenPeerCloses()
+{
+    TLoopbackDevice device;
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    QVERIFY(ConnectToLoopback(form, device));
+    TSendOptions *o = form.Diagnosis->SendOptions;
+    o->chbRepeat->setChecked(true);
+    o->edtRepeatMs->setValue(TSendOptions::MinRepeatMs);
+    form.SendLog->cbSentence->setEditText(QStringLiteral("$IIMTW,18.5,C"));
+    form.SendLog->btnSend->click();
+    QVERIFY(o->Repeating());
+    QTRY_VERIFY(o->Repeats() >= 3);
+    device.Drop();
+    QTRY_VERIFY_WITH_TIMEOUT(!o->Repeating(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Connection->ChannelOpen(), 3000);
+    // The user is told once, and no send into the closed channel says more.
+    QCOMPARE(ui.Texts().size(), 1);
+    QVERIFY(ui.Texts().first().startsWith(QStringLiteral("The connection to the multiplexer was lost.")));
+    // A new connection takes up nothing of the old repeat.
+    QVERIFY(ConnectToLoopback(form, device));
+    const qsizetype before = device.Lines.size();
+    QTest::qWait(TSendOptions::MinRepeatMs * 10);
+    for (qsizetype i = before; i < device.Lines.size(); ++i)
+        QVERIFY2(!device.Lines[i].startsWith("$IIMTW"), device.Lines[i].constData());
+    QVERIFY(!o->Repeating());
 }
 
 QVL_TEST_MAIN(TestDiagnoseReview)
