@@ -16,6 +16,9 @@
 #include "ui/traffic/TrafficInsight.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +31,7 @@ private slots:
     void verdictText();
     void aisFromTwoSources();
     void playedLoadAfterDisconnect();
+    void refusedSecondRecording();
     void trailingStar();
     void repeatWhenPeerCloses();
 };
@@ -101,6 +105,29 @@ void TestDiagnoseReview::playedLoadAfterDisconnect()
     player->Tick();
     QVERIFY(player->Played() > 0);
     QVERIFY(!form.Traffic->NoData());
+}
+
+void TestDiagnoseReview::refusedSecondRecording()
+{
+    // A file chosen by mistake while a recording plays is refused, and the play goes on.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile binary(dir.filePath(QStringLiteral("photo.jpg")));
+    QVERIFY(binary.open(QIODevice::WriteOnly));
+    QVERIFY(binary.write(QByteArray("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) + QByteArray(4000, '\0')) > 0);
+    binary.close();
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    QCOMPARE(form.Diagnosis->PlayRecording(QStringLiteral(QVL_TEST_FIXTURES "/nmea/gpsd__bundg_zeus_9.log")), QString());
+    TRecordingPlayer *player = form.Diagnosis->Player();
+    player->Tick();
+    const qint64 played = player->Played();
+    QVERIFY(played > 0);
+    const QString why = form.Diagnosis->PlayRecording(binary.fileName());
+    QVERIFY2(why.contains(QStringLiteral("holds no NMEA sentences")), qPrintable(why));
+    QVERIFY(player->Playing());
+    QCOMPARE(player->lblRecordingFile->text(), QStringLiteral("gpsd__bundg_zeus_9.log"));
+    QTRY_VERIFY(player->Played() > played);
 }
 
 void TestDiagnoseReview::trailingStar()

@@ -58,8 +58,9 @@ TRecordingPlayer::TRecordingPlayer(TCallbacks callbacks, QWidget *parent)
 
 QString TRecordingPlayer::Open(const QString &path)
 {
-    Stop();
-    // Look at the start first: a file with no sentence there is no recording to play.
+    // Look at the start first: a file with no sentence there is no recording to play, and the
+    // one playing goes on.
+    bool hasTimes = false;
     {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly))
@@ -75,8 +76,10 @@ QString TRecordingPlayer::Open(const QString &path)
         // Times anywhere near the start: a plain file from another tool may have none.
         while (n < ProbeLines && !reader.HasTimes() && reader.Next(line))
             ++n;
-        FHasTimes = reader.HasTimes();
+        hasTimes = reader.HasTimes();
     }
+    Stop();
+    FHasTimes = hasTimes;
     FFile.setFileName(path);
     if (!FFile.open(QIODevice::ReadOnly))
         return QStringLiteral("Cannot open \"%1\". %2").arg(path, FFile.errorString());
