@@ -8,6 +8,7 @@
 
 #include "core/LineVerdict.h"
 #include "core/RecordingStats.h"
+#include "core/TrafficStats.h"
 #include "ui/MainForm.h"
 #include "ui/diagnose/Diagnosis.h"
 #include "ui/diagnose/LineLedger.h"
@@ -30,6 +31,7 @@ private slots:
     void verdictText_data();
     void verdictText();
     void aisFromTwoSources();
+    void ledgerFlood();
     void playedLoadAfterDisconnect();
     void refusedSecondRecording();
     void trailingStar();
@@ -85,6 +87,25 @@ void TestDiagnoseReview::aisFromTwoSources()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].Latest, QStringLiteral("AIS 244123456 MOLENAAR"));
     QCOMPARE(rows[1].Latest, QStringLiteral("AIS 211000111 OTHER SHIP"));
+}
+
+void TestDiagnoseReview::ledgerFlood()
+{
+    // A device that sends more new addresses in one burst than the tallies keep: the oldest
+    // quarter goes, not every row, and the rows heard last keep their counts.
+    TLineLedger ledger;
+    ledger.Take("$IIMTW,18.5,C*1E\r\n", "IIMTW", TrafficNoTag, 5);
+    for (int i = 0; i < TLineLedger::MaxKeys; ++i) {
+        const QByteArray address = "XX" + QByteArray::number(i);
+        ledger.Take("$" + address + ",1*00\r\n", address, TrafficNoTag, 10);
+    }
+    ledger.Take("$IIMTW,18.5,C*1E\r\n", "IIMTW", TrafficNoTag, 10);
+    // The quarter that went held the old IIMTW row; the last address and the new IIMTW came after.
+    QCOMPARE(ledger.Size(), TLineLedger::MaxKeys - TLineLedger::MaxKeys / 4 + 2);
+    const TLineTally *mtw = ledger.Find("IIMTW", TrafficNoTag);
+    QVERIFY(mtw);
+    QCOMPARE(mtw->BadChecksum, quint64(1)); // a new row: the old one was the oldest
+    QVERIFY(ledger.Find("XX599", TrafficNoTag));
 }
 
 void TestDiagnoseReview::playedLoadAfterDisconnect()

@@ -75,14 +75,15 @@ void TLineLedger::Clear()
 
 void TLineLedger::trim()
 {
-    // As the statistics do: the rows heard least recently go, a quarter at a time.
-    std::vector<qint64> times;
-    times.reserve(size_t(FEntries.size()));
-    for (const Entry &e : std::as_const(FEntries))
-        times.push_back(e.LastMs);
-    const size_t cut = times.size() / 4;
-    std::nth_element(times.begin(), times.begin() + qsizetype(cut), times.end());
-    const qint64 limit = times[cut];
-    for (auto it = FEntries.begin(); it != FEntries.end();)
-        it = it->LastMs <= limit ? FEntries.erase(it) : std::next(it);
+    // As the statistics do: the rows heard least recently go, a quarter at a time. Exactly a
+    // quarter: a burst of new addresses in one millisecond must not take every row with it.
+    std::vector<std::pair<qint64, TKey>> byAge;
+    byAge.reserve(size_t(FEntries.size()));
+    for (auto it = FEntries.cbegin(); it != FEntries.cend(); ++it)
+        byAge.emplace_back(it->LastMs, it.key());
+    const size_t cut = qMax<size_t>(1, byAge.size() / 4);
+    std::nth_element(byAge.begin(), byAge.begin() + qsizetype(cut - 1), byAge.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t i = 0; i < cut; ++i)
+        FEntries.remove(byAge[i].second);
 }
