@@ -10,12 +10,14 @@
 #include "core/RecordingStats.h"
 #include "core/TrafficStats.h"
 #include "ui/MainForm.h"
+#include "ui/UiServices.h"
 #include "ui/diagnose/Diagnosis.h"
 #include "ui/diagnose/LineLedger.h"
 #include "ui/diagnose/RecordingPlayer.h"
 #include "ui/diagnose/SendOptions.h"
 #include "ui/traffic/TrafficInsight.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -34,6 +36,7 @@ private slots:
     void ledgerFlood();
     void playedLoadAfterDisconnect();
     void refusedSecondRecording();
+    void recordingDialogFilters();
     void trailingStar();
     void repeatWhenPeerCloses();
 };
@@ -149,6 +152,19 @@ void TestDiagnoseReview::refusedSecondRecording()
     QVERIFY(player->Playing());
     QCOMPARE(player->lblRecordingFile->text(), QStringLiteral("gpsd__bundg_zeus_9.log"));
     QTRY_VERIFY(player->Played() > played);
+}
+
+void TestDiagnoseReview::recordingDialogFilters()
+{
+    // The file dialog offers the recordings' types and all files, in the window's filter form.
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.Diagnosis->miOpenRecording->trigger(); // cancelled: no file name queued
+    QCOMPARE(ui.Messages.size(), 1);
+    QCOMPARE(ui.Messages[0].Kind, QStringLiteral("open"));
+    const QStringList filters = NameFiltersOf(ui.Messages[0].Text);
+    QCOMPARE(filters, (QStringList{QStringLiteral("Recordings (*.txt *.log *.nmea *.ini)"), QStringLiteral("All files (*)")}));
+    QVERIFY(!form.Diagnosis->Player()->Playing());
 }
 
 void TestDiagnoseReview::trailingStar()
