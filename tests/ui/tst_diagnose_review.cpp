@@ -37,6 +37,7 @@ private slots:
     void playedLoadAfterDisconnect();
     void refusedSecondRecording();
     void recordingDialogFilters();
+    void playerOnScreen();
     void trailingStar();
     void repeatWhenPeerCloses();
 };
@@ -165,6 +166,24 @@ void TestDiagnoseReview::recordingDialogFilters()
     const QStringList filters = NameFiltersOf(ui.Messages[0].Text);
     QCOMPARE(filters, (QStringList{QStringLiteral("Recordings (*.txt *.log *.nmea *.ini)"), QStringLiteral("All files (*)")}));
     QVERIFY(!form.Diagnosis->Player()->Playing());
+}
+
+void TestDiagnoseReview::playerOnScreen()
+{
+    // The Recording window is wider than its contents ask for; it opens wholly on the screen,
+    // not with its Stop button beyond the edge.
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.show();
+    const QRect room = form.screen()->availableGeometry();
+    TRecordingPlayer *player = form.Diagnosis->Player();
+    QVERIFY(player->sizeHint().width() < player->minimumWidth());
+    // Beside the window on the right, room for the contents but not for the window's least width.
+    const int right = room.right() - (player->sizeHint().width() + player->minimumWidth()) / 2;
+    form.setGeometry(QRect(QPoint(right - 600, room.top() + 40), QSize(600, 400)));
+    QCOMPARE(form.Diagnosis->PlayRecording(QStringLiteral(QVL_TEST_FIXTURES "/nmea/qvl-plain.log")), QString());
+    QVERIFY(player->isVisible());
+    QVERIFY2(room.contains(player->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(player->x()).arg(player->y()).arg(player->width()).arg(player->height())));
 }
 
 void TestDiagnoseReview::trailingStar()
