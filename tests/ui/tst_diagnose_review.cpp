@@ -10,6 +10,8 @@
 #include "core/RecordingStats.h"
 #include "core/TrafficStats.h"
 #include "ui/MainForm.h"
+#include "ui/MonitorView.h"
+#include "ui/diagnose/SentenceDetails.h"
 #include "ui/UiServices.h"
 #include "ui/diagnose/Diagnosis.h"
 #include "ui/diagnose/LineLedger.h"
@@ -38,6 +40,7 @@ private slots:
     void refusedSecondRecording();
     void recordingDialogFilters();
     void playerOnScreen();
+    void selectedLineScrollsOut();
     void trailingStar();
     void repeatWhenPeerCloses();
 };
@@ -184,6 +187,28 @@ void TestDiagnoseReview::playerOnScreen()
     QCOMPARE(form.Diagnosis->PlayRecording(QStringLiteral(QVL_TEST_FIXTURES "/nmea/qvl-plain.log")), QString());
     QVERIFY(player->isVisible());
     QVERIFY2(room.contains(player->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(player->x()).arg(player->y()).arg(player->width()).arg(player->height())));
+}
+
+void TestDiagnoseReview::selectedLineScrollsOut()
+{
+    // A clicked line that scrolls out takes its selection along: Ctrl+C and Sentence Details...
+    // then never act on the line that took its place.
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TMonitorView *view = form.Monitor->RXData;
+    view->AppendLine(QStringLiteral("$IIMTW,18.5,C*1F"));
+    view->AppendLine(QStringLiteral("$IIMTW,18.6,C*1C"));
+    view->AppendLine(QStringLiteral("$IIMTW,18.7,C*1D"));
+    view->SelectLine(0);
+    view->RemoveFirstLine();
+    QCOMPARE(view->SelectedLine(), -1);
+    QCOMPARE(view->SelectedText(), QString());
+    form.Diagnosis->miSentenceDetails->trigger();
+    QCOMPARE(form.Diagnosis->Details()->ShownLine(), QString());
+    // A selection of several lines keeps the lines that are left.
+    view->SelectAll();
+    view->RemoveFirstLine();
+    QCOMPARE(view->SelectedText(), QStringLiteral("$IIMTW,18.7,C*1D"));
 }
 
 void TestDiagnoseReview::trailingStar()
