@@ -83,6 +83,12 @@ void TestDiagnoseReview::aisFromTwoSources()
     QVERIFY(one && two);
     QCOMPARE(one->Latest, QStringLiteral("AIS 244123456 MOLENAAR"));
     QCOMPARE(two->Latest, QStringLiteral("AIS 211000111 OTHER SHIP"));
+    // A later part of no known source (a TAG group names it on its first line only) still joins.
+    ledger.Take(a1, "AIVDM", 3, 1004);
+    ledger.Take(part2, "AIVDM", TrafficUnknownSource, 1005);
+    const TLineTally *unknown = ledger.Find("AIVDM", TrafficUnknownSource);
+    QVERIFY(unknown);
+    QCOMPARE(unknown->Latest, QStringLiteral("AIS 244123456 MOLENAAR"));
 
     // The same in a recording's statistics (qvl-cli stats), its sources told by TAG blocks.
     TRecordingStats stats;

@@ -36,9 +36,9 @@ void TLineLedger::Take(const QByteArray &line, const QByteArray &address, int so
         return;
     }
     e.LastLine = line;
-    // Each source's AIS parts join among themselves.
+    // Each source's AIS parts join among themselves; a part of no known source joins any.
     if (isAis(key.first))
-        decode(e, nowMs, QByteArray::number(source));
+        decode(e, nowMs, source >= 0 ? QByteArray::number(source) : QByteArray());
 }
 
 void TLineLedger::Refresh(qint64 nowMs)
