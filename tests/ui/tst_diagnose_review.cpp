@@ -41,6 +41,7 @@ private slots:
     void recordingDialogFilters();
     void playerOnScreen();
     void selectedLineScrollsOut();
+    void playerStateWhole();
     void trailingStar();
     void repeatWhenPeerCloses();
 };
@@ -215,6 +216,26 @@ void TestDiagnoseReview::selectedLineScrollsOut()
     view->SelectAll();
     view->RemoveFirstLine();
     QCOMPARE(view->SelectedText(), QStringLiteral("$IIMTW,18.7,C*1D"));
+}
+
+void TestDiagnoseReview::playerStateWhole()
+{
+    // The state grows to two lines at the end of a recording with skipped lines: the window
+    // grows with it rather than cutting the lines at top and bottom.
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    form.show();
+    QCOMPARE(form.Diagnosis->PlayRecording(QStringLiteral(QVL_TEST_FIXTURES "/nmea/qvl-diagnostic.log")), QString());
+    TRecordingPlayer *player = form.Diagnosis->Player();
+    QVERIFY(QTest::qWaitForWindowExposed(player));
+    player->SetRate(TRecordingPlayer::rFastest);
+    for (int i = 0; i < 100 && player->Playing(); ++i)
+        player->Tick();
+    QVERIFY(!player->Playing());
+    QLabel *state = player->lblRecordingState;
+    QVERIFY(state->text().contains(QStringLiteral("other (sent, comments); end of the recording")));
+    QTRY_VERIFY2(state->height() >= state->heightForWidth(state->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(state->height()).arg(state->heightForWidth(state->width()))));
 }
 
 void TestDiagnoseReview::trailingStar()

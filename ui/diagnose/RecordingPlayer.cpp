@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -240,4 +241,11 @@ void TRecordingPlayer::showState()
     else if (FPaused)
         text += QStringLiteral("; paused");
     lblRecordingState->setText(text + QLatin1Char('.'));
+    // A window of its own does not grow for a wrapped line by itself: a longer state would be
+    // cut at top and bottom.
+    if (QLayout *lay = layout(); lay && lay->hasHeightForWidth()) {
+        const int wanted = lay->totalHeightForWidth(width());
+        if (wanted > height())
+            resize(width(), wanted);
+    }
 }
