@@ -35,6 +35,7 @@ private slots:
     void verdictText_data();
     void verdictText();
     void aisFromTwoSources();
+    void detailsBetweenParts();
     void ledgerFlood();
     void playedLoadAfterDisconnect();
     void refusedSecondRecording();
@@ -101,6 +102,30 @@ void TestDiagnoseReview::aisFromTwoSources()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].Latest, QStringLiteral("AIS 244123456 MOLENAAR"));
     QCOMPARE(rows[1].Latest, QStringLiteral("AIS 211000111 OTHER SHIP"));
+
+    // The same in the details of a monitor line, its TAG blocks shown.
+    const QStringList shown{QString::fromLatin1("\\s:KESTRIMO-1*45\\" + a1.chopped(2)),
+                            QString::fromLatin1("\\s:KESTRIMO-2*46\\" + b1.chopped(2)),
+                            QString::fromLatin1("\\s:KESTRIMO-1*45\\" + part2.chopped(2)),
+                            QString::fromLatin1("\\s:KESTRIMO-2*46\\" + part2.chopped(2))};
+    for (int i = 0; i < 4; ++i) {
+        const TDecodedSentence d = TSentenceDetails::DecodeInContext(shown, i);
+        QVERIFY2(d.Decoded(), qPrintable(d.Text()));
+        QCOMPARE(d.Summary, i % 2 ? QStringLiteral("AIS 211000111 OTHER SHIP") : QStringLiteral("AIS 244123456 MOLENAAR"));
+    }
+}
+
+void TestDiagnoseReview::detailsBetweenParts()
+{
+    // A single-part message between the parts of another is not the first part's message.
+    const QStringList between{
+        QStringLiteral("!AIVDM,2,1,7,A,53`l7@00000048?7;?@lthDp458000000000000U1@52240Ht00000000000,0*4B"),
+        QStringLiteral("!AIVDM,1,1,,A,15M67FC000G?ufbE`FepT@3n00Sa,0*5F"),
+        QStringLiteral("!AIVDM,2,2,7,A,00000000000,2*23")};
+    const TDecodedSentence first = TSentenceDetails::DecodeInContext(between, 0);
+    QVERIFY2(first.Decoded(), qPrintable(first.Text()));
+    QCOMPARE(first.Summary, QStringLiteral("AIS 244123456 MOLENAAR"));
+    QCOMPARE(TSentenceDetails::DecodeInContext(between, 1).Summary, QStringLiteral("AIS 366053209 37 48.127 N 122 20.497 W"));
 }
 
 void TestDiagnoseReview::ledgerFlood()
