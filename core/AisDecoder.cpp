@@ -329,7 +329,8 @@ TAisMessage DecodeAisPayload(QByteArrayView payload, int fillBits)
     return m;
 }
 
-TAisAssembler::TResult TAisAssembler::Add(const QList<QByteArray> &f, qint64 nowMs, QByteArray &payload, int &fillBits, QString &why)
+TAisAssembler::TResult TAisAssembler::Add(const QList<QByteArray> &f, qint64 nowMs, QByteArray &payload, int &fillBits, QString &why,
+                                          QByteArrayView stream)
 {
     bool ok1 = false, ok2 = false, ok3 = true;
     const int total = f.value(0).toInt(&ok1);
@@ -350,8 +351,15 @@ TAisAssembler::TResult TAisAssembler::Add(const QList<QByteArray> &f, qint64 now
     }
     for (auto it = FGroups.begin(); it != FGroups.end();)
         it = nowMs - it->StartMs > StaleMs || nowMs < it->StartMs ? FGroups.erase(it) : std::next(it);
-    const QByteArray key = f.value(2) + ',' + f.value(3) + ',' + QByteArray::number(total);
+    const QByteArray id = '\n' + f.value(2) + ',' + f.value(3) + ',' + QByteArray::number(total);
+    const QByteArray key = stream.toByteArray() + id;
     auto it = FGroups.find(key);
+    // A later part that names no stream (a TAG block group names its source on the first line
+    // only) joins the latest group of its id from any stream.
+    if (it == FGroups.end() && stream.isEmpty() && number != 1)
+        for (auto j = FGroups.begin(); j != FGroups.end(); ++j)
+            if (j.key().endsWith(id) && (it == FGroups.end() || j->StartMs >= it->StartMs))
+                it = j;
     if (it == FGroups.end() || number == 1) {
         if (it == FGroups.end() && FGroups.size() >= MaxGroups) {
             auto oldest = FGroups.begin();

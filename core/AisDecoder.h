@@ -38,7 +38,10 @@ public:
 
     enum class TResult { Complete, Pending, Bad };
     // fields: the VDM's data fields 1..6. On Complete, payload and fillBits hold the whole message.
-    TResult Add(const QList<QByteArray> &fields, qint64 nowMs, QByteArray &payload, int &fillBits, QString &why);
+    // stream: where the part came from; two receivers number their messages alike, so parts
+    // join only with parts of the same stream, or of any stream when stream is empty (unknown).
+    TResult Add(const QList<QByteArray> &fields, qint64 nowMs, QByteArray &payload, int &fillBits, QString &why,
+                QByteArrayView stream = {});
     int PendingGroups() const { return int(FGroups.size()); }
     void Clear() { FGroups.clear(); }
 

@@ -111,6 +111,7 @@ TLineVerdict CheckLine(QByteArrayView line)
         const int lo = size - i == 3 ? hexValue(line[i + 2]) : -1;
         if (hi < 0 || lo < 0) {
             v.Checksum = TChecksum::Wrong;
+            v.Unreadable = true;
             worse(unprintable ? TMalformed::Unprintable : TMalformed::ChecksumField);
         } else {
             v.Written = quint8(hi * 16 + lo);
@@ -139,7 +140,8 @@ QString TLineVerdict::Text(QByteArrayView line) const
     auto hex = [](quint8 b) { return QStringLiteral("*%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); };
     QString checksum;
     if (Checksum == TChecksum::Wrong) {
-        checksum = Malformed == TMalformed::ChecksumField || Malformed == TMalformed::Unprintable
+        // An unprintable character elsewhere leaves a written checksum to compare.
+        checksum = Unreadable
             ? QStringLiteral("checksum unreadable, %1 expected").arg(hex(Expected))
             : QStringLiteral("checksum wrong: %1 written, %2 expected").arg(hex(Written), hex(Expected));
     }

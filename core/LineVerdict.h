@@ -26,6 +26,7 @@ struct TLineVerdict {
     quint8 Written = 0;  // the one after '*'
     quint8 BadChar = 0;  // the first unprintable character
     quint16 Fields = 0;  // data fields after the address
+    bool Unreadable = false; // what follows '*' is no two hexadecimal digits
 
     bool BadChecksum() const { return Checksum == TChecksum::Wrong; }
     bool IsMalformed() const { return Malformed != TMalformed::None; }

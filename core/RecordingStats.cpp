@@ -103,7 +103,8 @@ void TRecordingStats::decode(Row &r, qint64 timeMs)
 {
     // The clock of the AIS parts: a part without time is as late as the last time seen.
     const qint64 clock = timeMs != -1 ? timeMs : FTimed ? FLastTimeMs : qint64(FLines) * 10;
-    const TDecodedSentence d = FDecoder.Decode(r.LastLine, clock);
+    // AIS parts join per source; a part of no known source joins any.
+    const TDecodedSentence d = FDecoder.Decode(r.LastLine, clock, r.Source == u"unknown" ? QByteArray() : r.Source.toUtf8());
     r.DecodedMs = timeMs;
     r.DecodedAt = r.Count;
     if (d.Decoded() && !d.Summary.isEmpty())

@@ -73,7 +73,7 @@ void TSentenceDecoder::Clear()
     FShipNames.clear();
 }
 
-TDecodedSentence TSentenceDecoder::Decode(QByteArrayView line, qint64 nowMs)
+TDecodedSentence TSentenceDecoder::Decode(QByteArrayView line, qint64 nowMs, QByteArrayView stream)
 {
     TDecodedSentence d;
     d.Verdict = CheckLine(line);
@@ -145,7 +145,7 @@ TDecodedSentence TSentenceDecoder::Decode(QByteArrayView line, qint64 nowMs)
         d.Fields << out;
     }
     if (d.Sentence == u"VDM" || d.Sentence == u"VDO") {
-        decodeAis(d, fields, nowMs);
+        decodeAis(d, fields, nowMs, stream);
         return d;
     }
     // The summary: {n} is field n as shown.
@@ -169,12 +169,12 @@ TDecodedSentence TSentenceDecoder::Decode(QByteArrayView line, qint64 nowMs)
     return d;
 }
 
-void TSentenceDecoder::decodeAis(TDecodedSentence &d, const QList<QByteArray> &fields, qint64 nowMs)
+void TSentenceDecoder::decodeAis(TDecodedSentence &d, const QList<QByteArray> &fields, qint64 nowMs, QByteArrayView stream)
 {
     QByteArray payload;
     int fill = 0;
     QString why;
-    switch (FAis.Add(fields, nowMs, payload, fill, why)) {
+    switch (FAis.Add(fields, nowMs, payload, fill, why, stream)) {
     case TAisAssembler::TResult::Bad:
         d.State = TDecodedSentence::TState::Failed;
         d.Why = why;

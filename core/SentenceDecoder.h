@@ -33,12 +33,13 @@ public:
 
     void SetNameLookup(TPgnDecoder::TNameLookup names) { FNames = std::move(names); }
     // line: as received, TAG block and CR LF optional. nowMs: a monotonic clock, for stale AIS parts.
-    TDecodedSentence Decode(QByteArrayView line, qint64 nowMs = 0);
+    // stream: the line's source, so that AIS parts of two receivers are never joined.
+    TDecodedSentence Decode(QByteArrayView line, qint64 nowMs = 0, QByteArrayView stream = {});
     const TAisAssembler &Assembler() const { return FAis; }
     void Clear();
 
 private:
-    void decodeAis(TDecodedSentence &d, const QList<QByteArray> &fields, qint64 nowMs);
+    void decodeAis(TDecodedSentence &d, const QList<QByteArray> &fields, qint64 nowMs, QByteArrayView stream);
     TAisAssembler FAis;
     TPgnDecoder::TNameLookup FNames;
     QHash<quint32, QString> FShipNames;

@@ -203,9 +203,10 @@ void TMonitorView::RemoveLine(int index)
     if (index < 0 || index >= LineCount())
         return;
     FLines.erase(FLines.begin() + index);
-    // The selection stays on the same lines.
+    // The selection stays on the same lines; a line selected alone goes with its selection, so
+    // that no other line is copied or shown in its place.
     if (FAnchor >= 0) {
-        if (FLines.empty()) {
+        if (FLines.empty() || (FAnchor == index && FCursor == index)) {
             FAnchor = FCursor = -1;
         } else {
             if (FAnchor > index || FAnchor == LineCount())

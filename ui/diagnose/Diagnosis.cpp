@@ -224,6 +224,8 @@ QString TDiagnosis::PlayRecording(const QString &path)
         FForm->Ui->Error(why);
         return why;
     }
+    if (FForm->Traffic)
+        FForm->Traffic->RecordingPlays();
     if (!player->isVisible()) {
         place(player);
         player->show();
@@ -234,7 +236,7 @@ QString TDiagnosis::PlayRecording(const QString &path)
 void TDiagnosis::miOpenRecordingClick()
 {
     const QString path = FForm->Ui->OpenFileName(
-        QStringLiteral("Recordings (*.txt *.log *.nmea *.ini);;All files (*)"), 1, QStringLiteral("txt"));
+        QStringLiteral("Recordings (*.txt *.log *.nmea *.ini)|*.txt;*.log;*.nmea;*.ini|All files (*)|*"), 1, QStringLiteral("txt"));
     if (!path.isEmpty())
         PlayRecording(path);
 }

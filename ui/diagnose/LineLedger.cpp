@@ -36,8 +36,9 @@ void TLineLedger::Take(const QByteArray &line, const QByteArray &address, int so
         return;
     }
     e.LastLine = line;
+    // Each source's AIS parts join among themselves; a part of no known source joins any.
     if (isAis(key.first))
-        decode(e, nowMs);
+        decode(e, nowMs, source >= 0 ? QByteArray::number(source) : QByteArray());
 }
 
 void TLineLedger::Refresh(qint64 nowMs)
@@ -47,10 +48,10 @@ void TLineLedger::Refresh(qint64 nowMs)
             decode(e, nowMs);
 }
 
-void TLineLedger::decode(Entry &e, qint64 nowMs)
+void TLineLedger::decode(Entry &e, qint64 nowMs, QByteArrayView stream)
 {
     ++FDecodes;
-    const TDecodedSentence d = FDecoder.Decode(e.LastLine, nowMs);
+    const TDecodedSentence d = FDecoder.Decode(e.LastLine, nowMs, stream);
     e.LastLine.clear();
     e.DecodedMs = nowMs;
     if (d.Decoded() && !d.Summary.isEmpty())
@@ -74,14 +75,15 @@ void TLineLedger::Clear()
 
 void TLineLedger::trim()
 {
-    // As the statistics do: the rows heard least recently go, a quarter at a time.
-    std::vector<qint64> times;
-    times.reserve(size_t(FEntries.size()));
-    for (const Entry &e : std::as_const(FEntries))
-        times.push_back(e.LastMs);
-    const size_t cut = times.size() / 4;
-    std::nth_element(times.begin(), times.begin() + qsizetype(cut), times.end());
-    const qint64 limit = times[cut];
-    for (auto it = FEntries.begin(); it != FEntries.end();)
-        it = it->LastMs <= limit ? FEntries.erase(it) : std::next(it);
+    // As the statistics do: the rows heard least recently go, a quarter at a time. Exactly a
+    // quarter: a burst of new addresses in one millisecond must not take every row with it.
+    std::vector<std::pair<qint64, TKey>> byAge;
+    byAge.reserve(size_t(FEntries.size()));
+    for (auto it = FEntries.cbegin(); it != FEntries.cend(); ++it)
+        byAge.emplace_back(it->LastMs, it.key());
+    const size_t cut = qMax<size_t>(1, byAge.size() / 4);
+    std::nth_element(byAge.begin(), byAge.begin() + qsizetype(cut - 1), byAge.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t i = 0; i < cut; ++i)
+        FEntries.remove(byAge[i].second);
 }

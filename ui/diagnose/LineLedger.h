@@ -45,7 +45,7 @@ private:
         qint64 LastMs = 0;
     };
     using TKey = QPair<QByteArray, int>;
-    void decode(Entry &e, qint64 nowMs);
+    void decode(Entry &e, qint64 nowMs, QByteArrayView stream = {});
     void trim();
 
     QHash<TKey, Entry> FEntries;

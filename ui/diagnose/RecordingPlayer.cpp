@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -58,8 +59,9 @@ TRecordingPlayer::TRecordingPlayer(TCallbacks callbacks, QWidget *parent)
 
 QString TRecordingPlayer::Open(const QString &path)
 {
-    Stop();
-    // Look at the start first: a file with no sentence there is no recording to play.
+    // Look at the start first: a file with no sentence there is no recording to play, and the
+    // one playing goes on.
+    bool hasTimes = false;
     {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly))
@@ -75,8 +77,10 @@ QString TRecordingPlayer::Open(const QString &path)
         // Times anywhere near the start: a plain file from another tool may have none.
         while (n < ProbeLines && !reader.HasTimes() && reader.Next(line))
             ++n;
-        FHasTimes = reader.HasTimes();
+        hasTimes = reader.HasTimes();
     }
+    Stop();
+    FHasTimes = hasTimes;
     FFile.setFileName(path);
     if (!FFile.open(QIODevice::ReadOnly))
         return QStringLiteral("Cannot open \"%1\". %2").arg(path, FFile.errorString());
@@ -237,4 +241,11 @@ void TRecordingPlayer::showState()
     else if (FPaused)
         text += QStringLiteral("; paused");
     lblRecordingState->setText(text + QLatin1Char('.'));
+    // A window of its own does not grow for a wrapped line by itself: a longer state would be
+    // cut at top and bottom.
+    if (QLayout *lay = layout(); lay && lay->hasHeightForWidth()) {
+        const int wanted = lay->totalHeightForWidth(width());
+        if (wanted > height())
+            resize(width(), wanted);
+    }
 }

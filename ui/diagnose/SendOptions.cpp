@@ -80,7 +80,13 @@ QByteArray TSendOptions::WithChecksum(const QByteArray &text)
 QByteArray TSendOptions::Prepare(const QString &typed) const
 {
     const QByteArray text = typed.toLatin1();
-    if (!chbAddChecksum->isChecked() || text.isEmpty() || SentenceOf(text).contains('*'))
+    if (!chbAddChecksum->isChecked() || text.isEmpty())
+        return text;
+    // A '*' typed with nothing after it still lacks its digits: they are filled in.
+    const QByteArrayView sentence = SentenceOf(text);
+    if (sentence.endsWith('*') && sentence.indexOf('*') == sentence.size() - 1)
+        return WithChecksum(text.chopped(1));
+    if (sentence.contains('*'))
         return text;
     return WithChecksum(text);
 }

@@ -26,7 +26,8 @@ public:
     TSendOptions(std::function<bool(const QByteArray &)> send, std::function<bool()> open,
                  QWidget *parent = nullptr);
 
-    // The text as it goes out: with "*hh" appended when the option is on and it has none.
+    // The text as it goes out: with "*hh" appended when the option is on and it has none (the
+    // digits alone after a '*' typed without them).
     QByteArray Prepare(const QString &typed) const;
     // After a Send: starts repeating the sent text when that option is on.
     void Sent(const QByteArray &text);

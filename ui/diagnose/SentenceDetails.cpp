@@ -17,6 +17,32 @@ bool aisLine(const QByteArray &line)
     return s.size() > 6 && s[0] == '!' && (s.sliced(3, 3) == "VDM" || s.sliced(3, 3) == "VDO");
 }
 
+// The source a line's TAG block names ("s:..."), so that the parts of two receivers are never
+// joined; empty when it names none (TAG blocks not shown).
+QByteArray tagSource(const QByteArray &line)
+{
+    const QByteArrayView tags = QByteArrayView(line).first(line.size() - SentenceOf(line).size());
+    for (qsizetype at = tags.indexOf("s:"); at >= 0; at = tags.indexOf("s:", at + 1)) {
+        if (at > 0 && tags[at - 1] != ',' && tags[at - 1] != '\\')
+            continue;
+        qsizetype stop = at + 2;
+        while (stop < tags.size() && tags[stop] != ',' && tags[stop] != '*' && tags[stop] != '\\')
+            ++stop;
+        return tags.sliced(at + 2, stop - at - 2).toByteArray();
+    }
+    return {};
+}
+
+// Which message an AIS part belongs to: its count of parts, message id and channel.
+QByteArray partGroup(const QByteArray &line)
+{
+    QByteArrayView s = SentenceOf(line);
+    if (const qsizetype star = s.indexOf('*'); star >= 0)
+        s = s.first(star);
+    const QList<QByteArray> f = s.toByteArray().split(',');
+    return f.value(1) + ',' + f.value(3) + ',' + f.value(4);
+}
+
 } // namespace
 
 TDecodedSentence TSentenceDetails::DecodeInContext(const QStringList &lines, int index,
@@ -35,15 +61,22 @@ TDecodedSentence TSentenceDetails::DecodeInContext(const QStringList &lines, int
     for (int i = qMax(0, index - AisContext); i < index; ++i) {
         const QByteArray l = lines[i].toLatin1();
         if (aisLine(l))
-            decoder.Decode(l, i);
+            decoder.Decode(l, i, tagSource(l));
     }
-    TDecodedSentence d = decoder.Decode(chosen, index);
+    const QByteArray source = tagSource(chosen);
+    TDecodedSentence d = decoder.Decode(chosen, index, source);
+    // Only the later parts of the chosen one's message: another message completed meanwhile (a
+    // single-part one, or one interleaved) is not this line's.
+    const QByteArray group = partGroup(chosen);
     for (int i = index + 1; d.State == TDecodedSentence::TState::Pending && i < lines.size() && i <= index + AisContext;
          ++i) {
         const QByteArray l = lines[i].toLatin1();
-        if (!aisLine(l))
+        if (!aisLine(l) || partGroup(l) != group)
             continue;
-        TDecodedSentence later = decoder.Decode(l, i);
+        const QByteArray lSource = tagSource(l);
+        if (!source.isEmpty() && !lSource.isEmpty() && lSource != source)
+            continue;
+        TDecodedSentence later = decoder.Decode(l, i, lSource);
         if (later.State != TDecodedSentence::TState::Pending) {
             // The chosen part's own fields, then the whole message's. A later part that fails
             // says nothing of this one.

@@ -66,7 +66,7 @@ void PlaceToolWindow(QWidget *window, QWidget *main, const QRect &keepClear, con
     QSize size = window->isVisible() ? window->frameGeometry().size()
                                      : window->size().grownBy(frameMargins);
     if (!window->testAttribute(Qt::WA_Resized))
-        size = window->sizeHint().expandedTo(window->minimumSizeHint()).grownBy(frameMargins);
+        size = window->sizeHint().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize()).grownBy(frameMargins);
     QList<QRect> avoid;
     for (QWidget *other : others)
         if (other && other != window && other->isVisible())

@@ -157,6 +157,12 @@ void TTrafficInsight::ChannelClosed()
     BudgetChanged();
 }
 
+void TTrafficInsight::RecordingPlays()
+{
+    FNoData = false;
+    BudgetChanged();
+}
+
 void TTrafficInsight::DataAgain()
 {
     // Lines still queued when the channel closed are counted, but figures come back only with

@@ -75,6 +75,8 @@ public:
     void DeviceRoutesStored(const QList<TRouteRow> &routes);
     // The channel was closed: the figures stop, and the device's table is no longer known.
     void ChannelClosed();
+    // A recording plays: its lines give figures, though no channel is open.
+    void RecordingPlays();
     bool NoData() const { return FNoData; }
 
     TTrafficStats Stats;
