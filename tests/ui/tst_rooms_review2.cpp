@@ -1,0 +1,111 @@
+// The connection room as a user and a hostile device meet it: the speed search over a
+// pseudo-terminal, a device that answers late or not at all, and a connection made and undone
+// in quick turns.
+#include "FirmwareRig.h"
+#include "QvlTest.h"
+#include "TestEnv.h"
+
+#include "core/ConfigCodes.h"
+#include "core/DeviceSession.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+class TestRoomsReview2 : public QObject {
+    Q_OBJECT
+private slots:
+    void speedSearch_data();
+    void speedSearch();
+    void connectDisconnectQuickly();
+
+private:
+    TIsolatedSettings settings;
+};
+
+void TestRoomsReview2::speedSearch_data()
+{
+    // The n-th version query is the first the device hears (as at each wrong speed before it).
+    // Each step sends its query and then shows the next lower speed, so the answer to query n
+    // arrives while speed 9 - n shows; past the last speed, Read Configuration's own query
+    // is the one heard and the slowest speed stays shown.
+    QTest::addColumn<int>("answerNth");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("shownSpeed");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("first query") << 1 << false << 8 << QStringList{};
+    QTest::newRow("fourth query") << 4 << false << 5 << QStringList{};
+    QTest::newRow("last speed") << 9 << false << 0 << QStringList{};
+    QTest::newRow("after the search") << 10 << false << 0 << QStringList{};
+    QTest::newRow("no device") << 0 << true << 0 << QStringList{QStringLiteral("Multiplexer does not respond")};
+}
+
+// "Automatic" over a pseudo-terminal: the speed at which the device answered shows, the read
+// follows, and a device that never answers ends in the time-out's message with the channel open
+// and nothing to configure.
+void TestRoomsReview2::speedSearch()
+{
+    QFETCH(int, answerNth);
+    QFETCH(bool, silent);
+    QFETCH(int, shownSpeed);
+    QFETCH(QStringList, messages);
+    settings.Reset();
+    Rig rig;
+    const QString pty = rig.sim.run([&](KestrimoSim &s) {
+        s.faults().AnswerNth = answerNth;
+        s.faults().Silent = silent;
+        return s.startPty();
+    });
+    QVERIFY(!pty.isEmpty());
+    qputenv("QVL_SERIAL_PORTS", pty.toLocal8Bit());
+    rig.form = std::make_unique<TMainForm>(&rig.ui);
+    qunsetenv("QVL_SERIAL_PORTS");
+    rig.form->CreateOtherWindows();
+    TConnection &c = *rig.form->Connection;
+    c.cbPort->setCurrentIndex(c.cbPort->findText(pty));
+    c.cbBaudHost->setCurrentIndex(HostSpeedAutomatic);
+    c.btnConnectClick();
+    QVERIFY(c.ChannelOpen());
+    if (silent) {
+        QVERIFY(QTest::qWaitFor([&] { return !rig.shown().isEmpty(); }, 6000));
+        QCOMPARE(c.CommandState, quint8(0));
+        QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
+        QVERIFY(c.ChannelOpen());
+        QVERIFY(!c.Session->TimeOutTimer->isActive());
+        QVERIFY(!c.Session->ABTimer->isActive());
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return c.CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 6000));
+    }
+    QCOMPARE(c.cbBaudHost->currentIndex(), shownSpeed);
+    // No late time-out after the read: nothing more to tell.
+    QTest::qWait(2300);
+    QCOMPARE(rig.shown(), messages);
+    QCOMPARE(c.Session->Speed->AutoBaudIndex(), -1);
+}
+
+// Connect and Disconnect pressed in quick turns over TCP: each connection reads the device
+// once, each Disconnect leaves nothing running, and no message comes of it.
+void TestRoomsReview2::connectDisconnectQuickly()
+{
+    settings.Reset();
+    Rig rig;
+    QVERIFY(rig.connect(false));
+    TConnection &c = *rig.form->Connection;
+    for (int i = 0; i < 8; ++i) {
+        c.btnConnectClick();
+        QVERIFY(!c.ChannelOpen());
+        QCOMPARE(c.CommandState, quint8(0));
+        QVERIFY(!c.Session->TimeOutTimer->isActive());
+        QCOMPARE(c.btnConnect->text(), QStringLiteral("Connect"));
+        c.btnConnectClick();
+        QVERIFY(c.ChannelOpen());
+        QCOMPARE(c.CommandState, quint8(3));
+        if (i % 2)
+            QTest::qWait(5 * i); // a Disconnect while the answer is on its way
+    }
+    QVERIFY(QTest::qWaitFor([&] { return c.CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 6000));
+    QTest::qWait(2300);
+    QCOMPARE(rig.shown(), QStringList{});
+}
+
+QVL_TEST_MAIN(TestRoomsReview2)
+#include "tst_rooms_review2.moc"
