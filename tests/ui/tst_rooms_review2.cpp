@@ -17,6 +17,9 @@ private slots:
     void speedSearch_data();
     void speedSearch();
     void connectDisconnectQuickly();
+    void lateOrLost_data();
+    void lateOrLost();
+    void settingsReadBack();
 
 private:
     TIsolatedSettings settings;
@@ -105,6 +108,69 @@ void TestRoomsReview2::connectDisconnectQuickly()
     QVERIFY(QTest::qWaitFor([&] { return c.CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 6000));
     QTest::qWait(2300);
     QCOMPARE(rig.shown(), QStringList{});
+}
+
+void TestRoomsReview2::lateOrLost_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("open");
+    // The version answer after the time-out: the message, and the late answer opens nothing.
+    QTest::newRow("late answer") << 2500 << false << QStringLiteral("Multiplexer does not respond") << true;
+    // The link breaks while the configuration's reports are awaited (no time-out runs then).
+    QTest::newRow("lost during the read") << 600 << true
+                                          << QStringLiteral("The connection to the multiplexer was lost.") << false;
+}
+
+void TestRoomsReview2::lateOrLost()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, drop);
+    QFETCH(QString, message);
+    QFETCH(bool, open);
+    settings.Reset();
+    Rig rig;
+    QVERIFY(rig.connect(false));
+    TConnection &c = *rig.form->Connection;
+    rig.sim.run([&](KestrimoSim &s) { s.faults().AnswerDelayMs = delayMs; });
+    rig.ui.Clear();
+    c.btnReadConfigClick();
+    if (drop) {
+        QVERIFY(QTest::qWaitFor([&] { return c.CommandState == 4; }, 3000));
+        rig.sim.run([](KestrimoSim &s) { s.dropTcpClients(); });
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !rig.shown().isEmpty(); }, 6000));
+    QTest::qWait(delayMs + 500);
+    const QStringList shown = rig.shown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].startsWith(message), qPrintable(shown[0]));
+    QCOMPARE(c.ChannelOpen(), open);
+    QCOMPARE(c.CommandState, quint8(0));
+    QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
+    QVERIFY(!c.Session->TimeOutTimer->isActive());
+    QCOMPARE(c.btnConnect->text(), open ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
+}
+
+// The host group as the user left it comes back in the next window.
+void TestRoomsReview2::settingsReadBack()
+{
+    settings.Reset();
+    {
+        TRecordingUi ui;
+        TMainForm form(&ui);
+        form.Connection->cbPort->setCurrentIndex(2);
+        form.Connection->cbBaudHost->setCurrentIndex(5);
+        form.Connection->edtMuxIP->setText(QStringLiteral("127.0.0.9"));
+        form.Connection->edtMuxPort->setText(QStringLiteral("10999"));
+        form.close();
+    }
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    QCOMPARE(form.Connection->cbPort->currentIndex(), 2);
+    QCOMPARE(form.Connection->cbBaudHost->currentIndex(), 5);
+    QCOMPARE(form.Connection->edtMuxIP->text(), QStringLiteral("127.0.0.9"));
+    QCOMPARE(form.Connection->edtMuxPort->text(), QStringLiteral("10999"));
 }
 
 QVL_TEST_MAIN(TestRoomsReview2)
