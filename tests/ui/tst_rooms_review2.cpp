@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 
 class TestRoomsReview2 : public QObject {
     Q_OBJECT
@@ -20,6 +21,8 @@ private slots:
     void lateOrLost_data();
     void lateOrLost();
     void settingsReadBack();
+    void leaveDuringSpeedSearch_data();
+    void leaveDuringSpeedSearch();
 
 private:
     TIsolatedSettings settings;
@@ -171,6 +174,64 @@ void TestRoomsReview2::settingsReadBack()
     QCOMPARE(form.Connection->cbBaudHost->currentIndex(), 5);
     QCOMPARE(form.Connection->edtMuxIP->text(), QStringLiteral("127.0.0.9"));
     QCOMPARE(form.Connection->edtMuxPort->text(), QStringLiteral("10999"));
+}
+
+void TestRoomsReview2::leaveDuringSpeedSearch_data()
+{
+    QTest::addColumn<bool>("portChange");
+    QTest::newRow("Disconnect") << false;
+    QTest::newRow("another port") << true;
+}
+
+// Disconnect, or another port picked, while the speed search waits for a silent device: the
+// search ends there, nothing is asked or told, and the next connection starts clean.
+void TestRoomsReview2::leaveDuringSpeedSearch()
+{
+    QFETCH(bool, portChange);
+    settings.Reset();
+    Rig rig;
+    const QString pty = rig.sim.run([](KestrimoSim &s) {
+        s.faults().Silent = true;
+        return s.startPty();
+    });
+    QVERIFY(!pty.isEmpty());
+    const quint16 tcp = rig.sim.run([](KestrimoSim &s) { return s.startTcp(); });
+    QVERIFY(tcp);
+    qputenv("QVL_SERIAL_PORTS", pty.toLocal8Bit());
+    rig.form = std::make_unique<TMainForm>(&rig.ui);
+    qunsetenv("QVL_SERIAL_PORTS");
+    rig.form->CreateOtherWindows();
+    TConnection &c = *rig.form->Connection;
+    c.cbPort->setCurrentIndex(c.cbPort->findText(pty));
+    c.cbBaudHost->setCurrentIndex(HostSpeedAutomatic);
+    int stepsSeen = -1;
+    QTimer::singleShot(700, rig.form.get(), [&] {
+        stepsSeen = c.CommandState == 1 ? c.cbBaudHost->currentIndex() : -2;
+        if (portChange) {
+            c.cbPort->setCurrentIndex(2);
+            c.cbPortChange();
+        } else {
+            c.btnConnectClick();
+        }
+    });
+    c.btnConnectClick();
+    QVERIFY2(stepsSeen > 0 && stepsSeen < HostSpeedAutomatic, qPrintable(QString::number(stepsSeen)));
+    QVERIFY(!c.ChannelOpen());
+    QCOMPARE(c.CommandState, quint8(0));
+    QVERIFY(!c.Session->ABTimer->isActive());
+    QVERIFY(!c.Session->TimeOutTimer->isActive());
+    const int queries = rig.sim.run([](KestrimoSim &s) { return s.versionQueries(); });
+    QTest::qWait(2300);
+    QCOMPARE(rig.sim.run([](KestrimoSim &s) { return s.versionQueries(); }), queries);
+    QCOMPARE(rig.shown(), QStringList{});
+    QCOMPARE(rig.questions().size(), 0);
+    QVERIFY(!rig.form->ConfigTabs->ControlsEnabled);
+
+    // Then over TCP to the same device, now answering.
+    rig.sim.run([](KestrimoSim &s) { s.faults().Silent = false; });
+    ConnectNetwork(*rig.form, 2, tcp);
+    QVERIFY(QTest::qWaitFor([&] { return c.CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
+    QCOMPARE(rig.shown(), QStringList{});
 }
 
 QVL_TEST_MAIN(TestRoomsReview2)
