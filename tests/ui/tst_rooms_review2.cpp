@@ -2,6 +2,7 @@
 // pseudo-terminal, a device that answers late or not at all, and a connection made and undone
 // in quick turns.
 #include "FirmwareRig.h"
+#include "LoopbackDevice.h"
 #include "QvlTest.h"
 #include "TestEnv.h"
 
@@ -23,6 +24,7 @@ private slots:
     void settingsReadBack();
     void leaveDuringSpeedSearch_data();
     void leaveDuringSpeedSearch();
+    void versionAnsweredTwice();
 
 private:
     TIsolatedSettings settings;
@@ -232,6 +234,29 @@ void TestRoomsReview2::leaveDuringSpeedSearch()
     ConnectNetwork(*rig.form, 2, tcp);
     QVERIFY(QTest::qWaitFor([&] { return c.CommandState == 0 && rig.form->ConfigTabs->ControlsEnabled; }, 5000));
     QCOMPARE(rig.shown(), QStringList{});
+}
+
+// A device that answers the version query twice in one go: one configuration query goes out,
+// and the second answer neither restarts the read nor tells the user anything.
+void TestRoomsReview2::versionAnsweredTwice()
+{
+    settings.Reset();
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    QVERIFY2(device.Lines.first().startsWith("$PZRTVER"), device.Lines.first().constData());
+    const QByteArray answer = "$PZRTVER,2.6.1,Kestrimo-3,K3-20417,A010\r\n";
+    device.Send(answer + answer);
+    QVERIFY(QTest::qWaitFor([&] { return form.Connection->CommandState == 4; }, 3000));
+    QTest::qWait(300);
+    int queries = 0;
+    for (const QByteArray &line : device.Lines)
+        queries += line.startsWith("$PZRTCFQ");
+    QCOMPARE(queries, 1);
+    QCOMPARE(device.Lines.size(), 2);
+    QCOMPARE(form.Connection->CommandState, quint8(4));
+    QCOMPARE(ui.Texts(), QStringList{});
 }
 
 QVL_TEST_MAIN(TestRoomsReview2)
