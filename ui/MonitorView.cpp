@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -49,6 +50,14 @@ TMonitorView::TMonitorView(QWidget *parent) : QAbstractScrollArea(parent)
             if (FSyncPending && FBatch > 0)
                 Sync();
         });
+    FStreamPaint = new QTimer(this);
+    FStreamPaint->setSingleShot(true);
+    connect(FStreamPaint, &QTimer::timeout, this, [this] {
+        if (FSyncPending && FBatch == 0) {
+            FBatchPainted.start();
+            Sync(true);
+        }
+    });
 }
 
 void TMonitorView::SetGrey(bool grey)
@@ -85,13 +94,24 @@ void TMonitorView::RepaintAll()
 void TMonitorView::EndBatch()
 {
     FBatch = qMax(0, FBatch - 1);
-    if (FSyncPending)
-        Sync(true);
+    if (!FSyncPending)
+        return;
+    // Under a stream every row in sight is new at each drain: painting them at every drain
+    // costs more than the lines themselves, and no eye follows it.
+    const qint64 since = FBatchPainted.isValid() ? FBatchPainted.elapsed() : StreamPaintMs;
+    if (FBatch == 0 && since < StreamPaintMs) {
+        if (!FStreamPaint->isActive())
+            FStreamPaint->start(int(StreamPaintMs - since));
+        return;
+    }
+    FBatchPainted.start();
+    Sync(true);
 }
 
 void TMonitorView::Sync(bool paintNow)
 {
     FSyncPending = false;
+    FStreamPaint->stop();
     QScrollBar *bar = verticalScrollBar();
     FRows.Use(font());
     const int h = FRows.LineHeight();

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <deque>
@@ -54,8 +55,12 @@ public:
     // A batch of changes (one drain): no sync is queued for each; EndBatch syncs and paints the
     // changed rows before it returns, rather than in further passes of the event loop. An event
     // loop run inside the batch (a message shown) syncs what changed before it waits.
+    // Under a stream (a batch ending within StreamPaintMs of the last batch painted) the rows
+    // are painted once StreamPaintMs have passed instead: the lines are stored at once, the
+    // screen follows ten times a second.
     void BeginBatch() { ++FBatch; }
     void EndBatch();
+    int StreamPaintMs = 100;
     // Rows painted since the view was created (for the benchmarks).
     quint64 PaintedRows() const { return FPaintedRows; }
     // Checks on: each line's verdict is taken (the lines there get theirs now) and a wrong or
@@ -98,6 +103,8 @@ private:
     int FBatch = 0;
     bool FSyncing = false;
     bool FToEnd = false;
+    QElapsedTimer FBatchPainted;          // since a batch last painted
+    class QTimer *FStreamPaint = nullptr; // the paint a batch under a stream left for later
     std::vector<quint64> FOnScreen;  // the line of each row as last painted (0: empty row)
     int FTouchedCount = 0;           // lines replaced since the last sync
     quint64 FPaintedRows = 0;
