@@ -83,7 +83,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     SendLog = new TSendLogPanel(this, *Ui, *Connection, *Connection, *this, *Files, [this] { return InDrain; });
     Monitor = new TMonitorPanel(this, *this, OptionWord, Model, [this](QByteArrayView text) {
         if (SendLog->LogActive)
-            SendLog->WriteLogLine(text.toByteArray(), TSendLogPanel::ldReceived);
+            SendLog->WriteLogLine(text, TSendLogPanel::ldReceived);
     });
 
     setWindowTitle(QStringLiteral("Kestrimo-3 Configuration Tool V") + GetProgramVersion());
