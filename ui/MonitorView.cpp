@@ -194,9 +194,7 @@ void TMonitorView::Sync(bool paintNow)
 
 void TMonitorView::AppendLine(const QString &text, const QByteArray &key, const QString &gutter)
 {
-    FLines.push_back({text, key, FNextId++, false, gutter, {TChecksum::Right}});
-    if (FChecks)
-        FLines.back().Verdict = CheckShownLine(text);
+    FLines.push_back({text, key, FNextId++, false, gutter, {TChecksum::Right}, false});
     FWidestChars = qMax(FWidestChars, int(text.size()));
     Changed();
 }
@@ -206,8 +204,8 @@ void TMonitorView::ReplaceLine(int index, const QString &text, const QString &gu
     Entry &entry = FLines[size_t(index)];
     if (entry.Text == text && entry.Gutter == gutter)
         return; // nothing in sight changes
-    if (FChecks && entry.Text != text)
-        entry.Verdict = CheckShownLine(text);
+    if (entry.Text != text)
+        entry.Checked = false;
     entry.Text = text;
     entry.Gutter = gutter;
     FWidestChars = qMax(FWidestChars, int(text.size()));
@@ -301,9 +299,19 @@ void TMonitorView::SetChecks(bool on)
     if (on == FChecks)
         return;
     FChecks = on;
-    for (Entry &entry : FLines)
-        entry.Verdict = on ? CheckShownLine(entry.Text) : TLineVerdict{TChecksum::Right};
     RepaintAll();
+}
+
+TLineVerdict TMonitorView::Verdict(int index) const
+{
+    if (!FChecks)
+        return {TChecksum::Right};
+    const Entry &entry = FLines[size_t(index)];
+    if (!entry.Checked) {
+        entry.Verdict = CheckShownLine(entry.Text);
+        entry.Checked = true;
+    }
+    return entry.Verdict;
 }
 
 void TMonitorView::SelectLine(int index)
@@ -369,7 +377,7 @@ void TMonitorView::paintEvent(QPaintEvent *event)
         FRows.Begin(width, format, ratio, bg);
         int x = 2;
         if (FChecks) {
-            FRows.Mark(entry.Verdict);
+            FRows.Mark(Verdict(i));
             x += FRows.MarginWidth();
         }
         if (FGutterChars > 0) {
@@ -401,7 +409,7 @@ bool TMonitorView::viewportEvent(QEvent *event)
         const int h = FRows.LineHeight();
         const int row = help->pos().y() / h;
         const int i = verticalScrollBar()->value() + row;
-        const QString tip = FChecks && i < LineCount() ? VerdictTip(FLines[size_t(i)].Verdict, Line(i)) : QString();
+        const QString tip = FChecks && i < LineCount() ? VerdictTip(Verdict(i), Line(i)) : QString();
         if (tip.isEmpty()) {
             QToolTip::hideText();
             event->ignore();

@@ -66,21 +66,22 @@ public:
     // Checks on: each line's verdict is taken (the lines there get theirs now) and a wrong or
     // malformed one is marked; off: no verdicts, no margin.
     void SetChecks(bool on);
-    // The line's verdict; a right one while checks are off.
-    TLineVerdict Verdict(int index) const { return FLines[size_t(index)].Verdict; }
+    // The line's verdict; a right one while checks are off. Taken when first asked for (to
+    // paint the line, say): most lines of a stream scroll out unseen.
+    TLineVerdict Verdict(int index) const;
 
 signals:
     // One line was clicked (not a Shift+click widening a selection).
     void lineClicked(int index);
 
 protected:
-    void paintEvent(QPaintEvent *) override;
-    bool viewportEvent(QEvent *) override; // resizing, tooltips
-    void scrollContentsBy(int dx, int dy) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseMoveEvent(QMouseEvent *) override;
-    void keyPressEvent(QKeyEvent *) override;
-    void contextMenuEvent(QContextMenuEvent *) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override; // resizing, tooltips
+    void scrollContentsBy(int, int) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     struct Entry {
@@ -89,7 +90,8 @@ private:
         quint64 Id; // tells rows apart when comparing the screen before and after a batch
         bool Touched; // replaced since the last sync
         QString Gutter; // the source column's text
-        TLineVerdict Verdict{TChecksum::Right}; // right until checked
+        mutable TLineVerdict Verdict{TChecksum::Right};
+        mutable bool Checked = false; // Verdict is taken
     };
     void Changed();
     void RepaintAll();
