@@ -59,7 +59,7 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
                                 [this] { return Connection->InDrain; });
     Monitor = new TMonitorPanel(this, *Connection, OptionWord, Model, [this](QByteArrayView text) {
         if (SendLog->LogActive)
-            SendLog->WriteLogLine(text.toByteArray(), TSendLogPanel::ldReceived);
+            SendLog->WriteLogLine(text, TSendLogPanel::ldReceived);
     });
     Traffic = new TTrafficInsight(this);
 

@@ -17,6 +17,24 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+// Holds a status panel whose text changes often (the log's count under a stream): with no
+// layout of its own, a new text repaints that panel alone rather than laying out and repainting
+// the whole bar.
+class TPanelSlot : public QWidget {
+public:
+    TPanelSlot() : Panel(new QLabel(this)) {}
+    QSize sizeHint() const override { return Panel->sizeHint(); }
+    QSize minimumSizeHint() const override { return Panel->minimumSizeHint(); }
+    QLabel *const Panel;
+
+protected:
+    void resizeEvent(QResizeEvent *) override { Panel->setGeometry(rect()); }
+};
+
+} // namespace
+
 void TMainForm::CreateFrame()
 {
     QFont font;
@@ -87,13 +105,17 @@ void TMainForm::CreateFrame()
     const int widths[5] = {160, 110, 110, 320, 50};
     const char *texts[5] = {"Device:", "Version:", "Serial:", "Config file:", "Log: ---"};
     for (int i = 0; i < 5; ++i) {
-        auto *panel = new QLabel(QLatin1String(texts[i]));
+        auto *slot = i == 4 ? new TPanelSlot : nullptr;
+        QLabel *panel = slot ? slot->Panel : new QLabel;
+        panel->setText(QLatin1String(texts[i]));
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         panel->setMinimumWidth(widths[i]);
         FStatusPanels[size_t(i)] = panel;
-        bar->addWidget(panel, i == 4 ? 1 : 0);
+        if (slot)
+            slot->setMinimumWidth(widths[i]);
+        bar->addWidget(slot ? static_cast<QWidget *>(slot) : panel, i == 4 ? 1 : 0);
     }
     setStatusBar(bar);
 }

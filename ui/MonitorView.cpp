@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -49,6 +50,14 @@ TMonitorView::TMonitorView(QWidget *parent) : QAbstractScrollArea(parent)
             if (FSyncPending && FBatch > 0)
                 Sync();
         });
+    FStreamPaint = new QTimer(this);
+    FStreamPaint->setSingleShot(true);
+    connect(FStreamPaint, &QTimer::timeout, this, [this] {
+        if (FSyncPending && FBatch == 0) {
+            FBatchPainted.start();
+            Sync(true);
+        }
+    });
 }
 
 void TMonitorView::SetGrey(bool grey)
@@ -85,13 +94,24 @@ void TMonitorView::RepaintAll()
 void TMonitorView::EndBatch()
 {
     FBatch = qMax(0, FBatch - 1);
-    if (FSyncPending)
-        Sync(true);
+    if (!FSyncPending)
+        return;
+    // Under a stream every row in sight is new at each drain: painting them at every drain
+    // costs more than the lines themselves, and no eye follows it.
+    const qint64 since = FBatchPainted.isValid() ? FBatchPainted.elapsed() : StreamPaintMs;
+    if (FBatch == 0 && since < StreamPaintMs) {
+        if (!FStreamPaint->isActive())
+            FStreamPaint->start(int(StreamPaintMs - since));
+        return;
+    }
+    FBatchPainted.start();
+    Sync(true);
 }
 
 void TMonitorView::Sync(bool paintNow)
 {
     FSyncPending = false;
+    FStreamPaint->stop();
     QScrollBar *bar = verticalScrollBar();
     FRows.Use(font());
     const int h = FRows.LineHeight();
@@ -174,9 +194,7 @@ void TMonitorView::Sync(bool paintNow)
 
 void TMonitorView::AppendLine(const QString &text, const QByteArray &key, const QString &gutter)
 {
-    FLines.push_back({text, key, FNextId++, false, gutter, {TChecksum::Right}});
-    if (FChecks)
-        FLines.back().Verdict = CheckShownLine(text);
+    FLines.push_back({text, key, FNextId++, false, gutter, {TChecksum::Right}, false});
     FWidestChars = qMax(FWidestChars, int(text.size()));
     Changed();
 }
@@ -186,8 +204,8 @@ void TMonitorView::ReplaceLine(int index, const QString &text, const QString &gu
     Entry &entry = FLines[size_t(index)];
     if (entry.Text == text && entry.Gutter == gutter)
         return; // nothing in sight changes
-    if (FChecks && entry.Text != text)
-        entry.Verdict = CheckShownLine(text);
+    if (entry.Text != text)
+        entry.Checked = false;
     entry.Text = text;
     entry.Gutter = gutter;
     FWidestChars = qMax(FWidestChars, int(text.size()));
@@ -282,9 +300,19 @@ void TMonitorView::SetChecks(bool on)
     if (on == FChecks)
         return;
     FChecks = on;
-    for (Entry &entry : FLines)
-        entry.Verdict = on ? CheckShownLine(entry.Text) : TLineVerdict{TChecksum::Right};
     RepaintAll();
+}
+
+TLineVerdict TMonitorView::Verdict(int index) const
+{
+    if (!FChecks)
+        return {TChecksum::Right};
+    const Entry &entry = FLines[size_t(index)];
+    if (!entry.Checked) {
+        entry.Verdict = CheckShownLine(entry.Text);
+        entry.Checked = true;
+    }
+    return entry.Verdict;
 }
 
 void TMonitorView::SelectLine(int index)
@@ -350,7 +378,7 @@ void TMonitorView::paintEvent(QPaintEvent *event)
         FRows.Begin(width, format, ratio, bg);
         int x = 2;
         if (FChecks) {
-            FRows.Mark(entry.Verdict);
+            FRows.Mark(Verdict(i));
             x += FRows.MarginWidth();
         }
         if (FGutterChars > 0) {
@@ -382,7 +410,7 @@ bool TMonitorView::viewportEvent(QEvent *event)
         const int h = FRows.LineHeight();
         const int row = help->pos().y() / h;
         const int i = verticalScrollBar()->value() + row;
-        const QString tip = FChecks && i < LineCount() ? VerdictTip(FLines[size_t(i)].Verdict, Line(i)) : QString();
+        const QString tip = FChecks && i < LineCount() ? VerdictTip(Verdict(i), Line(i)) : QString();
         if (tip.isEmpty()) {
             QToolTip::hideText();
             event->ignore();

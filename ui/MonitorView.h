@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <deque>
@@ -54,28 +55,33 @@ public:
     // A batch of changes (one drain): no sync is queued for each; EndBatch syncs and paints the
     // changed rows before it returns, rather than in further passes of the event loop. An event
     // loop run inside the batch (a message shown) syncs what changed before it waits.
+    // Under a stream (a batch ending within StreamPaintMs of the last batch painted) the rows
+    // are painted once StreamPaintMs have passed instead: the lines are stored at once, the
+    // screen follows ten times a second.
     void BeginBatch() { ++FBatch; }
     void EndBatch();
+    int StreamPaintMs = 100;
     // Rows painted since the view was created (for the benchmarks).
     quint64 PaintedRows() const { return FPaintedRows; }
     // Checks on: each line's verdict is taken (the lines there get theirs now) and a wrong or
     // malformed one is marked; off: no verdicts, no margin.
     void SetChecks(bool on);
-    // The line's verdict; a right one while checks are off.
-    TLineVerdict Verdict(int index) const { return FLines[size_t(index)].Verdict; }
+    // The line's verdict; a right one while checks are off. Taken when first asked for (to
+    // paint the line, say): most lines of a stream scroll out unseen.
+    TLineVerdict Verdict(int index) const;
 
 signals:
     // One line was clicked (not a Shift+click widening a selection).
     void lineClicked(int index);
 
 protected:
-    void paintEvent(QPaintEvent *) override;
-    bool viewportEvent(QEvent *) override; // resizing, tooltips
-    void scrollContentsBy(int dx, int dy) override;
-    void mousePressEvent(QMouseEvent *) override;
-    void mouseMoveEvent(QMouseEvent *) override;
-    void keyPressEvent(QKeyEvent *) override;
-    void contextMenuEvent(QContextMenuEvent *) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override; // resizing, tooltips
+    void scrollContentsBy(int, int) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     struct Entry {
@@ -84,7 +90,8 @@ private:
         quint64 Id; // tells rows apart when comparing the screen before and after a batch
         bool Touched; // replaced since the last sync
         QString Gutter; // the source column's text
-        TLineVerdict Verdict{TChecksum::Right}; // right until checked
+        mutable TLineVerdict Verdict{TChecksum::Right};
+        mutable bool Checked = false; // Verdict is taken
     };
     void Changed();
     void RepaintAll();
@@ -98,6 +105,8 @@ private:
     int FBatch = 0;
     bool FSyncing = false;
     bool FToEnd = false;
+    QElapsedTimer FBatchPainted;          // since a batch last painted
+    class QTimer *FStreamPaint = nullptr; // the paint a batch under a stream left for later
     std::vector<quint64> FOnScreen;  // the line of each row as last painted (0: empty row)
     int FTouchedCount = 0;           // lines replaced since the last sync
     quint64 FPaintedRows = 0;

@@ -13,6 +13,29 @@ bool isAis(const QByteArray &address)
     return address.endsWith("VDM") || address.endsWith("VDO");
 }
 
+// A whole AIS message in one line that only reports a position (types 1, 2, 3 and 18): it
+// teaches the decoder no ship's name and no part of it need meet another, so it waits to be
+// decoded like any other sentence. Most AIS traffic is these.
+bool isLonePositionReport(QByteArrayView line)
+{
+    // !AIVDM,1,1,<id>,<channel>,<payload>,...: the payload's first character is the type.
+    line = SentenceOf(line);
+    qsizetype at = line.indexOf(',');
+    if (at < 0 || line.sliced(at).first(qMin<qsizetype>(5, line.size() - at)) != ",1,1,")
+        return false;
+    at += 5;
+    for (int skip = 0; skip < 2; ++skip) { // the message's id and the channel
+        at = line.indexOf(',', at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    if (at >= line.size())
+        return false;
+    const char type = line[at];
+    return type == '1' || type == '2' || type == '3' || type == 'B';
+}
+
 } // namespace
 
 void TLineLedger::Take(const QByteArray &line, const QByteArray &address, int source, qint64 nowMs)
@@ -35,10 +58,17 @@ void TLineLedger::Take(const QByteArray &line, const QByteArray &address, int so
         e.Tally.LastFault = v.Text(line);
         return;
     }
-    e.LastLine = line;
-    // Each source's AIS parts join among themselves; a part of no known source joins any.
-    if (isAis(key.first))
-        decode(e, nowMs, source >= 0 ? QByteArray::number(source) : QByteArray());
+    if (!isAis(key.first) || isLonePositionReport(line)) {
+        e.LastLine = line;
+        return;
+    }
+    // Names and parts that must meet are decoded as they come, each source's parts among
+    // themselves (a part of no known source joins any). A part that leaves its message waiting
+    // keeps the last whole line of the row to be decoded later.
+    const QByteArray waiting = std::exchange(e.LastLine, line);
+    if (decode(e, nowMs, source >= 0 ? QByteArray::number(source) : QByteArray())
+        == TDecodedSentence::TState::Pending)
+        e.LastLine = waiting;
 }
 
 void TLineLedger::Refresh(qint64 nowMs)
@@ -48,7 +78,7 @@ void TLineLedger::Refresh(qint64 nowMs)
             decode(e, nowMs);
 }
 
-void TLineLedger::decode(Entry &e, qint64 nowMs, QByteArrayView stream)
+TDecodedSentence::TState TLineLedger::decode(Entry &e, qint64 nowMs, QByteArrayView stream)
 {
     ++FDecodes;
     const TDecodedSentence d = FDecoder.Decode(e.LastLine, nowMs, stream);
@@ -59,6 +89,7 @@ void TLineLedger::decode(Entry &e, qint64 nowMs, QByteArrayView stream)
     else if (d.State == TDecodedSentence::TState::Failed)
         e.Tally.Latest = QStringLiteral("cannot be decoded: ") + d.Why;
     // A pending AIS part keeps the last whole message's words.
+    return d.State;
 }
 
 const TLineTally *TLineLedger::Find(const QByteArray &address, int source) const

@@ -21,7 +21,8 @@ struct TLineTally {
 
 // Keeps a tally per address and source beside the sentence statistics, keyed as they key their
 // rows. Every line is checked (cheap); the latest values are decoded only when someone asks
-// (at most once a second), except AIS lines, whose parts must meet in one decoder.
+// (at most once a second), except AIS lines that name a ship or are parts of a message, which
+// must meet in one decoder.
 class TLineLedger {
 public:
     static constexpr int MaxKeys = 600;
@@ -45,7 +46,7 @@ private:
         qint64 LastMs = 0;
     };
     using TKey = QPair<QByteArray, int>;
-    void decode(Entry &e, qint64 nowMs, QByteArrayView stream = {});
+    TDecodedSentence::TState decode(Entry &e, qint64 nowMs, QByteArrayView stream = {});
     void trim();
 
     QHash<TKey, Entry> FEntries;

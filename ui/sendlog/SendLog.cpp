@@ -82,18 +82,17 @@ QByteArray TSendLogPanel::LogPrefix(TLogDirection direction) const
     return LogTimeText + Channel.ChannelTag().toLatin1() + (direction == ldReceived ? "<-] " : "->] ");
 }
 
-void TSendLogPanel::WriteLogLine(const QByteArray &text, TLogDirection direction)
+void TSendLogPanel::WriteLogLine(QByteArrayView text, TLogDirection direction)
 {
     ++LogLineCount;
-    QByteArray out;
+    // Straight into the buffer: a copy of each line on its way costs a tenth of the log.
     if (LogTimestamps)
-        out = LogPrefix(direction);
-    out += text;
-    out += "\r\n";
-    WriteLogBytes(out);
+        LogBuffer += LogPrefix(direction);
+    LogBuffer += text;
+    WriteLogBytes("\r\n");
 }
 
-void TSendLogPanel::WriteLogBytes(const QByteArray &bytes)
+void TSendLogPanel::WriteLogBytes(QByteArrayView bytes)
 {
     LogBuffer += bytes;
     LogPending = true;
@@ -124,9 +123,11 @@ void TSendLogPanel::FlushLog()
         return;
     LogPending = false;
     ShowLogCount();
-    // The file is unbuffered: this one write per drain is where a full disk shows.
-    const QByteArray bytes = std::exchange(LogBuffer, QByteArray());
-    if (LogFile.write(bytes) != bytes.size())
+    // The file is unbuffered: this one write per drain is where a full disk shows. The buffer
+    // keeps its room for the next drain.
+    const bool written = LogFile.write(LogBuffer) == LogBuffer.size();
+    LogBuffer.truncate(0);
+    if (!written)
         LogFailed();
 }
 

@@ -30,7 +30,7 @@ public:
     QGroupBox *CreateSendBox();
 
     enum TLogDirection { ldReceived, ldSent };
-    void WriteLogLine(const QByteArray &text, TLogDirection direction);
+    void WriteLogLine(QByteArrayView text, TLogDirection direction);
     void miStartLogClick(bool diagnostic);
     void miStopLogClick();
     void CloseLog();
@@ -42,7 +42,7 @@ public:
     // The diagnostic format's "[hh:mm:ss.zzz TagDir] ".
     QByteArray LogPrefix(TLogDirection direction) const;
     // Lines gather in LogBuffer and reach the file once per drain (at once outside a drain).
-    void WriteLogBytes(const QByteArray &bytes);
+    void WriteLogBytes(QByteArrayView bytes);
     // Repainting the status bar for every drain of a stream costs more than writing its lines:
     // under a stream the count follows at most every LogCountMs, and the last count always shows.
     void ShowLogCount();
