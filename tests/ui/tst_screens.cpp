@@ -340,7 +340,10 @@ void TestScreens::longLinesScroll()
     // The end of the line comes into sight at the bar's end.
     const int charWidth = view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     QVERIFY(bar->maximum() + view->viewport()->width() >= longLine.size() * charWidth);
+    // And the painted rows follow the bar: the line's end is drawn where its start was.
+    const QImage start = view->viewport()->grab().toImage();
     bar->setValue(bar->maximum());
+    QVERIFY(view->viewport()->grab().toImage() != start);
     view->clear();
     view->Sync();
     QCOMPARE(bar->maximum(), 0);
