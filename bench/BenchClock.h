@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // CPU time of the whole process (every thread), in seconds.
@@ -31,6 +32,14 @@ inline long residentKiB()
         return -1;
     const QList<QByteArray> fields = f.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+// The highest resident memory of the process so far, in KiB.
+inline long peakKiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
 }
 
 // Runs the event loop for a while as the program does (QTest::qWait polls, which costs CPU of

@@ -14,6 +14,7 @@
 #include "core/SentenceDecoder.h"
 #include "core/TrafficStats.h"
 #include "BenchClock.h"
+#include "BenchRecording.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,13 +52,6 @@ template<typename F> double nsPerLine(const QList<QByteArray> &lines, int rounds
         for (const QByteArray &l : lines)
             f(l);
     return double(t.nsecsElapsed()) / (double(rounds) * double(lines.size()));
-}
-
-long peakKiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
 }
 
 } // namespace
@@ -115,27 +109,7 @@ int main(int argc, char *argv[])
     // The recording: the gpsd lines in the diagnostic log format, AIS lines with TAG times, mixed.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("recording.txt"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            qFatal("cannot write the recording");
-        qint64 written = 0, ms = 0, i = 0;
-        QByteArray chunk;
-        while (written < megabytes * 1024 * 1024) {
-            const QByteArray &l = i % 5 == 4 ? ais[i % ais.size()] : nmea[i % nmea.size()];
-            ms += 10;
-            const qint64 day = ms % (24 * 3600 * 1000);
-            chunk += QStringLiteral("[%1:%2:%3.%4 Ser<-] ").arg(day / 3600000, 2, 10, QLatin1Char('0')).arg(day / 60000 % 60, 2, 10, QLatin1Char('0'))
-                         .arg(day / 1000 % 60, 2, 10, QLatin1Char('0')).arg(day % 1000, 3, 10, QLatin1Char('0')).toLatin1() + l;
-            ++i;
-            if (chunk.size() > 1 << 20) {
-                f.write(chunk);
-                written += chunk.size();
-                chunk.clear();
-            }
-        }
-        f.write(chunk);
-    }
+    WriteRecording(path, megabytes, nmea, ais);
     const long before = peakKiB(), residentBefore = residentKiB();
     QFile f(path);
     f.open(QIODevice::ReadOnly);

@@ -4,6 +4,7 @@
 //
 //   bench_recordingplay [megabytes of the recording, default 100]
 #include "BenchClock.h"
+#include "BenchRecording.h"
 #include "QvlTest.h"
 #include "RecordingUi.h"
 
@@ -25,13 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-long peakKiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 QList<QByteArray> fixtureLines(const char *name)
 {
@@ -89,29 +83,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("recording.log"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            qFatal("cannot write the recording");
-        qint64 written = 0, ms = 0, i = 0;
-        QByteArray chunk;
-        while (written < megabytes * 1024 * 1024) {
-            const QByteArray &l = i % 5 == 4 ? ais[i % ais.size()] : nmea[i % nmea.size()];
-            ms += 10;
-            const qint64 day = ms % (24 * 3600 * 1000);
-            char stamp[32];
-            std::snprintf(stamp, sizeof stamp, "[%02lld:%02lld:%02lld.%03lld Ser<-] ", day / 3600000, day / 60000 % 60,
-                          day / 1000 % 60, day % 1000);
-            chunk += stamp + tags[i % tags.size()] + l;
-            ++i;
-            if (chunk.size() > 1 << 20) {
-                f.write(chunk);
-                written += chunk.size();
-                chunk.clear();
-            }
-        }
-        f.write(chunk);
-    }
+    WriteRecording(path, megabytes, nmea, ais, tags);
 
     TRecordingUi ui;
     TMainForm form(&ui);
