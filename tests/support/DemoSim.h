@@ -1,5 +1,9 @@
 #pragma once
 
+#include "FormFixture.h"
+
+#include "ui/MainForm.h"
+
 #include <QProcess>
 #include <QTest>
 
@@ -20,4 +24,18 @@ inline quint16 StartDemoSim(QProcess &sim)
         return !first.isEmpty();
     }, 5000);
     return said && first.startsWith(QLatin1String("TCP ")) ? quint16(first.mid(4).toUInt()) : 0;
+}
+
+// The window connected over TCP to a fresh demo simulator and its configuration read; false when
+// either did not come up.
+inline bool ConnectToDemo(TMainForm &form, QProcess &sim)
+{
+    const quint16 port = StartDemoSim(sim);
+    if (port == 0)
+        return false;
+    form.CreateOtherWindows();
+    ConnectNetwork(form, 2, port);
+    return form.Connection->ChannelOpen()
+        && QTest::qWaitFor([&] { return form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled; },
+                           10000);
 }

@@ -33,15 +33,9 @@ void TestDemoUpdate::automaticUpdateInTheDemo()
 {
     TIsolatedSettings settings;
     QProcess sim;
-    const quint16 port = StartDemoSim(sim);
-    QVERIFY(port != 0);
-
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.CreateOtherWindows();
-    ConnectNetwork(form, 2, port);
-    QVERIFY(form.Connection->ChannelOpen());
-    QVERIFY(QTest::qWaitFor([&] { return form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000));
+    QVERIFY(ConnectToDemo(form, sim));
     QCOMPARE(form.Model.DeviceName, QStringLiteral("Kestrimo-3E"));
     QVERIFY(form.Firmware->miAutomaticUpdate->isEnabled());
 

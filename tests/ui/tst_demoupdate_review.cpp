@@ -24,15 +24,9 @@ void TestDemoUpdateReview::cancelledHalfwayThenAgain()
 {
     TIsolatedSettings settings;
     QProcess sim;
-    const quint16 port = StartDemoSim(sim);
-    QVERIFY(port != 0);
-
     TRecordingUi ui;
     TMainForm form(&ui);
-    form.CreateOtherWindows();
-    ConnectNetwork(form, 2, port);
-    QVERIFY(form.Connection->ChannelOpen());
-    QVERIFY(QTest::qWaitFor([&] { return form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000));
+    QVERIFY(ConnectToDemo(form, sim));
     TProgress *progress = form.findChild<TProgress *>();
     QVERIFY(progress);
 
