@@ -157,6 +157,11 @@ int main(int argc, char *argv[])
                                {"table", true, 0, true, {}, {}, {}, {}, {}, {}, 0},
                                {"scrolling + log", false, 1, true, {}, {}, {}, {}, {}, {}, 0},
                                {"scrolling + diag", false, 2, true, {}, {}, {}, {}, {}, {}, 0}};
+    if (qEnvironmentVariableIsSet("QVL_BENCH_ONLY")) {
+        // Profiling one case: only the cases whose names contain this text.
+        const QString only = qEnvironmentVariable("QVL_BENCH_ONLY");
+        std::erase_if(cases, [&](const Case &c) { return !QString::fromLatin1(c.name).contains(only); });
+    }
     auto *check = form.findChild<QCheckBox *>(QStringLiteral("chbCheck"));
     if (!check)
         qFatal("no \"Check\" box in the window");

@@ -422,7 +422,14 @@ void TComm::PushOne(TQueuedLine &line)
     line.DroppedBefore = FDroppedTail;
     FDroppedTail = 0;
     const bool wasEmpty = FQueue.empty();
+    const bool answer = IsDeviceLine(line.Line.constData(), line.Line.size());
     FQueue.push_back(std::move(line));
+    if (answer && !FAnswerQueued.load(std::memory_order_relaxed)) {
+        // The device's own line is waited for: the consumer is told again, to drain it at once.
+        FAnswerQueued.store(true, std::memory_order_release);
+        WakeConsumer();
+        return;
+    }
     if (wasEmpty || !FWakePosted)
         WakeConsumer();
 }
@@ -436,6 +443,7 @@ void TComm::WakeConsumer()
 void TComm::DrainStarted()
 {
     FWakePosted = false;
+    FAnswerQueued.store(false, std::memory_order_relaxed);
 }
 
 quint64 TComm::TakeDroppedTail()

@@ -193,6 +193,10 @@ public:
     quint64 TakeDroppedTail();
     // Under Lock(), at the start of a drain: the next line queued sends LinesQueued again.
     void DrainStarted();
+    // Any thread: a line of the device's own ("$PZRT", TAG block or not) came into the queue
+    // since the last drain started. It sends LinesQueued once more even while a wake-up is
+    // posted, so that an answer need not wait for the pace of a stream.
+    bool AnswerQueued() const { return FAnswerQueued.load(std::memory_order_acquire); }
 
     // The UDP peer host text; public for the receiver.
     QString PeerHost;
@@ -245,6 +249,7 @@ private:
     std::deque<TQueuedLine> FQueue;
     quint64 FDroppedTail = 0;  // under FLock: dropped since the last queued line
     bool FWakePosted = false;  // under FLock: LinesQueued sent, no drain started since
+    std::atomic<bool> FAnswerQueued{false}; // written under FLock
     std::atomic<quint64> FReceived{0};
     std::atomic<quint64> FDropped{0};
     QUdpSocket *FUdp = nullptr;       // the UDP receiver, user-interface thread

@@ -57,9 +57,9 @@ TMainForm::TMainForm(TUiServices *ui, QWidget *parent)
     N2KEditors = new TN2KEditors(*this, *ConfigTabs, Model, *Connection, *Ui, *this);
     SendLog = new TSendLogPanel(this, *Ui, *Connection, *Connection, *this, *Files,
                                 [this] { return Connection->InDrain; });
-    Monitor = new TMonitorPanel(this, *Connection, OptionWord, Model, [this](QByteArrayView text) {
+    Monitor = new TMonitorPanel(this, *Connection, OptionWord, Model, [this](QByteArrayView text, qint64 arrivedMs) {
         if (SendLog->LogActive)
-            SendLog->WriteLogLine(text, TSendLogPanel::ldReceived);
+            SendLog->WriteLogLine(text, TSendLogPanel::ldReceived, arrivedMs);
     });
     Traffic = new TTrafficInsight(this);
 

@@ -99,7 +99,7 @@ void TMonitorView::EndBatch()
     // Under a stream every row in sight is new at each drain: painting them at every drain
     // costs more than the lines themselves, and no eye follows it.
     const qint64 since = FBatchPainted.isValid() ? FBatchPainted.elapsed() : StreamPaintMs;
-    if (FBatch == 0 && since < StreamPaintMs) {
+    if (FBatch == 0 && since < StreamPaintMs * 3 / 4) {
         if (!FStreamPaint->isActive())
             FStreamPaint->start(int(StreamPaintMs - since));
         return;

@@ -153,7 +153,7 @@ void TestRoomsReview::windowGoesWhileBusy()
         QVERIFY(form.Monitor->Paused());
         // A second write soon after the first leaves the log's count due on a timer.
         form.Connection->DispatchSentence(SimSentence("GPRMC,3"));
-        QVERIFY(form.SendLog->LogCountDue);
+        QVERIFY(form.SendLog->LogCountTimer && form.SendLog->LogCountTimer->isActive());
     } else if (what == 1) {
         form.Monitor->cbViewFilter->setCurrentIndex(2);
         emit form.Monitor->cbViewFilter->activated(2);

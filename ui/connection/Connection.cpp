@@ -169,10 +169,12 @@ void TConnection::LinesQueued()
 {
     if (DrainPaused)
         return;
-    if (NmeaReadTimer->isActive())
+    // An answer of the device is drained at once, stream or not.
+    const bool answer = Comm && Comm->AnswerQueued();
+    if (NmeaReadTimer->isActive() && !(answer && NmeaReadTimer->remainingTime() > 0))
         return;
     const qint64 since = LastDrain.isValid() ? LastDrain.elapsed() : DrainDelayMs;
-    NmeaReadTimer->start(int(qBound<qint64>(0, qint64(DrainDelayMs) - since, qint64(DrainDelayMs))));
+    NmeaReadTimer->start(answer ? 0 : int(qBound<qint64>(0, qint64(DrainDelayMs) - since, qint64(DrainDelayMs))));
 }
 
 void TConnection::NmeaReadTimerTimer()

@@ -94,9 +94,10 @@ public:
     int OpenPortChoice = -1;
     bool ClearSettingsOnClose = false;
 
-    // A line that comes after a pause is drained at once; under a stream drains follow each
-    // other at this distance, so that the window repaints for a batch rather than a line.
-    static constexpr int DrainDelayMs = 50;
+    // A line that comes after a pause, and an answer of the device, are drained at once; under a
+    // stream drains follow each other at this distance, the monitor's pace, so that the window
+    // wakes and repaints for a batch rather than a line.
+    static constexpr int DrainDelayMs = 100;
     QElapsedTimer LastDrain;
     static constexpr int DrainBudgetMs = 40;
     bool InDrain = false;

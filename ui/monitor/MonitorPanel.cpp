@@ -64,7 +64,7 @@ QFrame *separator(const char *name)
 } // namespace
 
 TMonitorPanel::TMonitorPanel(QWidget *window, ILineSender &sender, TOptionWord &optionWord,
-                             const TDeviceModel &model, std::function<void(QByteArrayView)> logShown)
+                             const TDeviceModel &model, std::function<void(QByteArrayView, qint64)> logShown)
     : QObject(window), Sender(sender), OptionWord(optionWord), Model(model), FLogShown(std::move(logShown))
 {
     setObjectName(QStringLiteral("Monitor"));
@@ -212,10 +212,10 @@ void TMonitorPanel::LineReceived(const TReceivedLine &rx)
     const qint32 filter = OptionWord.ViewFilter;
     if (!rx.Line.contains("PZRTSTAT")
         && (filter == 0 || rx.Source == -1 || rx.Source == filter || (rx.Source >= 1000 && filter == 5)))
-        ShowInMonitor(rx.Line);
+        ShowInMonitor(rx.Line, rx.ArrivedMs);
 }
 
-void TMonitorPanel::ShowInMonitor(const QByteArray &line)
+void TMonitorPanel::ShowInMonitor(const QByteArray &line, qint64 arrivedMs)
 {
     QByteArrayView rest(line);
     if (!chbTAGShow->isChecked()) {
@@ -230,7 +230,7 @@ void TMonitorPanel::ShowInMonitor(const QByteArray &line)
     if (text.isEmpty())
         return;
     if (FLogShown)
-        FLogShown(text);
+        FLogShown(text, arrivedMs);
     const QString shown = QString::fromLatin1(text.data(), text.size());
     const QString source = MonitorSourceText(line);
 

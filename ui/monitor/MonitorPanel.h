@@ -29,10 +29,11 @@ struct TReceivedLine;
 class TMonitorPanel : public QObject {
     Q_OBJECT
 public:
-    // logShown: what the monitor shows goes to the log too (the log decides whether it runs).
+    // logShown: what the monitor shows goes to the log too, with when it arrived (-1: now); the
+    // log decides whether it runs.
     // window: the parent of this object and of its shortcuts.
     TMonitorPanel(QWidget *window, ILineSender &sender, TOptionWord &optionWord, const TDeviceModel &model,
-                  std::function<void(QByteArrayView)> logShown);
+                  std::function<void(QByteArrayView, qint64)> logShown);
 
     // The monitor and the View Options column beside it, as one row of the window.
     QBoxLayout *CreateMonitor();
@@ -42,7 +43,8 @@ public:
     void Register(TAnswerTable &answers);
     // Shows a line unless it is a statistics report or the view filter leaves it out.
     void LineReceived(const TReceivedLine &rx);
-    void ShowInMonitor(const QByteArray &line);
+    // arrivedMs: when the line arrived (ArrivalClockMs), -1 for now.
+    void ShowInMonitor(const QByteArray &line, qint64 arrivedMs = -1);
     void btnClearClick();
     void chbNoScrollClick();
     void cbViewFilterChange();
@@ -86,7 +88,7 @@ private:
     ILineSender &Sender;
     TOptionWord &OptionWord;
     const TDeviceModel &Model;
-    std::function<void(QByteArrayView)> FLogShown;
+    std::function<void(QByteArrayView, qint64)> FLogShown;
     QPointer<TMonitorView> FFrozen;
     QStackedLayout *FMonitorStack = nullptr;
     QLabel *FPausedNote = nullptr;

@@ -69,25 +69,47 @@ QGroupBox *TSendLogPanel::CreateSendBox()
 
 QByteArray TSendLogPanel::LogPrefix(TLogDirection direction) const
 {
-    // Formatted by hand: a time format string parsed for every line costs more than the line.
-    const qint64 ms = ArrivalClockMs();
-    if (ms != LogTimeMs) {
-        const QTime now = QTime::currentTime();
-        char time[24];
-        const int n = std::snprintf(time, sizeof time, "[%02d:%02d:%02d.%03d ", now.hour(),
-                                    now.minute(), now.second(), now.msec());
-        LogTimeText = QByteArray(time, qBound(0, n, int(sizeof time) - 1));
-        LogTimeMs = ms;
-    }
-    return LogTimeText + Channel.ChannelTag().toLatin1() + (direction == ldReceived ? "<-] " : "->] ");
+    QByteArray prefix;
+    AppendLogPrefix(prefix, direction, -1);
+    return prefix;
 }
 
-void TSendLogPanel::WriteLogLine(QByteArrayView text, TLogDirection direction)
+void TSendLogPanel::AppendLogPrefix(QByteArray &out, TLogDirection direction, qint64 atMs) const
+{
+    constexpr qint64 DayMs = 24 * 3600 * 1000;
+    const qint64 now = ArrivalClockMs();
+    if (atMs < 0 || atMs > now)
+        atMs = now;
+    if (LogDayOffsetAt < 0 || now - LogDayOffsetAt >= 1000) {
+        LogDayOffsetMs = QTime::currentTime().msecsSinceStartOfDay() - now;
+        LogDayOffsetAt = now;
+        LogTimeMs = -1;
+    }
+    // Formatted by hand: a time format string parsed for every line costs more than the line.
+    if (atMs != LogTimeMs) {
+        const qint64 ms = ((atMs + LogDayOffsetMs) % DayMs + DayMs) % DayMs;
+        char time[24];
+        const int n = std::snprintf(time, sizeof time, "[%02d:%02d:%02d.%03d ", int(ms / 3600000),
+                                    int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
+        LogTimeText = QByteArray(time, qBound(0, n, int(sizeof time) - 1));
+        LogTimeMs = atMs;
+    }
+    const QString tag = Channel.ChannelTag();
+    if (tag != LogTagText) {
+        LogTagText = tag;
+        LogTagBytes = tag.toLatin1();
+    }
+    out += LogTimeText;
+    out += LogTagBytes;
+    out += direction == ldReceived ? "<-] " : "->] ";
+}
+
+void TSendLogPanel::WriteLogLine(QByteArrayView text, TLogDirection direction, qint64 atMs)
 {
     ++LogLineCount;
     // Straight into the buffer: a copy of each line on its way costs a tenth of the log.
     if (LogTimestamps)
-        LogBuffer += LogPrefix(direction);
+        AppendLogPrefix(LogBuffer, direction, atMs);
     LogBuffer += text;
     WriteLogBytes("\r\n");
 }
@@ -134,16 +156,24 @@ void TSendLogPanel::FlushLog()
 void TSendLogPanel::ShowLogCount()
 {
     if (LogCountShown.isValid() && LogCountShown.elapsed() < LogCountMs) {
-        if (!LogCountDue) {
-            LogCountDue = true;
-            QTimer::singleShot(int(LogCountMs - LogCountShown.elapsed()), this, [this] {
-                LogCountDue = false;
-                if (LogActive)
-                    ShowLogCount();
+        // Under a stream a later drain shows the count, in the same paint as the monitor's rows;
+        // the timer shows the last count when no drain comes.
+        if (!LogCountTimer) {
+            LogCountTimer = new QTimer(this);
+            LogCountTimer->setSingleShot(true);
+            connect(LogCountTimer, &QTimer::timeout, this, [this] {
+                if (!LogActive)
+                    return;
+                LogCountShown.invalidate();
+                ShowLogCount();
             });
         }
+        if (!LogCountTimer->isActive())
+            LogCountTimer->start(int(LogCountMs - LogCountShown.elapsed()) + LogCountGraceMs);
         return;
     }
+    if (LogCountTimer)
+        LogCountTimer->stop();
     Face.StatusPanel(4)->setText(QStringLiteral("Log: %1 lines").arg(LogLineCount));
     LogCountShown.start();
 }

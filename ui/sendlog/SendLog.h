@@ -13,6 +13,7 @@ class QAction;
 class QComboBox;
 class QGroupBox;
 class QPushButton;
+class QTimer;
 class QWidget;
 class TFileCommands;
 class TUiServices;
@@ -30,7 +31,9 @@ public:
     QGroupBox *CreateSendBox();
 
     enum TLogDirection { ldReceived, ldSent };
-    void WriteLogLine(QByteArrayView text, TLogDirection direction);
+    // atMs: when the line arrived (ArrivalClockMs), which the diagnostic log's time gives;
+    // -1 for now. Lines of one drain keep their own times.
+    void WriteLogLine(QByteArrayView text, TLogDirection direction, qint64 atMs = -1);
     void miStartLogClick(bool diagnostic);
     void miStopLogClick();
     void CloseLog();
@@ -41,6 +44,7 @@ public:
     void LogDroppedLines(quint64 count);
     // The diagnostic format's "[hh:mm:ss.zzz TagDir] ".
     QByteArray LogPrefix(TLogDirection direction) const;
+    void AppendLogPrefix(QByteArray &out, TLogDirection direction, qint64 atMs) const;
     // Lines gather in LogBuffer and reach the file once per drain (at once outside a drain).
     void WriteLogBytes(QByteArrayView bytes);
     // Repainting the status bar for every drain of a stream costs more than writing its lines:
@@ -60,12 +64,20 @@ public:
     QFile LogFile;
     qint32 LogLineCount = 0;
     QByteArray LogBuffer;
-    // The time part of LogPrefix, made once per millisecond.
+    // The time part of LogPrefix, made once per millisecond of the arrival clock, and the time
+    // of day at that clock's 0 (taken again every second, for clock changes).
     mutable QByteArray LogTimeText;
     mutable qint64 LogTimeMs = -1;
+    mutable qint64 LogDayOffsetMs = 0;
+    mutable qint64 LogDayOffsetAt = -1;
+    // The channel's tag in the prefix, converted when the channel changes.
+    mutable QString LogTagText;
+    mutable QByteArray LogTagBytes;
     static constexpr int LogCountMs = 250;
+    // Longer than the distance of two drains under a stream.
+    static constexpr int LogCountGraceMs = 150;
     QElapsedTimer LogCountShown;
-    bool LogCountDue = false;
+    QTimer *LogCountTimer = nullptr;
     bool LogPending = false;
 
     QGroupBox *gbSendNmea = nullptr;
