@@ -131,6 +131,7 @@ private slots:
     void tcpLinesAndFrames();
     void tcpRefused();
     void arrivalWakesConsumer();
+    void answerWakesAgain();
     void tcpPeerGone_data();
     void tcpPeerGone();
     void destroyWithChannelOpen();
@@ -620,6 +621,44 @@ void TestComms::arrivalWakesConsumer()
     rig.peer->disconnectFromHost();
     QTRY_COMPARE(woken, 3);
     QVERIFY(!rig.comm.Receiving());
+}
+
+// Under a stream one wake-up stands for all lines until the next drain, but a line of the
+// device's own wakes the consumer once more: an answer need not wait for the stream's pace.
+void TestComms::answerWakesAgain()
+{
+    TcpRig rig;
+    QVERIFY(rig.start());
+    int woken = 0;
+    QObject counter;
+    connect(&rig.comm, &TComm::LinesQueued, &counter, [&woken] { ++woken; }, Qt::QueuedConnection);
+    const auto queued = [&rig] {
+        QMutexLocker lock(&rig.comm.Lock());
+        return rig.comm.Queue().size();
+    };
+    WriteAll(*rig.peer, "$GPGGA,1\r\n");
+    QTRY_COMPARE(woken, 1);
+    QVERIFY(!rig.comm.AnswerQueued());
+    WriteAll(*rig.peer, "$GPGGA,2\r\n");
+    QTRY_COMPARE(queued(), size_t(2));
+    QTest::qWait(20);
+    QCOMPARE(woken, 1); // a data line behind a wake-up that is still posted
+    WriteAll(*rig.peer, "\\s:KM3-1*00\\$PZRTCF,1\r\n");
+    QTRY_COMPARE(woken, 2);
+    QVERIFY(rig.comm.AnswerQueued());
+    WriteAll(*rig.peer, "$PZRTCF,2\r\n$GPGGA,3\r\n");
+    QTRY_COMPARE(queued(), size_t(5));
+    QTest::qWait(20);
+    QCOMPARE(woken, 2); // one more for the answers, not one per answer
+    {
+        QMutexLocker lock(&rig.comm.Lock());
+        rig.comm.DrainStarted();
+        QVERIFY(!rig.comm.AnswerQueued());
+        rig.comm.Queue().clear();
+    }
+    WriteAll(*rig.peer, "$PZRTCF,3\r\n");
+    QTRY_COMPARE(woken, 3);
+    QVERIFY(rig.comm.AnswerQueued());
 }
 
 void TestComms::tcpRefused()

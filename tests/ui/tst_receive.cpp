@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QTimer>
 
 namespace {
@@ -43,6 +44,8 @@ private slots:
     void droppedLinesMarkedInLog_data();
     void droppedLinesMarkedInLog();
     void ratesCountAtArrival();
+    void diagnosticLogKeepsArrivalTimes();
+    void answerDrainsAtOnce();
     void lostConnectionClosesChannel();
     void failedSendStartsNoExchange();
     void lostSerialPort();
@@ -238,6 +241,61 @@ void TestReceive::ratesCountAtArrival()
     QCOMPARE(rows.first().Count, quint64(60));
     QVERIFY(rows.first().RateKnown);
     QVERIFY2(rows.first().Rate > 0.8 && rows.first().Rate < 1.3, qPrintable(QString::number(rows.first().Rate)));
+}
+
+// Lines drained together keep the times they arrived at in the diagnostic log: a drain under a
+// stream takes the lines of a tenth of a second, a message box's wait those of minutes.
+void TestReceive::diagnosticLogKeepsArrivalTimes()
+{
+    QTemporaryDir dir;
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    HoldDrains(form);
+    const QString path = dir.filePath(QStringLiteral("diag.txt"));
+    ui.FileNames.enqueue(path);
+    form.SendLog->miStartLogClick(true);
+    const qint64 now = ArrivalClockMs();
+    {
+        QMutexLocker lock(&form.Connection->Comm->Lock());
+        for (int i = 0; i < 3; ++i)
+            form.Connection->Comm->Queue().emplace_back("$GPRMC," + QByteArray::number(i) + "\r\n", now - 2000 + i * 1000);
+    }
+    form.Connection->NmeaReadTimerTimer();
+    form.SendLog->miStopLogClick();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QList<int> ms;
+    for (int i = 0; i < 3; ++i) {
+        const QTime at = QTime::fromString(QString::fromLatin1(lines[i].mid(1, 12)), QStringLiteral("HH:mm:ss.zzz"));
+        QVERIFY2(at.isValid() && lines[i].endsWith("$GPRMC," + QByteArray::number(i) + "\r"), lines[i].constData());
+        ms.append(at.msecsSinceStartOfDay());
+    }
+    for (int i = 1; i < 3; ++i) {
+        const int step = (ms[i] - ms[i - 1] + 86400000) % 86400000; // across midnight too
+        QVERIFY2(qAbs(step - 1000) <= 5, qPrintable(QString::number(step)));
+    }
+    // The newest line's time is the time of day it arrived at.
+    const int late = (QTime::currentTime().msecsSinceStartOfDay() - ms[2] + 86400000) % 86400000;
+    QVERIFY2(late < 5000, qPrintable(QString::number(late)));
+}
+
+// Under a stream the next drain waits for the monitor's pace; an answer of the device does not.
+void TestReceive::answerDrainsAtOnce()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice device;
+    QVERIFY(ConnectToLoopback(form, device));
+    QTest::qWait(50);
+    form.Connection->NmeaReadTimerTimer(); // a drain has just run
+    device.Send("$GPRMC,1\r\n");
+    QTRY_VERIFY(form.Connection->NmeaReadTimer->isActive());
+    QVERIFY(form.Connection->NmeaReadTimer->interval() > 0);
+    device.Send("$PZRTSTAT,100,20,0,0\r\n");
+    QTRY_COMPARE(form.Connection->NmeaReadTimer->interval(), 0);
+    QTRY_VERIFY(form.Monitor->RXData->toPlainText().contains(QStringLiteral("$GPRMC,1")));
 }
 
 // The peer resets the connection: the window says so and shows its closed face by itself.
