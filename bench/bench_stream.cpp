@@ -15,6 +15,8 @@
 // Figures are medians of the rounds; "UI thr %" is the user-interface thread alone. Measure with
 // real painting: QT_QPA_PLATFORM=xcb under Xvfb.
 // With QVL_BENCH_PAINTS set it also counts the paint events of each widget (which costs a little).
+// QVL_BENCH_ONLY=text runs only the cases whose names contain the text (to profile one case);
+// "vs scrolling" then compares with the first case run.
 #include "ui/Application.h"
 #include "core/Comms.h"
 #include "ui/MainForm.h"
