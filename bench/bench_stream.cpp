@@ -8,7 +8,8 @@
 //   table              the monitor in table mode ("No Scroll")
 //   scrolling + log    scrolling, with a plain log open
 //   scrolling + diag   scrolling, with a diagnostic log open (time, channel, direction)
-// Then the idle cost: the window connected to a simulator that sends nothing.
+// Then the idle cost: the window connected to a simulator that sends nothing. Before the cases it
+// times the configuration read while the stream runs (connecting, and Read Configuration).
 //
 //   bench_stream [seconds-per-case] [rounds] [path of kestrimo-sim]
 //
@@ -20,6 +21,8 @@
 #include "ui/Application.h"
 #include "core/Comms.h"
 #include "ui/MainForm.h"
+#include "ui/config/ConfigTabs.h"
+#include "ui/connection/Connection.h"
 #include "BenchClock.h"
 #include "FormFixture.h"
 
@@ -139,10 +142,27 @@ int main(int argc, char *argv[])
     TRecordingUi ui;
     TMainForm form(&ui);
     form.show();
+    // How long the exchanges take while the stream runs: answers must not wait for its pace.
+    const auto readDone = [&form] {
+        return form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled;
+    };
+    const auto waitRead = [&] {
+        QElapsedTimer wait;
+        wait.start();
+        while (!readDone() && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return readDone() ? wait.elapsed() : -1;
+    };
+    QElapsedTimer connecting;
+    connecting.start();
     ConnectNetwork(form, 2, port);
     if (!form.Connection->ChannelOpen())
         qFatal("cannot connect to the simulator");
-    runFor(2000); // the configuration read and the first paints
+    const qint64 connectMs = waitRead() < 0 ? -1 : connecting.elapsed();
+    runFor(1000); // the first paints
+    form.Connection->btnReadConfigClick();
+    const qint64 readMs = waitRead();
+    runFor(500);
     bareCpu(reader);
 
     struct Case {
@@ -222,6 +242,8 @@ int main(int argc, char *argv[])
         std::printf("%-20s %10.2f %12.2f %10.2f %12.2f %11.1f%% %10.2f\n", c.name, median(c.cpu),
                     median(c.bare), median(c.ratio), m, 100.0 * (m - base) / base, median(c.uiThread));
     }
+    std::printf("under the stream: connect, identify and read the configuration %lld ms; Read Configuration %lld ms\n",
+                static_cast<long long>(connectMs), static_cast<long long>(readMs));
     // With QVL_BENCH_PAINTS set: the paint events per second of each widget that painted.
     for (const Case &c : cases) {
         if (c.paints.empty())

@@ -23,7 +23,7 @@ struct TSimForm {
         return form.Connection->ChannelOpen()
             && QTest::qWaitFor([this] { return form.Connection->CommandState == 0 && form.ConfigTabs->ControlsEnabled; }, 10000);
     }
-    // Drains the receive queue at once instead of waiting for the 50 ms tick.
+    // Drains the receive queue at once instead of waiting for the drain timer.
     bool WaitFor(const std::function<bool()> &done, int ms = 10000)
     {
         return QTest::qWaitFor([&] {
