@@ -113,8 +113,12 @@ void TMainForm::CreateFrame()
         panel->setFrameShadow(QFrame::Sunken);
         panel->setMinimumWidth(widths[i]);
         FStatusPanels[size_t(i)] = panel;
-        if (slot)
+        if (slot) {
             slot->setMinimumWidth(widths[i]);
+            // The log's count changes under a stream: the panel fills its own background, so
+            // that the status bar and the window behind it need not paint again each time.
+            panel->setAutoFillBackground(true);
+        }
         bar->addWidget(slot ? static_cast<QWidget *>(slot) : panel, i == 4 ? 1 : 0);
     }
     setStatusBar(bar);
