@@ -175,6 +175,21 @@ void TFileCommands::miLoadConfigClick()
     const QString path = Ui.OpenFileName(OpenDialogFilter, 1, QStringLiteral("ini"));
     if (path.isEmpty())
         return;
+    OpenConfigFile(path);
+}
+
+bool TFileCommands::MayReplaceTables()
+{
+    const bool open = Channel.ChannelOpen();
+    return Tables.DiscardUnstoredTables() && Channel.ChannelOpen() == open;
+}
+
+void TFileCommands::OpenConfigFile(const QString &path)
+{
+    // Before the name changes too: "Save Configuration" must not write into a file the user
+    // decided not to load.
+    if (!MayReplaceTables())
+        return;
     SetConfigFileName(path);
     LoadConfigFile(path);
 }
@@ -235,11 +250,12 @@ void TFileCommands::LoadChosenFile(const QString &path, bool isBackup)
 {
     if (!Channel.ChannelOpen())
         return;
-    if (isBackup && !ConfirmRestore(path))
+    if (!isBackup) {
+        OpenConfigFile(path);
         return;
-    if (!isBackup)
-        SetConfigFileName(path);
-    LoadConfigFile(path);
+    }
+    if (ConfirmRestore(path) && MayReplaceTables())
+        LoadConfigFile(path);
 }
 
 bool TFileCommands::ConfirmRestore(const QString &path)

@@ -284,6 +284,11 @@ void TFirmwareUpdate::UpdateFirmware(QObject *sender)
         Ui.ShowMessage(refusal);
         return;
     }
+    // A successful update reads the device again, which replaces the tables; once the device is
+    // updated there is nothing to go back to. So edits not yet stored go only when the user lets
+    // them, before anything is sent; the connection may be lost while the question waits.
+    if (!Tables.DiscardUnstoredTables() || !Form.Connection->ChannelOpen())
+        return;
     const qint32 host = UpdateHostInterface();
     const quint8 kind = Form.Connection->Comm->Kind();
     // A serial host port takes the update at 38400 baud only.

@@ -80,7 +80,7 @@ public:
     void SetModbusReadBack(bool running);
     // Edits not yet stored: the tab and "Store List" of each table show them, and whatever would
     // throw them away asks first. True when nothing is unstored or the user lets it go.
-    bool DiscardUnstoredTables();
+    bool DiscardUnstoredTables() override;
     void ShowUnstoredTables();
     void ClearByUser(TBaseGrid *grid);
 
