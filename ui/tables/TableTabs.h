@@ -82,6 +82,8 @@ public:
     // throw them away asks first. True when nothing is unstored or the user lets it go.
     bool DiscardUnstoredTables() override;
     void ShowUnstoredTables();
+    // Rows the read cut: the table's tab carries a warning sign and names them.
+    void ShowCutRows();
     void ClearByUser(TBaseGrid *grid);
 
     TTabSheet *tabRouting = nullptr;  // "Routing"
