@@ -4,9 +4,12 @@
 #include "TableRig.h"
 #include "TestEnv.h"
 
+#include "ui/file/FileCommands.h"
 #include "ui/tables/BaseGrid.h"
 
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTabWidget>
 
 namespace {
@@ -124,6 +127,30 @@ private slots:
         rig.ui.Clear();
         store();
         QVERIFY(rig.Questions().isEmpty());
+    }
+
+    // A file saved from such a table holds what the table shows, and says so.
+    void saveNamesCutValues()
+    {
+        TRig rig;
+        rig.sim.tables().Routing = {{"HCHDG", "02", "5", "02", "255"}, {"GPRMCABCDEF", "101", "0", "21", "255"}};
+        rig.sim.tables().Modbus = {{"1", "100", "H", "F", "R", "1", "C", "C", "ENGINEROOMTEMP12", "00"}};
+        QVERIFY(rig.Start(&TTableTabs::tabRouting));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("cut.ini"));
+        rig.ui.Clear();
+        rig.form.Files->SaveConfigFile(path);
+        QCOMPARE(rig.ui.Texts(), QStringList{QStringLiteral(
+                                     "Values cut when read from the multiplexer were saved as the tables show them:\r"
+                                     "Routing table row 2: sentence GPRMCABCDEF is kept as GPRMCABCDE\r"
+                                     "Routing table row 2: input mask 101 is kept as 01\r"
+                                     "Modbus table row 1: transducer ID ENGINEROOMTEMP12 is kept as ENGINEROOMTEMP1")});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("R1=GPRMCABCDE,01,0,21,255\r\n"));
+        QVERIFY(text.contains("R0=1,100,H,F,R,1,C,C,ENGINEROOMTEMP1\r\n"));
     }
 };
 

@@ -152,6 +152,10 @@ void TFileCommands::SaveConfigFile(const QString &path)
         Ui.ShowMessage(QStringLiteral("The multiplexer holds values that this program does not know; they "
                                        "were saved as the multiplexer holds them:\r")
                         + odd.join(QLatin1Char('\r')));
+    if (const QStringList cut = Tables.CutValues(); !cut.isEmpty())
+        Ui.ShowMessage(QStringLiteral("Values cut when read from the multiplexer were saved as the tables show "
+                                       "them:\r")
+                        + cut.join(QLatin1Char('\r')));
 }
 
 void TFileCommands::SendConfiguration()

@@ -29,6 +29,8 @@ public:
     virtual void StopRouteCapture() = 0;
     // Table edits not yet stored go only when the user lets them; true when none are unstored.
     virtual bool DiscardUnstoredTables() = 0;
+    // The values that the read cut, one text per value with its table and row; empty when none.
+    virtual QStringList CutValues() const = 0;
 
 protected:
     ~IDeviceTables() = default;

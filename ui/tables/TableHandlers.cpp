@@ -353,6 +353,19 @@ bool TTableTabs::DiscardUnstoredTables()
                         QStringLiteral("QVL-Config-3"));
 }
 
+QStringList TTableTabs::CutValues() const
+{
+    const std::pair<const TBaseGrid *, QString> tables[] = {{RouteGrid, QStringLiteral("Routing table")},
+                                                           {ModbusGrid, QStringLiteral("Modbus table")},
+                                                           {MobGrid, QStringLiteral("AIS MOB list")}};
+    QStringList out;
+    for (const auto &[grid, name] : tables)
+        for (int r : grid->CutRows())
+            for (const QString &cut : grid->RowCuts(r))
+                out << QStringLiteral("%1 row %2: %3").arg(name).arg(r + 1).arg(cut);
+    return out;
+}
+
 void TTableTabs::ShowCutRows()
 {
     const std::pair<TBaseGrid *, TTabSheet *> tables[] = {

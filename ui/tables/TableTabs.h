@@ -84,6 +84,7 @@ public:
     void ShowUnstoredTables();
     // Rows the read cut: the table's tab carries a warning sign and names them.
     void ShowCutRows();
+    QStringList CutValues() const override;
     void ClearByUser(TBaseGrid *grid);
 
     TTabSheet *tabRouting = nullptr;  // "Routing"
