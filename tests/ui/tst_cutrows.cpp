@@ -1,12 +1,15 @@
 // Rows read from the multiplexer with values the grid cannot hold: kept, marked with what the
 // device sent, and sent back by "Store List" only after the user has been told which rows.
+#include "FirmwareRig.h"
 #include "QvlTest.h"
 #include "TableRig.h"
 #include "TestEnv.h"
 
 #include "ui/file/FileCommands.h"
+#include "ui/firmware/FirmwareUpdate.h"
 #include "ui/tables/BaseGrid.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -22,7 +25,14 @@ class TestCutRows : public QObject {
     Q_OBJECT
     TIsolatedSettings settings;
 
+    QTemporaryDir data;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(data.isValid());
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    }
     void init() { SetPauseScale(0.05); }
     void cleanup() { SetPauseScale(1.0); }
 
@@ -151,6 +161,31 @@ private slots:
         const QByteArray text = file.readAll();
         QVERIFY(text.contains("R1=GPRMCABCDE,01,0,21,255\r\n"));
         QVERIFY(text.contains("R0=1,100,H,F,R,1,C,C,ENGINEROOMTEMP1\r\n"));
+    }
+
+    // The backup before a firmware update holds the device's configuration whole or is not
+    // written: rows cut at the read are not the device's.
+    void noBackupOfCutRows_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("whole rows") << false;
+        QTest::newRow("a cut row") << true;
+    }
+    void noBackupOfCutRows()
+    {
+        QFETCH(bool, cut);
+        QDir(ConfigBackup::Folder()).removeRecursively();
+        QVERIFY(Backups().isEmpty());
+        Rig rig;
+        QVERIFY(rig.connect(false, [cut](KestrimoSim &s) {
+            s.tables().Routing = {{cut ? "GPRMCABCDEF" : "GPRMC", "01", "0", "21", "255"}};
+        }));
+        QCOMPARE(rig.form->Tables->RouteGrid->CutRows().size(), cut ? 1 : 0);
+        rig.ui.Clear();
+        rig.automatic();
+        QVERIFY(rig.waitMessages(1));
+        QCOMPARE(rig.shown(), QStringList{Success});
+        QCOMPARE(Backups().size(), cut ? 0 : 1);
     }
 };
 

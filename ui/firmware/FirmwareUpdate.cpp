@@ -353,8 +353,9 @@ void TFirmwareUpdate::UpdateFirmware(QObject *sender)
 
     // The backup holds this device's configuration as read, whole, or is not written. Old
     // firmware has not been read: it is asked now, and a device that cannot answer gets no backup.
-    // A table edited and not stored is not the device's either.
-    const bool tablesAsStored = !Tables.RouteGrid->Modified() && !Tables.ModbusGrid->Modified() && !Tables.MobGrid->Modified();
+    // A table edited and not stored is not the device's either, nor one with rows cut at the read.
+    const bool tablesAsStored = !Tables.RouteGrid->Modified() && !Tables.ModbusGrid->Modified()
+        && !Tables.MobGrid->Modified() && Tables.CutValues().isEmpty();
     if (!WaitsInBootloader
         && ((Model.ConfigLoaded && Model.ReadTally.Whole() && tablesAsStored) || (fromVersionHandler && ReadForBackup())))
         Files->SaveBackupBeforeUpdate();
