@@ -114,6 +114,78 @@ TAnswerResult MOB(QByteArrayView line, TMobRow &row)
     return TAnswerResult::Stored;
 }
 
+namespace {
+
+QString keptAs(const char *field, QByteArrayView sent, const QString &kept)
+{
+    return QStringLiteral("%1 %2 is kept as %3")
+        .arg(QLatin1String(field), QString::fromLatin1(sent), kept.isEmpty() ? QStringLiteral("(empty)") : kept);
+}
+
+// A text field as a store would send it back, against what the multiplexer sent.
+void noteText(QStringList &cuts, const char *field, QByteArrayView sent, int maxChars)
+{
+    const QByteArray kept = fieldText(latin(sent.toByteArray(), maxChars), maxChars);
+    if (kept != sent)
+        cuts << keptAs(field, sent, QString::fromLatin1(kept));
+}
+
+} // namespace
+
+QStringList FLCuts(QByteArrayView line)
+{
+    TRouteRow row;
+    QByteArray divisor;
+    if (FL(line, row, &divisor) != TAnswerResult::Stored)
+        return {};
+    QStringList cuts;
+    noteText(cuts, "sentence", FieldOf(line, 2), RouteSentenceChars);
+    const std::pair<const char *, int> masks[] = {{"input mask", 3}, {"output mask", 5}};
+    for (const auto &[name, n] : masks) {
+        quint32 mask = 0;
+        const QByteArray field = FieldOf(line, n);
+        if (ReadHex(field, mask) && mask > 0xFF)
+            cuts << keptAs(name, field, QString::fromLatin1(hex2(mask & 0xFF)));
+    }
+    // The divisor stays as it came only in plain digits up to the largest; else as a store sends it.
+    bool digits = !divisor.isEmpty();
+    for (const char ch : divisor)
+        digits = digits && ch >= '0' && ch <= '9';
+    bool number = false;
+    const qulonglong value = divisor.toULongLong(&number);
+    if (!divisor.isEmpty() && !(digits && number && value <= RouteDivisorMax)) {
+        const quint8 kept = RouteDivisorOf(QString::fromLatin1(divisor));
+        cuts << keptAs("divisor", divisor, kept ? QString::number(kept) : QStringLiteral("none"));
+    }
+    return cuts;
+}
+
+QStringList MBCuts(QByteArrayView line)
+{
+    TModbusRow row;
+    if (MB(line, row) != TAnswerResult::Stored)
+        return {};
+    // The record's fields that a store sends (the R flag is a tick, the status is only shown).
+    const std::pair<int, const char *> fields[] = {{3, "slave address"}, {4, "register address"},
+                                                   {5, "register type"}, {6, "data type"},
+                                                   {8, "P digit"},       {9, "transducer type"},
+                                                   {10, "units"},        {11, "transducer ID"}};
+    QStringList cuts;
+    for (const auto &[n, name] : fields)
+        noteText(cuts, name, FieldOf(line, n), TableFieldChars);
+    return cuts;
+}
+
+QStringList MOBCuts(QByteArrayView line)
+{
+    TMobRow row;
+    if (MOB(line, row) != TAnswerResult::Stored)
+        return {};
+    QStringList cuts;
+    noteText(cuts, "MMSI", FieldOf(line, 2), TableFieldChars);
+    return cuts;
+}
+
 } // namespace TableAnswer
 
 QByteArray RouteRowCommand(const TRouteRow &row)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QStringList>
 #include <optional>
 
 // The device's three tables on the wire: answers of a configuration read into records, and the
@@ -37,6 +38,12 @@ TAnswerResult FL(QByteArrayView line, TRouteRow &row, QByteArray *divisorText = 
 TAnswerResult MB(QByteArrayView line, TModbusRow &row);
 // "PZRTMOB,R,mmsi,mark". Ignored unless field 1 is "R" and the MMSI is exactly nine characters.
 TAnswerResult MOB(QByteArrayView line, TMobRow &row);
+// What a table cannot hold of the row that an answer carries, one text per field, naming what
+// the multiplexer sent and what the table keeps ("sentence GPRMCABCDEF is kept as GPRMCABCDE");
+// empty when the row is held whole or the answer stores no row. A store sends what is kept.
+QStringList FLCuts(QByteArrayView line);
+QStringList MBCuts(QByteArrayView line);
+QStringList MOBCuts(QByteArrayView line);
 } // namespace TableAnswer
 
 // The whole store of each table: the DELETE command, then one command per row in table order.

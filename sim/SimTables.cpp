@@ -138,4 +138,12 @@ SimTables DemoTables()
     return t;
 }
 
+void AddOversizedRows(SimTables &tables)
+{
+    tables.Routing << QStringList{"GPRMCABCDEF", "01", "0", "21", "255"} << QStringList{"GPVTG", "1FF", "0", "20", "255"};
+    QStringList modbus{"4", "200", "H", "I", "", "0", "T", "C", "ENGINEROOMTEMP12"};
+    modbus << ModbusStatus(modbus);
+    tables.Modbus << modbus;
+}
+
 } // namespace SimTableCommands

@@ -27,5 +27,8 @@ QByteArray ModbusReadBack(const SimTables &tables);
 
 // A few rows of every table, for a user trying the program without a device.
 SimTables DemoTables();
+// Rows with more than the program's tables carry: a sentence of eleven characters, an input
+// mask above FF and a transducer ID of sixteen characters; appended to tables.
+void AddOversizedRows(SimTables &tables);
 
 } // namespace SimTableCommands

@@ -156,6 +156,8 @@ int main(int argc, char *argv[])
                                       "Send an overflow report every MS milliseconds.", "MS");
     const QCommandLineOption delay("answer-delay", "Answer MS milliseconds late.", "MS");
     const QCommandLineOption demoTables("tables", "Start with a few rows in each of the three tables.");
+    const QCommandLineOption oversized("oversized-rows",
+                                       "Add table rows with more than the program's tables carry.");
     const QCommandLineOption n2kDevices("n2k-devices",
                                         "Put N made-up devices on the NMEA 2000 bus instead of the five real ones.",
                                         "N");
@@ -187,7 +189,7 @@ int main(int argc, char *argv[])
                                           "MS", "3000");
     p.addOptions({tcp, udp, udpPeer, pty, ptySpeed, bind, rate, fw, name, serial, caps, demo, tags, silent,
                   answerNth, malformed, fault, overflow, delay, bootType, bootFault, bootPageMs,
-                  bootRestartMs, bootLoseConfig, xport, xportRestart, demoTables, n2kDevices, n2kLate, n2kUnrequested});
+                  bootRestartMs, bootLoseConfig, xport, xportRestart, demoTables, oversized, n2kDevices, n2kLate, n2kUnrequested});
     p.process(app);
 
     KestrimoSim sim;
@@ -258,6 +260,8 @@ int main(int argc, char *argv[])
         SetBit(sim.config().Options, 12, true);
     if (p.isSet(demoTables))
         sim.tables() = SimTableCommands::DemoTables();
+    if (p.isSet(oversized))
+        SimTableCommands::AddOversizedRows(sim.tables());
     if (p.isSet(n2kDevices)) {
         bool ok = false;
         const int n = p.value(n2kDevices).toInt(&ok);

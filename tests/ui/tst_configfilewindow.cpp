@@ -283,6 +283,7 @@ void TestConfigFileWindow::loadMessages()
     TDeviceTables own;
     own.Routes << TRouteRow{"HCHDG", 0x02, 5, 0x02, 255};
     rig.form.Tables->FillGridsFromTables(own);
+    rig.form.Tables->RouteGrid->SetModified(false); // as the device holds it: the load asks nothing
     const TDeviceConfig before = rig.form.Model.Config;
     rig.ui.FileNames.enqueue(path);
     const QList<QByteArray> sent = rig.SentBy([&] { rig.form.Files->miLoadConfigClick(); });

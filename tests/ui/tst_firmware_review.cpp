@@ -368,6 +368,7 @@ void TestFirmwareReview::noBackupOfUnstoredTable()
     rig.form->Tables->MobGrid->Add(QStringLiteral("970123456"), QString());
     rig.form->Tables->MobGrid->SetModified(true);
     rig.ui.Clear();
+    rig.ui.Answers.enqueue(true); // the unstored row may go
     rig.automatic();
     QVERIFY(rig.waitMessages(1));
     QCOMPARE(rig.shown(), QStringList{Success});

@@ -315,7 +315,11 @@ private slots:
         QVERIFY(rig.Start(&TTableTabs::tabRouting));
         QCOMPARE(rig.form.Tables->RouteGrid->Count(), 1);
         QCOMPARE(rig.form.Tables->RouteGrid->Cell(0, 10), shown);
+        // A divisor the row cannot hold is named before the store sends it.
+        const bool cut = sent != fromDevice;
+        rig.ui.Answers.enqueue(true);
         rig.form.Tables->btnRouteStore->click();
+        QCOMPARE(rig.Questions().size(), cut ? 1 : 0);
         QVERIFY(rig.Settled());
         QCOMPARE(rig.sim.tables().Routing.value(0).value(2), sent);
     }

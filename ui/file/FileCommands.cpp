@@ -152,6 +152,10 @@ void TFileCommands::SaveConfigFile(const QString &path)
         Ui.ShowMessage(QStringLiteral("The multiplexer holds values that this program does not know; they "
                                        "were saved as the multiplexer holds them:\r")
                         + odd.join(QLatin1Char('\r')));
+    if (const QStringList cut = Tables.CutValues(); !cut.isEmpty())
+        Ui.ShowMessage(QStringLiteral("Values cut when read from the multiplexer were saved as the tables show "
+                                       "them:\r")
+                        + cut.join(QLatin1Char('\r')));
 }
 
 void TFileCommands::SendConfiguration()
@@ -174,6 +178,21 @@ void TFileCommands::miLoadConfigClick()
 {
     const QString path = Ui.OpenFileName(OpenDialogFilter, 1, QStringLiteral("ini"));
     if (path.isEmpty())
+        return;
+    OpenConfigFile(path);
+}
+
+bool TFileCommands::MayReplaceTables()
+{
+    const bool open = Channel.ChannelOpen();
+    return Tables.DiscardUnstoredTables() && Channel.ChannelOpen() == open;
+}
+
+void TFileCommands::OpenConfigFile(const QString &path)
+{
+    // Before the name changes too: "Save Configuration" must not write into a file the user
+    // decided not to load.
+    if (!MayReplaceTables())
         return;
     SetConfigFileName(path);
     LoadConfigFile(path);
@@ -235,11 +254,12 @@ void TFileCommands::LoadChosenFile(const QString &path, bool isBackup)
 {
     if (!Channel.ChannelOpen())
         return;
-    if (isBackup && !ConfirmRestore(path))
+    if (!isBackup) {
+        OpenConfigFile(path);
         return;
-    if (!isBackup)
-        SetConfigFileName(path);
-    LoadConfigFile(path);
+    }
+    if (ConfirmRestore(path) && MayReplaceTables())
+        LoadConfigFile(path);
 }
 
 bool TFileCommands::ConfirmRestore(const QString &path)

@@ -27,6 +27,10 @@ public:
     virtual void btnRouteStoreClick() = 0;
     virtual void btnModbusStoreClick() = 0;
     virtual void StopRouteCapture() = 0;
+    // Table edits not yet stored go only when the user lets them; true when none are unstored.
+    virtual bool DiscardUnstoredTables() = 0;
+    // The values that the read cut, one text per value with its table and row; empty when none.
+    virtual QStringList CutValues() const = 0;
 
 protected:
     ~IDeviceTables() = default;
@@ -47,6 +51,12 @@ public:
     static const QString SaveDialogFilter;
 
     void LoadConfigFile(const QString &path);
+    // A file the user chose (menu or drop): after the question about unstored table edits it
+    // becomes ConfigFileName and is loaded; a "No" leaves everything as it was.
+    void OpenConfigFile(const QString &path);
+    // Asks about unstored table edits before a load replaces them; false also when the
+    // connection went while the question waited.
+    bool MayReplaceTables();
     void SaveConfigFile(const QString &path);
     void SendConfiguration();
     void miLoadConfigClick();

@@ -284,6 +284,11 @@ void TFirmwareUpdate::UpdateFirmware(QObject *sender)
         Ui.ShowMessage(refusal);
         return;
     }
+    // A successful update reads the device again, which replaces the tables; once the device is
+    // updated there is nothing to go back to. So edits not yet stored go only when the user lets
+    // them, before anything is sent; the connection may be lost while the question waits.
+    if (!Tables.DiscardUnstoredTables() || !Form.Connection->ChannelOpen())
+        return;
     const qint32 host = UpdateHostInterface();
     const quint8 kind = Form.Connection->Comm->Kind();
     // A serial host port takes the update at 38400 baud only.
@@ -348,8 +353,9 @@ void TFirmwareUpdate::UpdateFirmware(QObject *sender)
 
     // The backup holds this device's configuration as read, whole, or is not written. Old
     // firmware has not been read: it is asked now, and a device that cannot answer gets no backup.
-    // A table edited and not stored is not the device's either.
-    const bool tablesAsStored = !Tables.RouteGrid->Modified() && !Tables.ModbusGrid->Modified() && !Tables.MobGrid->Modified();
+    // A table edited and not stored is not the device's either, nor one with rows cut at the read.
+    const bool tablesAsStored = !Tables.RouteGrid->Modified() && !Tables.ModbusGrid->Modified()
+        && !Tables.MobGrid->Modified() && Tables.CutValues().isEmpty();
     if (!WaitsInBootloader
         && ((Model.ConfigLoaded && Model.ReadTally.Whole() && tablesAsStored) || (fromVersionHandler && ReadForBackup())))
         Files->SaveBackupBeforeUpdate();

@@ -289,9 +289,7 @@ void TSendLogPanel::HandleDroppedFiles(const QStringList &paths)
         const QString suffix = QFileInfo(path).fileName().section(QLatin1Char('.'), -1);
         const bool hasDot = QFileInfo(path).fileName().contains(QLatin1Char('.'));
         if (hasDot && suffix == QLatin1String("ini")) {
-            Files.ConfigFileName = path;
-            Face.StatusPanel(3)->setText(QStringLiteral("Config file: ") + path);
-            Files.LoadConfigFile(path);
+            Files.OpenConfigFile(path);
         } else if (hasDot && suffix == QLatin1String("txt")) {
             SendTextFile(path);
         }

@@ -118,6 +118,51 @@ TBaseGrid::TBaseGrid(QWidget *parent)
     connect(this, &QTableWidget::currentCellChanged, this,
             [this](int row, int col, int, int) { currentChangedTo(row, col); });
     connect(this, &TBaseGrid::CellEdited, this, [this] { SetModified(true); });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { emit CutRowsChanged(); });
+}
+
+namespace {
+constexpr int CutRole = Qt::UserRole + 8; // on the row-number cell: what the read cut
+}
+
+void TBaseGrid::MarkRowCut(int row, const QStringList &cuts)
+{
+    if (row < 0 || row >= rowCount() || cuts.isEmpty())
+        return;
+    item(row, 0)->setData(CutRole, cuts);
+    const QString tip = QStringLiteral("Cut when read from the multiplexer:\n") + cuts.join(QLatin1Char('\n'));
+    for (int c = 0; c < columnCount(); ++c)
+        if (QTableWidgetItem *it = item(row, c))
+            it->setToolTip(tip);
+    emit CutRowsChanged();
+}
+
+QStringList TBaseGrid::RowCuts(int row) const
+{
+    const QTableWidgetItem *it = item(row, 0);
+    return it ? it->data(CutRole).toStringList() : QStringList();
+}
+
+QList<int> TBaseGrid::CutRows() const
+{
+    QList<int> rows;
+    for (int r = 0; r < rowCount(); ++r)
+        if (!RowCuts(r).isEmpty())
+            rows << r;
+    return rows;
+}
+
+void TBaseGrid::ClearRowCuts()
+{
+    const QList<int> rows = CutRows();
+    for (int r : rows) {
+        item(r, 0)->setData(CutRole, QVariant());
+        for (int c = 0; c < columnCount(); ++c)
+            if (QTableWidgetItem *it = item(r, c))
+                it->setToolTip(QString());
+    }
+    if (!rows.isEmpty())
+        emit CutRowsChanged();
 }
 
 void TBaseGrid::SetModified(bool modified)
@@ -261,7 +306,9 @@ void TBaseGrid::PaintCell(QPainter *p, const QStyleOptionViewItem &opt, int row,
     const QPalette &pal = palette();
     switch (ColumnKind(col)) {
     case ckRowNumber: {
-        p->fillRect(r, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button));
+        // Orange as the Modbus status of a row the device has trouble with.
+        const QColor face = RowCuts(row).isEmpty() ? pal.color(QPalette::Button) : QColor(255, 128, 0);
+        p->fillRect(r, selected ? pal.color(QPalette::Highlight) : face);
         p->setPen(QColor(128, 128, 128));
         p->drawRect(r.adjusted(0, 0, -1, -1));
         p->setFont(GridLabelFont());

@@ -35,6 +35,14 @@ public:
     QString Cell(int row, int col) const;
     void SetCell(int row, int col, const QString &text);
 
+    // A row read from the device with values the grid cannot hold: what was cut, one text per
+    // field. The row shows it (row number in orange, the texts as its tooltip) until it is
+    // stored, deleted or the table refilled.
+    void MarkRowCut(int row, const QStringList &cuts);
+    QStringList RowCuts(int row) const;
+    QList<int> CutRows() const; // from 0
+    void ClearRowCuts();
+
     QIcon bmCheck;   // drawn for a tick cell holding "1"
     QIcon bmUnCheck; // drawn for any other tick cell
     QPushButton *DeleteButton = nullptr; // not owned; set by the main window
@@ -76,6 +84,8 @@ signals:
     // A finished edit was not taken (the cell keeps its text); why, for the user.
     void InputRefused(const QString &why);
     void ModifiedChanged(bool modified);
+    // Rows were marked as cut, or marks went with their rows or a store.
+    void CutRowsChanged();
 
 protected:
     // Appends a row of cell texts, makes it current with the cursor on cursorCol.

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -56,8 +57,10 @@ void TTableTabs::HandleFLAnswer(const QByteArray &line)
     if (result != TAnswerResult::Stored)
         return;
     // A full table drops the row without a message.
-    RouteGrid->Add(row.Sentence, QString::fromLatin1(divisor), row.InputMask, row.OutputMask, row.SourceAddress,
-                   true);
+    if (RouteGrid->Add(row.Sentence, QString::fromLatin1(divisor), row.InputMask, row.OutputMask,
+                       row.SourceAddress, true)
+        == 0)
+        RouteGrid->MarkRowCut(RouteGrid->Count() - 1, TableAnswer::FLCuts(line));
 }
 
 void TTableTabs::HandleMBAnswer(const QByteArray &line)
@@ -66,8 +69,8 @@ void TTableTabs::HandleMBAnswer(const QByteArray &line)
     const TAnswerResult result = TableAnswer::MB(line, row);
     // A row that did not convert is not told, but the table is no longer the device's whole.
     Model.ReadTally.Note(stMB, result);
-    if (result == TAnswerResult::Stored)
-        ModbusGrid->Add(row);
+    if (result == TAnswerResult::Stored && ModbusGrid->Add(row) == 0)
+        ModbusGrid->MarkRowCut(ModbusGrid->Count() - 1, TableAnswer::MBCuts(line));
     // Every row of a read-back shows the device is still talking.
     if (States.State() == 6)
         ModbusReadBackTimer->start(ModbusReadBackLimit);
@@ -78,8 +81,8 @@ void TTableTabs::HandleMOBAnswer(const QByteArray &line)
     TMobRow row;
     const TAnswerResult result = TableAnswer::MOB(line, row);
     Model.ReadTally.Note(stMOB, result);
-    if (result == TAnswerResult::Stored)
-        MobGrid->Add(row.Mmsi, row.Alarm ? QStringLiteral("A") : QString());
+    if (result == TAnswerResult::Stored && MobGrid->Add(row.Mmsi, row.Alarm ? QStringLiteral("A") : QString()) == 0)
+        MobGrid->MarkRowCut(MobGrid->Count() - 1, TableAnswer::MOBCuts(line));
 }
 
 void TTableTabs::AddCapturedSentence(int channel, const QByteArray &address)
@@ -229,17 +232,36 @@ bool storeFits(TUiServices &ui, const QList<QByteArray> &commands, const QString
     return false;
 }
 
+// Rows that the read cut would go back to the device as the table shows them: said before
+// anything is sent, and sent only when the user wants it.
+bool cutRowsMayGo(TUiServices &ui, const TBaseGrid *grid, const QString &table)
+{
+    QStringList rows;
+    for (int r : grid->CutRows())
+        for (const QString &cut : grid->RowCuts(r))
+            rows << QStringLiteral("Row %1: %2").arg(r + 1).arg(cut);
+    if (rows.isEmpty())
+        return true;
+    return ui.AskYesNo(QStringLiteral("Values in %1 were cut when read from the multiplexer:\r%2\r"
+                                      "Store List sends the table as it shows it.\r"
+                                      "Do you want to store it?")
+                           .arg(table, rows.join(QLatin1Char('\r'))),
+                       QStringLiteral("QVL-Config-3"));
+}
+
 } // namespace
 
 void TTableTabs::btnRouteStoreClick()
 {
     const QList<TRouteRow> routes = TablesFromGrids().Routes;
     const QList<QByteArray> commands = RouteStoreCommands(routes);
-    if (!storeFits(Ui, commands, QStringLiteral("the routing table")))
+    if (!storeFits(Ui, commands, QStringLiteral("the routing table"))
+        || !cutRowsMayGo(Ui, RouteGrid, QStringLiteral("the routing table")))
         return;
     TWaitCursor wait;
     sendStore(commands, [this](const QByteArray &c) { Sender.SendSentence(c); });
     RouteGrid->SetModified(false);
+    RouteGrid->ClearRowCuts();
     // What the device now holds, for the output load (a closed channel sent nothing).
     if (Traffic && Channel.ChannelOpen())
         Traffic->DeviceRoutesStored(routes);
@@ -248,7 +270,8 @@ void TTableTabs::btnRouteStoreClick()
 void TTableTabs::btnModbusStoreClick()
 {
     const QList<QByteArray> commands = ModbusStoreCommands(TablesFromGrids().Modbus);
-    if (!storeFits(Ui, commands, QStringLiteral("the Modbus table")))
+    if (!storeFits(Ui, commands, QStringLiteral("the Modbus table"))
+        || !cutRowsMayGo(Ui, ModbusGrid, QStringLiteral("the Modbus table")))
         return;
     {
         TWaitCursor wait;
@@ -256,6 +279,7 @@ void TTableTabs::btnModbusStoreClick()
         ModbusGrid->ClearStatus();
     }
     ModbusGrid->SetModified(false);
+    ModbusGrid->ClearRowCuts();
     States.ForceState(5);
     SetModbusReadBack(true);
     TimeOutTimer->start();
@@ -287,11 +311,13 @@ void TTableTabs::SetModbusReadBack(bool running)
 void TTableTabs::btnMobStoreClick()
 {
     const QList<QByteArray> commands = MobStoreCommands(TablesFromGrids().Mob);
-    if (!storeFits(Ui, commands, QStringLiteral("the AIS MOB list")))
+    if (!storeFits(Ui, commands, QStringLiteral("the AIS MOB list"))
+        || !cutRowsMayGo(Ui, MobGrid, QStringLiteral("the AIS MOB list")))
         return;
     TWaitCursor wait;
     sendStore(commands, [this](const QByteArray &c) { Sender.SendSentence(c); });
     MobGrid->SetModified(false);
+    MobGrid->ClearRowCuts();
 }
 
 void TTableTabs::RouteGridPickSource(int row)
@@ -325,6 +351,36 @@ bool TTableTabs::DiscardUnstoredTables()
                                        "Do you want to discard them?")
                             .arg(tables),
                         QStringLiteral("QVL-Config-3"));
+}
+
+QStringList TTableTabs::CutValues() const
+{
+    const std::pair<const TBaseGrid *, QString> tables[] = {{RouteGrid, QStringLiteral("Routing table")},
+                                                           {ModbusGrid, QStringLiteral("Modbus table")},
+                                                           {MobGrid, QStringLiteral("AIS MOB list")}};
+    QStringList out;
+    for (const auto &[grid, name] : tables)
+        for (int r : grid->CutRows())
+            for (const QString &cut : grid->RowCuts(r))
+                out << QStringLiteral("%1 row %2: %3").arg(name).arg(r + 1).arg(cut);
+    return out;
+}
+
+void TTableTabs::ShowCutRows()
+{
+    const std::pair<TBaseGrid *, TTabSheet *> tables[] = {
+        {RouteGrid, tabRouting}, {ModbusGrid, tabModbus}, {MobGrid, tabMobAlarm}};
+    for (const auto &[grid, tab] : tables) {
+        QStringList rows;
+        for (int r : grid->CutRows())
+            rows << QString::number(r + 1);
+        const int index = Pages->indexOf(tab);
+        Pages->setTabIcon(index, rows.isEmpty() ? QIcon() : Pages->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        Pages->setTabToolTip(index, rows.isEmpty() ? QString()
+                                                   : QStringLiteral("Rows cut when read from the multiplexer: %1.\n"
+                                                                    "Point at a row to see what it sent.")
+                                                         .arg(rows.join(QStringLiteral(", "))));
+    }
 }
 
 void TTableTabs::ShowUnstoredTables()

@@ -107,6 +107,8 @@ void TTableTabs::ConnectTableTabs()
             [this](int row) { Guarded([this, row] { RouteGridPickSource(row); }); });
     for (TBaseGrid *grid : std::initializer_list<TBaseGrid *>{RouteGrid, ModbusGrid, MobGrid})
         connect(grid, &TBaseGrid::ModifiedChanged, this, [this] { ShowUnstoredTables(); });
+    for (TBaseGrid *grid : std::initializer_list<TBaseGrid *>{RouteGrid, ModbusGrid, MobGrid})
+        connect(grid, &TBaseGrid::CutRowsChanged, this, [this] { ShowCutRows(); });
     // Said after the editor has closed, not from inside it.
     for (TBaseGrid *grid : std::initializer_list<TBaseGrid *>{RouteGrid, ModbusGrid, MobGrid})
         connect(grid, &TBaseGrid::InputRefused, this, [this](const QString &why) { Ui.ShowMessage(why); },

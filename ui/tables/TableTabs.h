@@ -80,8 +80,11 @@ public:
     void SetModbusReadBack(bool running);
     // Edits not yet stored: the tab and "Store List" of each table show them, and whatever would
     // throw them away asks first. True when nothing is unstored or the user lets it go.
-    bool DiscardUnstoredTables();
+    bool DiscardUnstoredTables() override;
     void ShowUnstoredTables();
+    // Rows the read cut: the table's tab carries a warning sign and names them.
+    void ShowCutRows();
+    QStringList CutValues() const override;
     void ClearByUser(TBaseGrid *grid);
 
     TTabSheet *tabRouting = nullptr;  // "Routing"
