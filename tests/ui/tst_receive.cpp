@@ -244,7 +244,8 @@ void TestReceive::ratesCountAtArrival()
 }
 
 // Lines drained together keep the times they arrived at in the diagnostic log: a drain under a
-// stream takes the lines of a tenth of a second, a message box's wait those of minutes.
+// stream takes the lines of a tenth of a second, a message box's wait those of minutes. The mark
+// of lines lost just before one of them takes that line's time, not the drain's.
 void TestReceive::diagnosticLogKeepsArrivalTimes()
 {
     QTemporaryDir dir;
@@ -259,13 +260,16 @@ void TestReceive::diagnosticLogKeepsArrivalTimes()
         QMutexLocker lock(&form.Connection->Comm->Lock());
         for (int i = 0; i < 3; ++i)
             form.Connection->Comm->Queue().emplace_back("$GPRMC," + QByteArray::number(i) + "\r\n", now - 2000 + i * 1000);
+        form.Connection->Comm->Queue()[1].DroppedBefore = 5;
     }
     form.Connection->NmeaReadTimerTimer();
     form.SendLog->miStopLogClick();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    QCOMPARE(lines.size(), 4);
+    QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 5);
+    const QByteArray marker = lines.takeAt(1);
+    QVERIFY2(marker.contains("[... 5 lines dropped ...]"), marker.constData());
     QList<int> ms;
     for (int i = 0; i < 3; ++i) {
         const QTime at = QTime::fromString(QString::fromLatin1(lines[i].mid(1, 12)), QStringLiteral("HH:mm:ss.zzz"));
@@ -276,6 +280,7 @@ void TestReceive::diagnosticLogKeepsArrivalTimes()
         const int step = (ms[i] - ms[i - 1] + 86400000) % 86400000; // across midnight too
         QVERIFY2(qAbs(step - 1000) <= 5, qPrintable(QString::number(step)));
     }
+    QCOMPARE(marker.left(14), lines[1].left(14));
     // The newest line's time is the time of day it arrived at.
     const int late = (QTime::currentTime().msecsSinceStartOfDay() - ms[2] + 86400000) % 86400000;
     QVERIFY2(late < 5000, qPrintable(QString::number(late)));

@@ -224,7 +224,7 @@ void TConnection::NmeaReadTimerTimer()
             TQueuedLine entry = std::move(queue.front());
             queue.pop_front();
             if (entry.DroppedBefore > 0)
-                Form.SendLog->LogDroppedLines(entry.DroppedBefore);
+                Form.SendLog->LogDroppedLines(entry.DroppedBefore, entry.ArrivedMs);
             if (!entry.Line.isEmpty())
                 DispatchSentence(entry.Line, entry.ArrivedMs);
             if (!Comm)

@@ -67,13 +67,6 @@ QGroupBox *TSendLogPanel::CreateSendBox()
     return gbSendNmea;
 }
 
-QByteArray TSendLogPanel::LogPrefix(TLogDirection direction) const
-{
-    QByteArray prefix;
-    AppendLogPrefix(prefix, direction, -1);
-    return prefix;
-}
-
 void TSendLogPanel::AppendLogPrefix(QByteArray &out, TLogDirection direction, qint64 atMs) const
 {
     constexpr qint64 DayMs = 24 * 3600 * 1000;
@@ -123,7 +116,7 @@ void TSendLogPanel::WriteLogBytes(QByteArrayView bytes)
         FlushLog();
 }
 
-void TSendLogPanel::LogDroppedLines(quint64 count)
+void TSendLogPanel::LogDroppedLines(quint64 count, qint64 atMs)
 {
     // A line that is no sentence, where the lost lines would have been; it is no logged line
     // itself, so the count of lines stays.
@@ -133,7 +126,7 @@ void TSendLogPanel::LogDroppedLines(quint64 count)
         + " dropped ...]";
     QByteArray out;
     if (LogTimestamps)
-        out = LogPrefix(ldReceived);
+        AppendLogPrefix(out, ldReceived, atMs);
     out += marker;
     out += "\r\n";
     WriteLogBytes(out);

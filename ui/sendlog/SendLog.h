@@ -40,10 +40,10 @@ public:
     // Inside a drain the log file and its status text are brought up to date once at its end.
     void FlushLog();
     void LogFailed();
-    // Marks in the log where the queue had no room for count lines.
-    void LogDroppedLines(quint64 count);
-    // The diagnostic format's "[hh:mm:ss.zzz TagDir] ".
-    QByteArray LogPrefix(TLogDirection direction) const;
+    // Marks in the log where the queue had no room for count lines; atMs: the arrival of the
+    // line they came just before (-1: now), the mark's time in the diagnostic log.
+    void LogDroppedLines(quint64 count, qint64 atMs = -1);
+    // The diagnostic format's "[hh:mm:ss.zzz TagDir] " for a line that arrived at atMs (-1: now).
     void AppendLogPrefix(QByteArray &out, TLogDirection direction, qint64 atMs) const;
     // Lines gather in LogBuffer and reach the file once per drain (at once outside a drain).
     void WriteLogBytes(QByteArrayView bytes);
@@ -64,7 +64,7 @@ public:
     QFile LogFile;
     qint32 LogLineCount = 0;
     QByteArray LogBuffer;
-    // The time part of LogPrefix, made once per millisecond of the arrival clock, and the time
+    // The time part of the prefix, made once per millisecond of the arrival clock, and the time
     // of day at that clock's 0 (taken again every second, for clock changes).
     mutable QByteArray LogTimeText;
     mutable qint64 LogTimeMs = -1;
