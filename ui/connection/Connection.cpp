@@ -321,6 +321,15 @@ void TConnection::ConnectDeviceSession()
     connect(s->TimeOutTimer, &QTimer::timeout, this, GuardedSlot([s] { s->TimeOutTimerTimer(); }));
     connect(s->ABTimer, &QTimer::timeout, this, GuardedSlot([s] { s->Speed->ABTimerTimer(); }));
     s->TimeOutFilter = [this](quint8 state) {
+        // Answers still queued are the window's backlog (a drain held up by a message box,
+        // or behind a flood), not the device's silence: look again once they are handled.
+        if (state == TDeviceSession::csReadConfig && Comm) {
+            QMutexLocker lock(&Comm->Lock());
+            if (Comm->DeviceLineWaiting()) {
+                Session->TimeOutTimer->start(Session->ReadFirstTimeout);
+                return true;
+            }
+        }
         if (state == 9 && Form.Firmware->FirmwareWaitTimedOut())
             return true;
         if (state == 8) {
@@ -335,7 +344,9 @@ void TConnection::ConnectDeviceSession()
         }
         return false;
     };
-    connect(s, &TDeviceSession::timedOut, this, [this](const QString &message) {
+    connect(s, &TDeviceSession::timedOut, this, [this](const QString &message, quint8 state) {
+        if (state == TDeviceSession::csReadConfig)
+            DiscardPartialRead();
         Face.UpdateWindow();
         Ui.ShowMessage(message);
     });
@@ -525,6 +536,13 @@ void TConnection::btnReadConfigClick()
     SendSentence("PZRTVER");
 }
 
+void TConnection::DiscardPartialRead()
+{
+    Model.Config = ConfigBeforeRead;
+    Form.Tables->EmptyTables();
+    Face.EnableConfigControls(false);
+}
+
 void TConnection::StartAutoBaud()
 {
     Session->StartSpeedSearch(cbBaudHost->currentIndex());
@@ -559,8 +577,9 @@ void TConnection::HandleVERAnswer(const QByteArray &line)
 
     if (FirmwareSupported(Model.FirmwareVersionNumber)) {
         Form.Monitor->RXData->SetGrey(false);
-        CommandState = 4;
-        SendSentence(ConfigCmd::Query());
+        // Kept until the read is whole: a read that stops halfway gives it back.
+        ConfigBeforeRead = Model.Config;
+        Session->QueryConfiguration();
         return;
     }
     Form.Monitor->RXData->SetGrey(true);

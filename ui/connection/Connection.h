@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DeviceConfig.h"
 #include "core/DeviceSession.h"
 #include "ui/Rooms.h"
 
@@ -53,6 +54,8 @@ public:
     void ConnectDeviceSession();
     void btnConnectClick();
     void btnReadConfigClick();
+    // A read that timed out: nothing of it stays, the groups stay closed and cleared.
+    void DiscardPartialRead();
     void StartAutoBaud();
     void HandleVERAnswer(const QByteArray &line);
     void cbPortChange();
@@ -92,6 +95,8 @@ public:
     quint8 &CommandState;
     // The port choice of the open channel; re-picking it keeps the connection.
     int OpenPortChoice = -1;
+    // The configuration as it stood when the running read sent its query.
+    TDeviceConfig ConfigBeforeRead;
     bool ClearSettingsOnClose = false;
 
     // A line that comes after a pause, and an answer of the device, are drained at once; under a
