@@ -440,12 +440,6 @@ void TComm::WakeConsumer()
     emit LinesQueued(); // queued to the user-interface thread when a receive thread sends it
 }
 
-bool TComm::DeviceLineWaiting() const
-{
-    return std::any_of(FQueue.begin(), FQueue.end(),
-                       [](const TQueuedLine &l) { return IsDeviceLine(l.Line.constData(), l.Line.size()); });
-}
-
 void TComm::DrainStarted()
 {
     FWakePosted = false;

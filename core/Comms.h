@@ -197,8 +197,6 @@ public:
     // since the last drain started. It sends LinesQueued once more even while a wake-up is
     // posted, so that an answer need not wait for the pace of a stream.
     bool AnswerQueued() const { return FAnswerQueued.load(std::memory_order_acquire); }
-    // Under Lock(): a line of the device's own waits in the queue, not drained yet.
-    bool DeviceLineWaiting() const;
 
     // The UDP peer host text; public for the receiver.
     QString PeerHost;

@@ -186,9 +186,11 @@ void TestReadTimeout::heldDrainIsNoSilence()
         c.NmeaReadTimerTimer();
         return c.CommandState == TDeviceSession::csReadConfig;
     }, 5000));
+    // Every answer, up to the last, waits in the queue.
     auto answersWaiting = [&] {
         QMutexLocker lock(&c.Comm->Lock());
-        return c.Comm->DeviceLineWaiting();
+        const auto &queue = c.Comm->Queue();
+        return !queue.empty() && queue.back().Line.startsWith("$PZRTRDY");
     };
     QTRY_VERIFY(answersWaiting());
     QTest::qWait(c.Session->ReadTimeout + 200); // both limits pass, their timer fires

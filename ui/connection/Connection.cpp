@@ -41,6 +41,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -64,6 +65,16 @@ bool IsReadAnswer(int type)
     default:
         return false;
     }
+}
+
+// Under the channel's lock: an answer of the running read still waits in the queue.
+bool ReadAnswerQueued(const std::deque<TQueuedLine> &queue)
+{
+    return std::any_of(queue.begin(), queue.end(), [](const TQueuedLine &entry) {
+        QByteArray address;
+        const int type = GetField(entry.Line, 0, address) >= 0 ? GetSentenceType(address) : stNone;
+        return type == stRDY || IsReadAnswer(type);
+    });
 }
 
 } // namespace
@@ -325,7 +336,7 @@ void TConnection::ConnectDeviceSession()
         // or behind a flood), not the device's silence: look again once they are handled.
         if (state == TDeviceSession::csReadConfig && Comm) {
             QMutexLocker lock(&Comm->Lock());
-            if (Comm->DeviceLineWaiting()) {
+            if (ReadAnswerQueued(Comm->Queue())) {
                 Session->TimeOutTimer->start(Session->ReadFirstTimeout);
                 return true;
             }
