@@ -356,8 +356,13 @@ void TConnection::ConnectDeviceSession()
         return false;
     };
     connect(s, &TDeviceSession::timedOut, this, [this](const QString &message, quint8 state) {
-        if (state == TDeviceSession::csReadConfig)
-            DiscardPartialRead();
+        // A read that stopped keeps nothing it brought: the model as before, no table rows, no
+        // source addresses; the groups stay closed.
+        if (state == TDeviceSession::csReadConfig) {
+            Model.Config = ConfigBeforeRead;
+            Form.Tables->EmptyTables();
+            Face.EnableConfigControls(false);
+        }
         Face.UpdateWindow();
         Ui.ShowMessage(message);
     });
@@ -545,13 +550,6 @@ void TConnection::btnReadConfigClick()
     Face.EnableConfigControls(false);
     Session->TimeOut.StartTimeOut(QStringLiteral("Multiplexer does not respond"));
     SendSentence("PZRTVER");
-}
-
-void TConnection::DiscardPartialRead()
-{
-    Model.Config = ConfigBeforeRead;
-    Form.Tables->EmptyTables();
-    Face.EnableConfigControls(false);
 }
 
 void TConnection::StartAutoBaud()

@@ -54,8 +54,6 @@ public:
     void ConnectDeviceSession();
     void btnConnectClick();
     void btnReadConfigClick();
-    // A read that timed out: nothing of it stays, the groups stay closed and cleared.
-    void DiscardPartialRead();
     void StartAutoBaud();
     void HandleVERAnswer(const QByteArray &line);
     void cbPortChange();
