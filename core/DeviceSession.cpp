@@ -129,6 +129,17 @@ bool TDeviceSession::ReadConfiguration()
         return false;
     FRead.Restart();
     FKeepSnapshot = true;
+    return SendConfigurationQuery();
+}
+
+bool TDeviceSession::QueryConfiguration()
+{
+    FKeepSnapshot = false;
+    return SendConfigurationQuery();
+}
+
+bool TDeviceSession::SendConfigurationQuery()
+{
     Enter(csReadConfig);
     TimeOut.Arm(NoResponse, ReadFirstTimeout, ReadTimeout);
     return Send(ConfigCmd::Query());
@@ -207,8 +218,9 @@ void TDeviceSession::TimeOutTimerTimer()
     if (TimeOut.Extend() || FState == csIdle)
         return;
     const QString message = TimeOut.PendingTimeoutMessage();
+    const quint8 state = FState;
     Fail(message);
-    emit timedOut(message);
+    emit timedOut(message, state);
 }
 
 void TDeviceSession::HandleVersion(const QByteArray &line)

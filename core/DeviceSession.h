@@ -86,6 +86,9 @@ public:
     bool Read();
     // The configuration query alone, for a device whose firmware Read() refuses.
     bool ReadConfiguration();
+    // The configuration query of a read whose answers the owner takes itself (the window's),
+    // with the same limits as ReadConfiguration() and no copy kept here.
+    bool QueryConfiguration();
     // After a Modbus store: waits AnswerTimeout, then asks for the table back (modbusReadStarted(),
     // rows as answerReceived(), modbusTableRead() at "PZRTRDY").
     void ReadModbusTableAfterStore();
@@ -136,8 +139,8 @@ signals:
     // The running exchange ended without its answer: a time-out, a lost channel, a device this
     // program does not configure, or a send that failed.
     void failed(const QString &error);
-    // The time-out ran out (after failed()): what the user reads.
-    void timedOut(const QString &message);
+    // The time-out ran out (after failed()) in state: what the user reads.
+    void timedOut(const QString &message, quint8 state);
     void stateChanged(quint8 state);
 
 private:
@@ -146,6 +149,7 @@ private:
     void Fail(const QString &error);
     void HandleVersion(const QByteArray &line);
     bool Begin();
+    bool SendConfigurationQuery();
 
     TComm *FComm = nullptr;
     quint8 FState = csIdle;

@@ -187,7 +187,8 @@ void TestConfigWindow::firmwareVersion()
     QCOMPARE(rig.form.Model.FirmwareVersion, QString::fromLatin1(version));
     QCOMPARE(rig.form.Model.DeviceName, QStringLiteral("Kestrimo-3"));
     QCOMPARE(rig.form.Model.SerialNumber, QStringLiteral("K3-20417"));
-    QVERIFY(!rig.form.Connection->Session->TimeOutTimer->isActive());
+    // The version's wait has ended; only a configuration read has one of its own.
+    QCOMPARE(rig.form.Connection->Session->TimeOutTimer->isActive(), supported);
     if (supported) {
         QCOMPARE(sent, QList<QByteArray>{"$PZRTCFQ"});
         QCOMPARE(rig.form.Connection->CommandState, quint8(4));

@@ -253,7 +253,7 @@ void TestSession::readThatNeverEnds()
     TMainForm form(&ui);
     connectTcp(form, sim);
     QTRY_VERIFY(sim.received().contains(QStringLiteral("$PZRTCFQ")));
-    QTest::qWait(2500); // longer than the time-out, which does not watch this stage
+    QTest::qWait(2500); // past the first wait; the device has answered, so the whole limit runs
     QCOMPARE(form.Connection->CommandState, quint8(4));
     QVERIFY(!form.ConfigTabs->ControlsEnabled);
     QVERIFY(form.Connection->btnReadConfig->isEnabled());

@@ -41,6 +41,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -64,6 +65,16 @@ bool IsReadAnswer(int type)
     default:
         return false;
     }
+}
+
+// Under the channel's lock: an answer of the running read still waits in the queue.
+bool ReadAnswerQueued(const std::deque<TQueuedLine> &queue)
+{
+    return std::any_of(queue.begin(), queue.end(), [](const TQueuedLine &entry) {
+        QByteArray address;
+        const int type = GetField(entry.Line, 0, address) >= 0 ? GetSentenceType(address) : stNone;
+        return type == stRDY || IsReadAnswer(type);
+    });
 }
 
 } // namespace
@@ -321,6 +332,15 @@ void TConnection::ConnectDeviceSession()
     connect(s->TimeOutTimer, &QTimer::timeout, this, GuardedSlot([s] { s->TimeOutTimerTimer(); }));
     connect(s->ABTimer, &QTimer::timeout, this, GuardedSlot([s] { s->Speed->ABTimerTimer(); }));
     s->TimeOutFilter = [this](quint8 state) {
+        // Answers still queued are the window's backlog (a drain held up by a message box,
+        // or behind a flood), not the device's silence: look again once they are handled.
+        if (state == TDeviceSession::csReadConfig && Comm) {
+            QMutexLocker lock(&Comm->Lock());
+            if (ReadAnswerQueued(Comm->Queue())) {
+                Session->TimeOutTimer->start(Session->ReadFirstTimeout);
+                return true;
+            }
+        }
         if (state == 9 && Form.Firmware->FirmwareWaitTimedOut())
             return true;
         if (state == 8) {
@@ -335,7 +355,14 @@ void TConnection::ConnectDeviceSession()
         }
         return false;
     };
-    connect(s, &TDeviceSession::timedOut, this, [this](const QString &message) {
+    connect(s, &TDeviceSession::timedOut, this, [this](const QString &message, quint8 state) {
+        // A read that stopped keeps nothing it brought: the model as before, no table rows, no
+        // source addresses; the groups stay closed.
+        if (state == TDeviceSession::csReadConfig) {
+            Model.Config = ConfigBeforeRead;
+            Form.Tables->EmptyTables();
+            Face.EnableConfigControls(false);
+        }
         Face.UpdateWindow();
         Ui.ShowMessage(message);
     });
@@ -559,8 +586,9 @@ void TConnection::HandleVERAnswer(const QByteArray &line)
 
     if (FirmwareSupported(Model.FirmwareVersionNumber)) {
         Form.Monitor->RXData->SetGrey(false);
-        CommandState = 4;
-        SendSentence(ConfigCmd::Query());
+        // Kept until the read is whole: a read that stops halfway gives it back.
+        ConfigBeforeRead = Model.Config;
+        Session->QueryConfiguration();
         return;
     }
     Form.Monitor->RXData->SetGrey(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DeviceConfig.h"
 #include "core/DeviceSession.h"
 #include "ui/Rooms.h"
 
@@ -92,6 +93,8 @@ public:
     quint8 &CommandState;
     // The port choice of the open channel; re-picking it keeps the connection.
     int OpenPortChoice = -1;
+    // The configuration as it stood when the running read sent its query.
+    TDeviceConfig ConfigBeforeRead;
     bool ClearSettingsOnClose = false;
 
     // A line that comes after a pause, and an answer of the device, are drained at once; under a
