@@ -286,21 +286,40 @@ void TestReceive::diagnosticLogKeepsArrivalTimes()
     QVERIFY2(late < 5000, qPrintable(QString::number(late)));
 }
 
-// Under a stream the next drain waits for the monitor's pace; an answer of the device does not.
+// Under a stream the next drain waits for the monitor's pace; an answer of the device does not,
+// nor does any line in the second after the window sent something.
 void TestReceive::answerDrainsAtOnce()
 {
     TRecordingUi ui;
     TMainForm form(&ui);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    QTest::qWait(50);
+    QTest::qWait(TConnection::AnswerWindowMs); // the version query is a second old
+    QTimer &drain = *form.Connection->NmeaReadTimer;
+    const auto shown = [&form](const char *text) {
+        return form.Monitor->RXData->toPlainText().contains(QLatin1String(text));
+    };
+    const auto arrives = [&form, &device](const QByteArray &line) {
+        const quint64 before = form.Connection->Comm->ReceivedLines();
+        device.Send(line);
+        return QTest::qWaitFor([&] { return form.Connection->Comm->ReceivedLines() > before; }, 5000);
+    };
     form.Connection->NmeaReadTimerTimer(); // a drain has just run
-    device.Send("$GPRMC,1\r\n");
-    QTRY_VERIFY(form.Connection->NmeaReadTimer->isActive());
-    QVERIFY(form.Connection->NmeaReadTimer->interval() > 0);
-    device.Send("$PZRTSTAT,100,20,0,0\r\n");
-    QTRY_COMPARE(form.Connection->NmeaReadTimer->interval(), 0);
-    QTRY_VERIFY(form.Monitor->RXData->toPlainText().contains(QStringLiteral("$GPRMC,1")));
+    QVERIFY(arrives("$GPRMC,1\r\n"));
+    QTRY_VERIFY(shown("$GPRMC,1"));
+    QVERIFY(drain.interval() > 0);
+    QVERIFY(arrives("$PZRTSTAT,100,20,0,0\r\n"));
+    QTRY_COMPARE(drain.interval(), 0);
+
+    form.Connection->NmeaReadTimerTimer();
+    QVERIFY(arrives("$GPRMC,2\r\n"));
+    QTRY_VERIFY(shown("$GPRMC,2"));
+    QVERIFY(drain.interval() > 0);
+    QVERIFY(form.Connection->SendSentence("PZRTVER"));
+    form.Connection->NmeaReadTimerTimer();
+    QVERIFY(arrives("$GPRMC,3\r\n"));
+    QTRY_VERIFY(shown("$GPRMC,3"));
+    QCOMPARE(drain.interval(), 0);
 }
 
 // The peer resets the connection: the window says so and shows its closed face by itself.

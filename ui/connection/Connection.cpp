@@ -180,8 +180,10 @@ void TConnection::LinesQueued()
 {
     if (DrainPaused)
         return;
-    // An answer of the device is drained at once, stream or not.
-    const bool answer = Comm && Comm->AnswerQueued();
+    // An answer of the device is drained at once, stream or not, and so is any line for a second
+    // after the window sent something: an answer may come in any form (the NMEA 2000 list's
+    // address claims, say), and the exchange waits for it.
+    const bool answer = (Comm && Comm->AnswerQueued()) || AnswerDue();
     if (NmeaReadTimer->isActive() && !(answer && NmeaReadTimer->remainingTime() > 0))
         return;
     const qint64 since = LastDrain.isValid() ? LastDrain.elapsed() : DrainDelayMs;
@@ -251,8 +253,10 @@ void TConnection::NmeaReadTimerTimer()
         }
     }
     batch.End();
+    // What the budget left waits for the next drain; at once while an answer is due, which may
+    // be among it.
     if (more)
-        NmeaReadTimer->start(DrainDelayMs);
+        NmeaReadTimer->start(AnswerDue() ? 0 : DrainDelayMs);
     ShowDroppedLines();
     if (ChannelOpen() && Comm->Lost())
         ConnectionLost(Comm->LostError());
@@ -446,6 +450,7 @@ bool TConnection::SendSentence(const QByteArray &text)
         ConnectionLost(e.text());
         return false;
     }
+    LastSent.start();
     return ChannelOpen();
 }
 
