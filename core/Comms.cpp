@@ -198,6 +198,15 @@ quint8 TComm::Open(int kind, const QString &address, int option)
 {
     if (FKind != 0)
         Close();
+    {
+        // Lines still queued from the channel before are not this channel's: the window drains
+        // them before it opens another, and whatever is left goes.
+        QMutexLocker lock(&FLock);
+        FQueue.clear();
+        FDroppedTail = 0;
+        FWakePosted = false;
+        FAnswerQueued.store(false, std::memory_order_relaxed);
+    }
     FReceived.store(0, std::memory_order_relaxed);
     FDropped.store(0, std::memory_order_relaxed);
     FOpenFailure = TPortFailure::Other;

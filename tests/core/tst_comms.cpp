@@ -132,6 +132,7 @@ private slots:
     void tcpRefused();
     void arrivalWakesConsumer();
     void answerWakesAgain();
+    void reopenStartsEmpty();
     void tcpPeerGone_data();
     void tcpPeerGone();
     void destroyWithChannelOpen();
@@ -659,6 +660,27 @@ void TestComms::answerWakesAgain()
     WriteAll(*rig.peer, "$PZRTCF,3\r\n");
     QTRY_COMPARE(woken, 3);
     QVERIFY(rig.comm.AnswerQueued());
+}
+
+// Lines left in the queue by one connection never reach the consumer as the next one's.
+void TestComms::reopenStartsEmpty()
+{
+    TcpRig rig;
+    QVERIFY(rig.start());
+    WriteAll(*rig.peer, "$PZRTVER,Kestrimo-3,2.4\r\n$GPGGA,1\r\n");
+    QTRY_COMPARE(rig.comm.ReceivedLines(), quint64(2));
+    QVERIFY(rig.comm.AnswerQueued());
+    rig.comm.Close();
+    QTcpServer next;
+    QVERIFY(next.listen(QHostAddress::LocalHost, 0));
+    QCOMPARE(rig.comm.Open(3, u"127.0.0.1:%1"_qs.arg(next.serverPort()), 0), quint8(3));
+    QVERIFY(next.waitForNewConnection(5000));
+    QTcpSocket *peer = next.nextPendingConnection();
+    QVERIFY(peer);
+    QVERIFY(!rig.comm.AnswerQueued());
+    QCOMPARE(rig.comm.ReceivedLines(), quint64(0));
+    WriteAll(*peer, "$GPRMC,2\r\n");
+    QCOMPARE(DrainCount(rig.comm, 1), (Lines{"$GPRMC,2\r\n"}));
 }
 
 void TestComms::tcpRefused()

@@ -46,6 +46,7 @@ private slots:
     void ratesCountAtArrival();
     void diagnosticLogKeepsArrivalTimes();
     void answerDrainsAtOnce();
+    void reconnectKeepsLinesApart();
     void lostConnectionClosesChannel();
     void failedSendStartsNoExchange();
     void lostSerialPort();
@@ -320,6 +321,29 @@ void TestReceive::answerDrainsAtOnce()
     QVERIFY(arrives("$GPRMC,3\r\n"));
     QTRY_VERIFY(shown("$GPRMC,3"));
     QCOMPARE(drain.interval(), 0);
+}
+
+// The last lines of a connection are shown as that connection's even when the next one opens
+// before the drain they waited for.
+void TestReceive::reconnectKeepsLinesApart()
+{
+    TRecordingUi ui;
+    TMainForm form(&ui);
+    TLoopbackDevice first;
+    QVERIFY(ConnectToLoopback(form, first));
+    QTest::qWait(TConnection::AnswerWindowMs); // no answer due
+    form.Connection->NmeaReadTimerTimer();     // the next drain waits for the pace
+    const quint64 before = form.Connection->Comm->ReceivedLines();
+    first.Send("$GPTXT,old\r\n");
+    QTRY_VERIFY(form.Connection->Comm->ReceivedLines() > before);
+    form.Connection->btnConnectClick(); // Disconnect
+    QVERIFY(!form.Connection->ChannelOpen());
+    TLoopbackDevice second;
+    QVERIFY(ConnectToLoopback(form, second));
+    QVERIFY(form.Monitor->RXData->toPlainText().contains(QStringLiteral("$GPTXT,old")));
+    second.Send("$GPTXT,new\r\n");
+    QTRY_VERIFY(form.Monitor->RXData->toPlainText().contains(QStringLiteral("$GPTXT,new")));
+    QCOMPARE(form.Monitor->RXData->toPlainText().count(QStringLiteral("$GPTXT,old")), 1);
 }
 
 // The peer resets the connection: the window says so and shows its closed face by itself.

@@ -466,6 +466,9 @@ void TConnection::btnConnectClick()
             Form.N2KDeviceList->SetChannel(Comm.get());
             Form.N2KDeviceList->ClearDevices();
         }
+        // The last lines of the channel before are handled as that channel's, not the next one's.
+        if (!InDrain)
+            NmeaReadTimerTimer();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct RestoreCursor {
             ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
