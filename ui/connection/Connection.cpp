@@ -176,6 +176,8 @@ void TConnection::Start()
     connect(edtMuxPort, &QLineEdit::textChanged, this, GuardedSlot([this] { edtMuxIPChange(); }));
 }
 
+bool TConnection::AnswerDue() const { return Comm && Comm->SentWithin(AnswerWindowMs); }
+
 void TConnection::LinesQueued()
 {
     if (DrainPaused)
@@ -450,7 +452,6 @@ bool TConnection::SendSentence(const QByteArray &text)
         ConnectionLost(e.text());
         return false;
     }
-    LastSent.start();
     return ChannelOpen();
 }
 

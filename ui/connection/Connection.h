@@ -102,10 +102,10 @@ public:
     // wakes and repaints for a batch rather than a line.
     static constexpr int DrainDelayMs = 100;
     QElapsedTimer LastDrain;
-    // For this long after a line was sent, drains follow the lines as they come.
+    // For this long after a line was sent (by the window, its device list or a text file),
+    // drains follow the lines as they come.
     static constexpr int AnswerWindowMs = 1000;
-    QElapsedTimer LastSent;
-    bool AnswerDue() const { return LastSent.isValid() && LastSent.elapsed() < AnswerWindowMs; }
+    bool AnswerDue() const;
     static constexpr int DrainBudgetMs = 40;
     bool InDrain = false;
     // Above zero while a blocking read of the device owns the queue: no drain runs meanwhile.
