@@ -365,7 +365,8 @@ void TConnection::ConnectDeviceSession()
         // A read that stopped keeps nothing it brought: the model as before, no table rows, no
         // source addresses; the groups stay closed.
         if (state == TDeviceSession::csReadConfig) {
-            Model.Config = ConfigBeforeRead;
+            if (std::exchange(ConfigBeforeReadHeld, false))
+                Model.Config = ConfigBeforeRead;
             Form.Tables->EmptyTables();
             Face.EnableConfigControls(false);
         }
@@ -402,6 +403,7 @@ void TConnection::ConnectDeviceSession()
     connect(s, &TDeviceSession::identified, this,
             [this](const TDeviceIdentity &, const QByteArray &line) { HandleVERAnswer(line); });
     connect(s, &TDeviceSession::configurationRead, this, [this] {
+        ConfigBeforeReadHeld = false;
         Model.UpdatingControls = false;
         Form.Files->RememberTablesAsRead();
         if (Model.HostInterface >= 0) {
@@ -539,6 +541,8 @@ void TConnection::CloseChannel()
     }
     Device->Close();
     OpenPortChoice = -1;
+    if (std::exchange(ConfigBeforeReadHeld, false))
+        Model.Config = ConfigBeforeRead;
     Model.ConfigLoaded = false;
     CommandState = 0;
     Session->TimeOut.StopTimeOut();
@@ -596,7 +600,8 @@ void TConnection::HandleVERAnswer(const QByteArray &line)
     if (FirmwareSupported(Model.FirmwareVersionNumber)) {
         Form.Monitor->RXData->SetGrey(false);
         // Kept until the read is whole: a read that stops halfway gives it back.
-        ConfigBeforeRead = Model.Config;
+        if (!std::exchange(ConfigBeforeReadHeld, true))
+            ConfigBeforeRead = Model.Config;
         Session->QueryConfiguration();
         return;
     }

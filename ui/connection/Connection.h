@@ -93,8 +93,11 @@ public:
     quint8 &CommandState;
     // The port choice of the open channel; re-picking it keeps the connection.
     int OpenPortChoice = -1;
-    // The configuration as it stood when the running read sent its query.
+    // The configuration as it stood when the running read sent its query; held until a read
+    // ends whole, so that a read cut short by another read or a Disconnect gives back the
+    // configuration from before the first.
     TDeviceConfig ConfigBeforeRead;
+    bool ConfigBeforeReadHeld = false;
     bool ClearSettingsOnClose = false;
 
     // A line that comes after a pause, and an answer of the device, are drained at once; under a
