@@ -207,6 +207,7 @@ quint8 TComm::Open(int kind, const QString &address, int option)
         FWakePosted = false;
         FAnswerQueued.store(false, std::memory_order_relaxed);
     }
+    FLastSentMs.store(-1, std::memory_order_relaxed);
     FReceived.store(0, std::memory_order_relaxed);
     FDropped.store(0, std::memory_order_relaxed);
     FOpenFailure = TPortFailure::Other;
@@ -331,8 +332,10 @@ void TComm::Post(const QByteArray &bytes)
 void TComm::SendText(const QByteArray &text)
 {
     const QByteArray line = FrameOutgoing(text);
-    if (!line.isEmpty())
-        Post(line);
+    if (line.isEmpty())
+        return;
+    Post(line);
+    FLastSentMs.store(ArrivalClockMs(), std::memory_order_relaxed);
 }
 
 void TComm::EnterFrameMode()

@@ -160,6 +160,13 @@ public:
     // Frames and sends one line; nothing happens without an open channel.
     // A TCP connection that has been lost throws ECommError.
     void SendText(const QByteArray &text);
+    // A line went out through SendText() less than ms ago, on this channel (any sender: the
+    // window, its device list, a text file).
+    bool SentWithin(int ms) const
+    {
+        const qint64 sent = FLastSentMs.load(std::memory_order_relaxed);
+        return sent >= 0 && ArrivalClockMs() - sent < ms;
+    }
 
     // Frame mode runs inside a drain that holds the queue lock (the upload starts from the
     // bootloader's announcement), so nothing of it takes that lock: frames leave through the
@@ -250,6 +257,7 @@ private:
     quint64 FDroppedTail = 0;  // under FLock: dropped since the last queued line
     bool FWakePosted = false;  // under FLock: LinesQueued sent, no drain started since
     std::atomic<bool> FAnswerQueued{false}; // written under FLock
+    std::atomic<qint64> FLastSentMs{-1};     // ArrivalClockMs() of the last SendText()
     std::atomic<quint64> FReceived{0};
     std::atomic<quint64> FDropped{0};
     QUdpSocket *FUdp = nullptr;       // the UDP receiver, user-interface thread

@@ -176,6 +176,8 @@ void TConnection::Start()
     connect(edtMuxPort, &QLineEdit::textChanged, this, GuardedSlot([this] { edtMuxIPChange(); }));
 }
 
+bool TConnection::AnswerDue() const { return Comm && Comm->SentWithin(AnswerWindowMs); }
+
 void TConnection::LinesQueued()
 {
     if (DrainPaused)
@@ -363,7 +365,8 @@ void TConnection::ConnectDeviceSession()
         // A read that stopped keeps nothing it brought: the model as before, no table rows, no
         // source addresses; the groups stay closed.
         if (state == TDeviceSession::csReadConfig) {
-            Model.Config = ConfigBeforeRead;
+            if (std::exchange(ConfigBeforeReadHeld, false))
+                Model.Config = ConfigBeforeRead;
             Form.Tables->EmptyTables();
             Face.EnableConfigControls(false);
         }
@@ -400,6 +403,7 @@ void TConnection::ConnectDeviceSession()
     connect(s, &TDeviceSession::identified, this,
             [this](const TDeviceIdentity &, const QByteArray &line) { HandleVERAnswer(line); });
     connect(s, &TDeviceSession::configurationRead, this, [this] {
+        ConfigBeforeReadHeld = false;
         Model.UpdatingControls = false;
         Form.Files->RememberTablesAsRead();
         if (Model.HostInterface >= 0) {
@@ -450,7 +454,6 @@ bool TConnection::SendSentence(const QByteArray &text)
         ConnectionLost(e.text());
         return false;
     }
-    LastSent.start();
     return ChannelOpen();
 }
 
@@ -538,6 +541,8 @@ void TConnection::CloseChannel()
     }
     Device->Close();
     OpenPortChoice = -1;
+    if (std::exchange(ConfigBeforeReadHeld, false))
+        Model.Config = ConfigBeforeRead;
     Model.ConfigLoaded = false;
     CommandState = 0;
     Session->TimeOut.StopTimeOut();
@@ -595,7 +600,8 @@ void TConnection::HandleVERAnswer(const QByteArray &line)
     if (FirmwareSupported(Model.FirmwareVersionNumber)) {
         Form.Monitor->RXData->SetGrey(false);
         // Kept until the read is whole: a read that stops halfway gives it back.
-        ConfigBeforeRead = Model.Config;
+        if (!std::exchange(ConfigBeforeReadHeld, true))
+            ConfigBeforeRead = Model.Config;
         Session->QueryConfiguration();
         return;
     }

@@ -93,8 +93,11 @@ public:
     quint8 &CommandState;
     // The port choice of the open channel; re-picking it keeps the connection.
     int OpenPortChoice = -1;
-    // The configuration as it stood when the running read sent its query.
+    // The configuration as it stood when the running read sent its query; held until a read
+    // ends whole, so that a read cut short by another read or a Disconnect gives back the
+    // configuration from before the first.
     TDeviceConfig ConfigBeforeRead;
+    bool ConfigBeforeReadHeld = false;
     bool ClearSettingsOnClose = false;
 
     // A line that comes after a pause, and an answer of the device, are drained at once; under a
@@ -102,10 +105,10 @@ public:
     // wakes and repaints for a batch rather than a line.
     static constexpr int DrainDelayMs = 100;
     QElapsedTimer LastDrain;
-    // For this long after a line was sent, drains follow the lines as they come.
+    // For this long after a line was sent (by the window, its device list or a text file),
+    // drains follow the lines as they come.
     static constexpr int AnswerWindowMs = 1000;
-    QElapsedTimer LastSent;
-    bool AnswerDue() const { return LastSent.isValid() && LastSent.elapsed() < AnswerWindowMs; }
+    bool AnswerDue() const;
     static constexpr int DrainBudgetMs = 40;
     bool InDrain = false;
     // Above zero while a blocking read of the device owns the queue: no drain runs meanwhile.
