@@ -27,6 +27,7 @@ private slots:
 
     // Old firmware is read for the backup just before its update: a row cut by that read is not
     // the device's, so no backup is written, and the grids mark the row as the window's read does.
+    // What that read put in the grids is the device's: no unstored edits to ask about later.
     void oldFirmwareBackupOfCutRows_data()
     {
         QTest::addColumn<bool>("cut");
@@ -58,6 +59,7 @@ private slots:
         QCOMPARE(Backups().size(), cut ? 0 : 1);
         TBaseGrid *grid = rig.form->Tables->RouteGrid;
         QCOMPARE(grid->Count(), 2);
+        QVERIFY(!grid->Modified()); // the device's rows: nothing to ask about before a load
         QCOMPARE(grid->CutRows(), cut ? QList<int>{1} : QList<int>{});
         if (cut)
             QCOMPARE(grid->RowCuts(1), QStringList{QStringLiteral("sentence GPRMCABCDEF is kept as GPRMCABCDE")});

@@ -199,6 +199,9 @@ bool TFirmwareUpdate::ReadForBackup()
         return false;
     Model.Config = session.Snapshot().Config;
     Tables.FillGridsFromTables(session.Snapshot().Tables);
+    // These rows are the device's, not edits to store.
+    for (TBaseGrid *grid : std::initializer_list<TBaseGrid *>{Tables.RouteGrid, Tables.ModbusGrid, Tables.MobGrid})
+        grid->SetModified(false);
     const QList<TRowCut> cuts = session.Cuts();
     for (const TRowCut &cut : cuts) {
         TBaseGrid *grid = cut.Type == stFL ? static_cast<TBaseGrid *>(Tables.RouteGrid)
