@@ -22,11 +22,13 @@ public:
 
     const TDeviceSnapshot &Snapshot() const { return FSnapshot; }
     QStringList Problems() const { return FProblems; }
+    QList<TRowCut> Cuts() const { return FCuts; }
     // The last read brought every group, and nothing in it failed to convert.
     bool Whole() const { return FTally.Whole(); }
 
 private:
     TDeviceSnapshot FSnapshot;
     QStringList FProblems;
+    QList<TRowCut> FCuts;
     TReadTally FTally;
 };

@@ -175,6 +175,8 @@ const TDeviceSnapshot &TConfigSession::Snapshot() const { return FDevice->Readin
 
 QStringList TConfigSession::Problems() const { return FDevice->Reading().Problems(); }
 
+QList<TRowCut> TConfigSession::Cuts() const { return FDevice->Reading().Cuts(); }
+
 bool TConfigSession::Whole() const { return FDevice->Reading().Whole(); }
 
 bool TConfigSession::Write(const TDeviceSnapshot &snapshot, bool sendTables, bool sendMob)

@@ -38,6 +38,14 @@ struct TDeviceSnapshot {
 // its sentence, and what was read before it stays.
 TAnswerResult ApplyConfigAnswer(int type, QByteArrayView line, TDeviceSnapshot &snapshot);
 
+// A table row that a read kept with less than the device sent: its table (stFL, stMB, stMOB),
+// its index in the snapshot's table, and what was cut, one text per field.
+struct TRowCut {
+    int Type = 0;
+    int Row = 0;
+    QStringList Cuts;
+};
+
 // The commands that write a configuration back, in the order in which a loaded file sends them:
 // time-out, speeds, input modes, priorities, talker IDs, routing, options, NMEA 2000 options,
 // device functions, device instances. The tables' stores follow them.
@@ -81,6 +89,8 @@ public:
     const TDeviceSnapshot &Snapshot() const;
     QString Error() const { return FError; }
     QStringList Problems() const;
+    // The rows of the last read that the tables could not hold whole.
+    QList<TRowCut> Cuts() const;
     // The last ReadConfiguration brought every group, and nothing in it failed to convert.
     bool Whole() const;
 

@@ -190,7 +190,8 @@ void TFirmwareUpdate::RestoreHostSpeed()
 }
 
 // A device with old firmware has not been read: ask it for its configuration. True, with the
-// configuration in the window, only when the whole of it came.
+// configuration in the window, only when the whole of it came and the tables hold every row
+// whole; rows they cannot hold are marked as the window's own read marks them.
 bool TFirmwareUpdate::ReadForBackup()
 {
     TConfigSession session(*Form.Connection->Comm);
@@ -198,7 +199,17 @@ bool TFirmwareUpdate::ReadForBackup()
         return false;
     Model.Config = session.Snapshot().Config;
     Tables.FillGridsFromTables(session.Snapshot().Tables);
-    return true;
+    // These rows are the device's, not edits to store.
+    for (TBaseGrid *grid : std::initializer_list<TBaseGrid *>{Tables.RouteGrid, Tables.ModbusGrid, Tables.MobGrid})
+        grid->SetModified(false);
+    const QList<TRowCut> cuts = session.Cuts();
+    for (const TRowCut &cut : cuts) {
+        TBaseGrid *grid = cut.Type == stFL ? static_cast<TBaseGrid *>(Tables.RouteGrid)
+            : cut.Type == stMB             ? static_cast<TBaseGrid *>(Tables.ModbusGrid)
+                                           : static_cast<TBaseGrid *>(Tables.MobGrid);
+        grid->MarkRowCut(cut.Row, cut.Cuts);
+    }
+    return cuts.isEmpty();
 }
 
 namespace {
