@@ -162,7 +162,7 @@ int main(int argc, char *argv[])
     runFor(1000); // the first paints
     form.Connection->btnReadConfigClick();
     const qint64 readMs = waitRead();
-    runFor(TConnection::AnswerWindowMs + 500); // past the second of eager drains after a send
+    runFor(TComm::AnswerWindowMs + 500); // past the second of eager drains after a send
     bareCpu(reader);
 
     struct Case {

@@ -334,8 +334,8 @@ void TComm::SendText(const QByteArray &text)
     const QByteArray line = FrameOutgoing(text);
     if (line.isEmpty())
         return;
-    Post(line);
     FLastSentMs.store(ArrivalClockMs(), std::memory_order_relaxed);
+    Post(line);
 }
 
 void TComm::EnterFrameMode()

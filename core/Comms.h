@@ -167,6 +167,10 @@ public:
         const qint64 sent = FLastSentMs.load(std::memory_order_relaxed);
         return sent >= 0 && ArrivalClockMs() - sent < ms;
     }
+    // For this long after a line was sent an answer is due: the receive thread reads the bytes
+    // as they come and the window drains the lines as they come.
+    static constexpr int AnswerWindowMs = 1000;
+    bool AnswerDue() const { return SentWithin(AnswerWindowMs); }
 
     // Frame mode runs inside a drain that holds the queue lock (the upload starts from the
     // bootloader's announcement), so nothing of it takes that lock: frames leave through the

@@ -17,8 +17,6 @@ constexpr int WriteTimeoutMs = 1000;
 constexpr int ConnectTimeoutMs = 5000;
 constexpr qint64 ReadChunk = 4096;
 constexpr unsigned TextStrideMs = 50;
-// For this long after the program sent something an answer is due: reads follow the bytes.
-constexpr qint64 AnswerWindowMs = 1000;
 // While the window holds the queue's lock, held lines are offered again this often.
 constexpr int RetryMs = 10;
 
@@ -220,11 +218,6 @@ void TRXThread::ReadAll(QIODevice &device)
     }
 }
 
-bool TRXThread::AnswerDue() const
-{
-    return FLastSent.isValid() && FLastSent.elapsed() < AnswerWindowMs;
-}
-
 bool TRXThread::Flush(QIODevice &device)
 {
     std::string bytes;
@@ -238,7 +231,6 @@ bool TRXThread::Flush(QIODevice &device)
     if (device.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
         return false;
     pushOut(device);
-    FLastSent.start();
     return true;
 }
 
@@ -256,7 +248,7 @@ void TRXThread::Serve(QIODevice &device)
         // Under a stream of text, a pause after each read lets the next one take a batch of
         // TextStrideMs, and saves most of the wake-ups. Never in frame mode, where every page
         // waits for its reply, nor while an answer is due; an idle port is not woken at all.
-        if (!InFrameMode() && !isInterruptionRequested() && !AnswerDue())
+        if (!InFrameMode() && !isInterruptionRequested() && !FComm.AnswerDue())
             msleep(TextStrideMs);
     });
     {

@@ -4,7 +4,6 @@
 #include "core/PortAccess.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
 #include <QThread>
 
@@ -70,8 +69,6 @@ protected:
     // Reads what has arrived; false when the device reported a failure.
     void ReadAll(QIODevice &device);
     bool InFrameMode() const { return FFrameMode.load(std::memory_order_relaxed); }
-    // Thread side: the program sent something a moment ago, so an answer may be on its way.
-    bool AnswerDue() const;
 
     TComm &FComm;
 
@@ -92,7 +89,6 @@ private:
                                      // all read while the window held the lock
     quint64 FHeldDropped = 0;        // lines with no room here, after the last held line
     QTimer *FRetry = nullptr;        // thread side: the next try while the lock is held
-    QElapsedTimer FLastSent;         // thread side: since the last bytes written
     std::vector<char> FReadBuffer;
 };
 

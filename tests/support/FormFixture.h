@@ -38,3 +38,12 @@ inline bool ConnectToLoopback(TMainForm &form, TLoopbackDevice &device)
         return false;
     return QTest::qWaitFor([&] { return !device.Lines.isEmpty(); }, 5000);
 }
+
+// The device sends bytes; true once the window's channel has taken a line more than before
+// (queued, not yet drained).
+inline bool DeviceSends(TMainForm &form, TLoopbackDevice &device, const QByteArray &bytes)
+{
+    const quint64 before = form.Connection->Comm->ReceivedLines();
+    device.Send(bytes);
+    return QTest::qWaitFor([&] { return form.Connection->Comm->ReceivedLines() > before; }, 5000);
+}

@@ -65,13 +65,9 @@ void TestAnswerDrain::anySendDrainsAtOnce()
     form.CreateOtherWindows();
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    QTest::qWait(TConnection::AnswerWindowMs); // the version query is a second old
+    QTest::qWait(TComm::AnswerWindowMs); // the version query is a second old
     QTimer &drain = *form.Connection->NmeaReadTimer;
-    const auto arrives = [&form, &device](const QByteArray &line) {
-        const quint64 before = form.Connection->Comm->ReceivedLines();
-        device.Send(line);
-        return QTest::qWaitFor([&] { return form.Connection->Comm->ReceivedLines() > before; }, 5000);
-    };
+    const auto arrives = [&form, &device](const QByteArray &line) { return DeviceSends(form, device, line); };
     form.Connection->NmeaReadTimerTimer(); // a drain has just run
     QVERIFY(arrives("$GPRMC,1\r\n"));
     QTRY_VERIFY(drain.isActive());

@@ -295,16 +295,12 @@ void TestReceive::answerDrainsAtOnce()
     TMainForm form(&ui);
     TLoopbackDevice device;
     QVERIFY(ConnectToLoopback(form, device));
-    QTest::qWait(TConnection::AnswerWindowMs); // the version query is a second old
+    QTest::qWait(TComm::AnswerWindowMs); // the version query is a second old
     QTimer &drain = *form.Connection->NmeaReadTimer;
     const auto shown = [&form](const char *text) {
         return form.Monitor->RXData->toPlainText().contains(QLatin1String(text));
     };
-    const auto arrives = [&form, &device](const QByteArray &line) {
-        const quint64 before = form.Connection->Comm->ReceivedLines();
-        device.Send(line);
-        return QTest::qWaitFor([&] { return form.Connection->Comm->ReceivedLines() > before; }, 5000);
-    };
+    const auto arrives = [&form, &device](const QByteArray &line) { return DeviceSends(form, device, line); };
     form.Connection->NmeaReadTimerTimer(); // a drain has just run
     QVERIFY(arrives("$GPRMC,1\r\n"));
     QTRY_VERIFY(shown("$GPRMC,1"));
@@ -331,11 +327,9 @@ void TestReceive::reconnectKeepsLinesApart()
     TMainForm form(&ui);
     TLoopbackDevice first;
     QVERIFY(ConnectToLoopback(form, first));
-    QTest::qWait(TConnection::AnswerWindowMs); // no answer due
+    QTest::qWait(TComm::AnswerWindowMs); // no answer due
     form.Connection->NmeaReadTimerTimer();     // the next drain waits for the pace
-    const quint64 before = form.Connection->Comm->ReceivedLines();
-    first.Send("$GPTXT,old\r\n");
-    QTRY_VERIFY(form.Connection->Comm->ReceivedLines() > before);
+    QVERIFY(DeviceSends(form, first, "$GPTXT,old\r\n"));
     form.Connection->btnConnectClick(); // Disconnect
     QVERIFY(!form.Connection->ChannelOpen());
     TLoopbackDevice second;

@@ -176,7 +176,7 @@ void TConnection::Start()
     connect(edtMuxPort, &QLineEdit::textChanged, this, GuardedSlot([this] { edtMuxIPChange(); }));
 }
 
-bool TConnection::AnswerDue() const { return Comm && Comm->SentWithin(AnswerWindowMs); }
+bool TConnection::AnswerDue() const { return Comm && Comm->AnswerDue(); }
 
 void TConnection::LinesQueued()
 {

@@ -105,9 +105,8 @@ public:
     // wakes and repaints for a batch rather than a line.
     static constexpr int DrainDelayMs = 100;
     QElapsedTimer LastDrain;
-    // For this long after a line was sent (by the window, its device list or a text file),
-    // drains follow the lines as they come.
-    static constexpr int AnswerWindowMs = 1000;
+    // For TComm::AnswerWindowMs after a line was sent (by the window, its device list or a text
+    // file), drains follow the lines as they come.
     bool AnswerDue() const;
     static constexpr int DrainBudgetMs = 40;
     bool InDrain = false;
